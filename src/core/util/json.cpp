@@ -1,0 +1,105 @@
+#include "core/util/json.h"
+
+namespace qv {
+
+Json parseJson(const QString& text) { return parseJson(text.toUtf8()); }
+
+Json parseJson(const QByteArray& text) {
+    try {
+        return Json::parse(text.constData(), text.constData() + text.size());
+    } catch (const Json::exception& e) {
+        throw JsonTypeError(std::string("malformed JSON: ") + e.what());
+    }
+}
+
+QString dumpJson(const Json& j) {
+    return QString::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+namespace json {
+namespace {
+const Json* member(const Json& obj, const char* key) {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+[[noreturn]] void typeError(const char* key, const char* expected) {
+    throw JsonTypeError(std::string("\"") + key + "\" must be " + expected);
+}
+}  // namespace
+
+qint64 requireInt(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || !v->is_number_integer()) typeError(key, "an integer");
+    return v->get<qint64>();
+}
+double requireNumber(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || !v->is_number()) typeError(key, "a number");
+    return v->get<double>();
+}
+QString requireString(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || !v->is_string()) typeError(key, "a text");
+    return fromStd(v->get<std::string>());
+}
+bool requireBool(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || !v->is_boolean()) typeError(key, "a boolean");
+    return v->get<bool>();
+}
+const Json& requireObject(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || !v->is_object()) typeError(key, "an object");
+    return *v;
+}
+const Json& requireArray(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || !v->is_array()) typeError(key, "a list");
+    return *v;
+}
+std::optional<qint64> optInt(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_number_integer()) typeError(key, "an integer or null");
+    return v->get<qint64>();
+}
+std::optional<double> optNumber(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_number()) typeError(key, "a number or null");
+    return v->get<double>();
+}
+std::optional<QString> optString(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_string()) typeError(key, "a text or null");
+    return fromStd(v->get<std::string>());
+}
+std::optional<bool> optBool(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_boolean()) typeError(key, "a boolean or null");
+    return v->get<bool>();
+}
+qint64 intOr(const Json& obj, const char* key, qint64 fallback) {
+    auto v = member(obj, key);
+    if (v && v->is_number_integer()) return v->get<qint64>();
+    if (v && v->is_number_float()) return static_cast<qint64>(v->get<double>());
+    return fallback;
+}
+double numberOr(const Json& obj, const char* key, double fallback) {
+    auto v = member(obj, key);
+    return v && v->is_number() ? v->get<double>() : fallback;
+}
+QString stringOr(const Json& obj, const char* key, const QString& fallback) {
+    auto v = member(obj, key);
+    return v && v->is_string() ? fromStd(v->get<std::string>()) : fallback;
+}
+bool boolOr(const Json& obj, const char* key, bool fallback) {
+    auto v = member(obj, key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+}  // namespace json
+
+}  // namespace qv

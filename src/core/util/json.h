@@ -1,0 +1,51 @@
+#pragma once
+
+// JSON as the system reads and writes it: key order kept, integers told from reals, whole reals
+// written as 1.0. Strict readers fail with a type error that names the key.
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qv {
+
+using Json = nlohmann::ordered_json;
+
+class JsonTypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline std::string toStd(const QString& s) { return s.toStdString(); }
+inline QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+// Parses JSON text; throws JsonTypeError on malformed text.
+Json parseJson(const QString& text);
+Json parseJson(const QByteArray& text);
+// Compact JSON text, key order kept.
+QString dumpJson(const Json& j);
+
+namespace json {
+// Required members: absent or of another type is a JsonTypeError naming the key.
+qint64 requireInt(const Json& obj, const char* key);
+double requireNumber(const Json& obj, const char* key);  // integer or real
+QString requireString(const Json& obj, const char* key);
+bool requireBool(const Json& obj, const char* key);
+const Json& requireObject(const Json& obj, const char* key);
+const Json& requireArray(const Json& obj, const char* key);
+// Nullable members: absent or null gives nothing; another type is a JsonTypeError.
+std::optional<qint64> optInt(const Json& obj, const char* key);
+std::optional<double> optNumber(const Json& obj, const char* key);
+std::optional<QString> optString(const Json& obj, const char* key);
+std::optional<bool> optBool(const Json& obj, const char* key);
+// Lenient readers: a value of another type gives the fallback.
+qint64 intOr(const Json& obj, const char* key, qint64 fallback);
+double numberOr(const Json& obj, const char* key, double fallback);
+QString stringOr(const Json& obj, const char* key, const QString& fallback);
+bool boolOr(const Json& obj, const char* key, bool fallback);
+}  // namespace json
+
+}  // namespace qv
