@@ -1,5 +1,6 @@
 #include "ui/kit/card.h"
 
+#include "ui/kit/content_color.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QKeyEvent>
@@ -81,10 +82,7 @@ QColor Card::textColor() const {
 }
 
 void Card::refresh() {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, textColor());
-    p.setColor(QPalette::Text, textColor());
-    setPalette(p);
+    ContentColor::set(this, textColor());
     update();
 }
 

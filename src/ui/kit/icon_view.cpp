@@ -1,5 +1,6 @@
 #include "ui/kit/icon_view.h"
 
+#include "ui/kit/content_color.h"
 #include "ui/kit/material_icons.h"
 #include "ui/theme/theme_controller.h"
 
@@ -38,7 +39,7 @@ void IconView::paintEvent(QPaintEvent*) {
     if (g.isEmpty()) return;
     QColor c = _color ? *_color
                : _role ? ThemeController::current().colors.role(*_role)
-                       : palette().color(QPalette::WindowText);
+                       : ContentColor::of(this);
     if (!isEnabled()) c.setAlphaF(0.38f);
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);

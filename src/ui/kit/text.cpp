@@ -1,8 +1,10 @@
 #include "ui/kit/text.h"
 
+#include "ui/kit/content_color.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPainter>
 
 namespace qv::ui {
@@ -46,15 +48,24 @@ void Text::refresh() {
     TextStyle style = theme.text.style(_role);
     if (_weight) style.weight = *_weight;
     setFont(style.font(QApplication::font()));
-    if (_color || _colorRole) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, _color ? *_color : theme.colors.role(*_colorRole));
-        setPalette(p);
-    } else {
-        setPalette(QPalette());
-        setAttribute(Qt::WA_SetPalette, false);
-    }
+    refreshColor();
+}
+
+void Text::refreshColor() {
+    const QColor c = _color ? *_color : _colorRole ? ThemeController::current().colors.role(*_colorRole) : ContentColor::of(this);
+    QPalette p = palette();
+    p.setColor(QPalette::Active, QPalette::WindowText, c);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, c);
+    QColor disabled = c;
+    disabled.setAlphaF(0.38f);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    setPalette(p);
     update();
+}
+
+bool Text::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) refreshColor();
+    return QLabel::event(event);
 }
 
 QSize Text::minimumSizeHint() const {

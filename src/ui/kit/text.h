@@ -28,9 +28,12 @@ public:
     void setElided(bool elided);
 
     QSize minimumSizeHint() const override;
+    // Takes the colour again (after the surrounding container changed its own).
+    void refreshColor();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void refresh();

@@ -50,7 +50,7 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent) {
     column->addWidget(_label);
 
     _box = new Box(this);
-    _box->setMinimumHeight(48);
+    _box->setFixedHeight(48);
     auto* row = new QHBoxLayout(_box);
     row->setContentsMargins(12, 4, 4, 4);
     row->setSpacing(6);
@@ -82,6 +82,7 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent) {
     under->addWidget(_helper, 1);
     under->addWidget(_counter, 0, Qt::AlignRight | Qt::AlignTop);
     column->addLayout(under);
+    column->addStretch();
 
     connect(_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         refresh();

@@ -7,6 +7,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
+#include "ui/theme/theme_controller.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -174,4 +175,30 @@ TEST(Stepper, StaysWithinItsRange) {
     EXPECT_EQ(s.value(), 11);
     s.setRange(2, 4);
     EXPECT_EQ(s.value(), 4);
+}
+
+TEST(Theming, OpenWidgetsFollowANewTheme) {
+    ThemeController controller;
+    Card card;
+    card.setTone(Card::Tone::Primary);
+    auto* column = new QVBoxLayout(&card);
+    auto* inner = new QWidget;  // texts deeper inside still take the card's colour
+    auto* innerColumn = new QVBoxLayout(inner);
+    auto* title = new Text("Caja", TextRole::TitleLarge);
+    innerColumn->addWidget(title);
+    column->addWidget(inner);
+    auto* own = new Text("Falta por cubrir", TextRole::BodyMedium);
+    own->setColorRole(ColorRole::Error);
+    column->addWidget(own);
+    card.show();
+    const auto color = [](QWidget* w) { return w->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(color(title), ThemeController::current().colors.onPrimaryContainer);
+
+    controller.setBrand(QColor(0x1A, 0x23, 0x7E));
+    EXPECT_EQ(color(title), quenviraTheme(Brightness::Light, QColor(0x1A, 0x23, 0x7E)).colors.onPrimaryContainer);
+    controller.setBrightness(Brightness::Dark);
+    EXPECT_EQ(color(title), ThemeController::current().colors.onPrimaryContainer);
+    EXPECT_EQ(color(own), QColor(ThemeController::current().colors.error));
+    controller.setBrightness(Brightness::Light);
+    controller.setBrand(std::nullopt);
 }
