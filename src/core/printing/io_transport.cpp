@@ -18,8 +18,7 @@ IoTransport::IoTransport(TicketSurfaceFactory systemPrinters, int connectTimeout
 
 QCoro::Task<void> IoTransport::send(PrintTarget target, QByteArray bytes) {
     if (target.connection == QLatin1String("windows")) {
-        // The worker gets copies and shares nothing else. (Kept out of the co_await expression:
-        // GCC mishandles lambda temporaries there.)
+        // The worker gets copies and shares nothing else.
         std::function<void()> work = [surfaces = _systemPrinters, name = target.address, title = target.title,
                                       bytes, width = target.paperWidthMm] {
             printOnSystemPrinter(surfaces, name, title, bytes, width);

@@ -5,7 +5,7 @@
 
 #include "support/fake_printer.h"
 #include "support/wait.h"
-#include "block_on.h"
+#include "support/await.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@ namespace {
 
 std::optional<QString> sendAndCatch(PrintTransport& transport, PrintTarget target, QByteArray bytes) {
     try {
-        qv::test::blockOn(transport.send(std::move(target), std::move(bytes)));
+        qv::test::await(transport.send(std::move(target), std::move(bytes)));
     } catch (const PrintException& e) {
         return e.message();
     }
