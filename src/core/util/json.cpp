@@ -82,6 +82,12 @@ std::optional<bool> optBool(const Json& obj, const char* key) {
     if (!v->is_boolean()) typeError(key, "a boolean or null");
     return v->get<bool>();
 }
+const Json* optObject(const Json& obj, const char* key) {
+    auto v = member(obj, key);
+    if (!v || v->is_null()) return nullptr;
+    if (!v->is_object()) typeError(key, "an object or null");
+    return v;
+}
 qint64 intOr(const Json& obj, const char* key, qint64 fallback) {
     auto v = member(obj, key);
     if (v && v->is_number_integer()) return v->get<qint64>();

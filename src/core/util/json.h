@@ -41,6 +41,8 @@ std::optional<qint64> optInt(const Json& obj, const char* key);
 std::optional<double> optNumber(const Json& obj, const char* key);
 std::optional<QString> optString(const Json& obj, const char* key);
 std::optional<bool> optBool(const Json& obj, const char* key);
+// The member object, or nullptr when absent or null; another type is a JsonTypeError.
+const Json* optObject(const Json& obj, const char* key);
 // Lenient readers: a value of another type gives the fallback.
 qint64 intOr(const Json& obj, const char* key, qint64 fallback);
 double numberOr(const Json& obj, const char* key, double fallback);

@@ -1,0 +1,89 @@
+#include "core/data/local/schema_migration.h"
+
+#include "core/data/local/sql_connection.h"
+#include "core/data/local/tables.h"
+
+namespace qv::db {
+
+namespace {
+
+void create(SqlConnection& c, const TableSpec& t) { c.execute(t.createTableSql()); }
+
+// Columns are added with their current definition; SQLite appends them after the existing ones.
+void addColumn(SqlConnection& c, const TableSpec& t, const char* column) {
+    const ColumnSpec* col = t.column(QString::fromLatin1(column));
+    if (!col) throw std::logic_error(std::string("unknown column ") + column);
+    c.execute(QStringLiteral("ALTER TABLE ") + quoteIdent(t.name) + QStringLiteral(" ADD COLUMN ") +
+              col->definitionSql() + QLatin1Char(';'));
+}
+
+}  // namespace
+
+void createAllTables(SqlConnection& c) {
+    for (const TableSpec* t : allTableSpecs()) create(c, *t);
+}
+
+void upgradeSchema(SqlConnection& c, int from) {
+    const TableSpec& orders = OrdersTable::tableSpec();
+    const TableSpec& orderItems = OrderItemsTable::tableSpec();
+    const TableSpec& products = ProductsTable::tableSpec();
+    const TableSpec& deliveries = DeliveriesTable::tableSpec();
+    const TableSpec& printJobs = PrintJobsTable::tableSpec();
+
+    if (from < 2) {
+        create(c, ModifierGroupsTable::tableSpec());
+        create(c, ModifiersTable::tableSpec());
+        create(c, ProductModifierGroupsTable::tableSpec());
+        create(c, OrderItemModifiersTable::tableSpec());
+        create(c, KitchenStationsTable::tableSpec());
+        create(c, PrintersTable::tableSpec());
+        create(c, printJobs);
+    }
+    if (from < 3) {
+        addColumn(c, orderItems, "invoice_id");
+        create(c, PaymentMethodsTable::tableSpec());
+        create(c, CashSessionsTable::tableSpec());
+        create(c, CashMovementsTable::tableSpec());
+        create(c, InvoicesTable::tableSpec());
+        create(c, PaymentsTable::tableSpec());
+    }
+    if (from < 4) create(c, TimeEntriesTable::tableSpec());
+    if (from < 5) {
+        create(c, RelayOpsTable::tableSpec());
+        create(c, RelaySentTable::tableSpec());
+        create(c, HubOrdersTable::tableSpec());
+    }
+    if (from < 6) addColumn(c, products, "image_url");
+    // Tables created from here on already carry every current column, so the later additions to
+    // them apply only to files that had the table before.
+    if (from < 7) {
+        create(c, deliveries);
+        create(c, DriversTable::tableSpec());
+    }
+    if (from == 7) {
+        addColumn(c, deliveries, "pickup_name");
+        addColumn(c, deliveries, "pickup_address");
+    }
+    if (from < 9) {
+        create(c, DeliveryPartnersTable::tableSpec());
+        addColumn(c, orders, "partner_id");
+        addColumn(c, orders, "partner_name");
+        addColumn(c, orders, "external_reference");
+        if (from > 6) {
+            addColumn(c, deliveries, "partner_id");
+            addColumn(c, deliveries, "partner_name");
+        }
+    }
+    if (from < 10) {
+        addColumn(c, orders, "customer_id");
+        addColumn(c, orders, "customer_name");
+        addColumn(c, orders, "scheduled_for");
+        addColumn(c, orders, "discounts_json");
+    }
+    if (from > 1 && from < 11) {
+        addColumn(c, printJobs, "connection");
+        addColumn(c, printJobs, "paper_width_mm");
+    }
+}
+
+}  // namespace qv::db

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace qv {
+
+// A ticket that could not be handed to its printer; the message is shown and stored unchanged.
+class PrintException : public std::runtime_error {
+public:
+    explicit PrintException(const QString& message);
+
+    const QString& message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+}  // namespace qv

@@ -1,0 +1,400 @@
+#include "core/data/local/app_database.h"
+#include "core/data/local/settings_store.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using namespace qv;
+using namespace qv::db;
+using qv::test::await;
+using qv::test::TestDatabase;
+
+namespace {
+
+struct Raw {
+    sqlite3* db = nullptr;
+    explicit Raw(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
+    ~Raw() { sqlite3_close(db); }
+    QStringList column(const char* sql) {
+        QStringList out;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return out;
+    }
+    void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+};
+
+// Counts the results a watched query delivers.
+template <class T>
+struct Recorder {
+    QList<T> values;
+    int errors = 0;
+    Subscription sub;
+    void listen(const Stream<T>& s) {
+        sub = s.listen(nullptr, [this](const T& v) { values.push_back(v); }, [this](std::exception_ptr) { ++errors; });
+    }
+    bool waitFor(int n) { return test::waitUntil([&] { return values.size() >= n; }); }
+    // Lets queued work drain so that a missing emission would have shown.
+    void settle() { test::waitUntil([] { return false; }, 100); }
+};
+
+CategoriesCompanion category(qint64 id, const QString& name) {
+    auto c = CategoriesCompanion::insert({.name = name});
+    c.id = id;
+    return c;
+}
+
+}  // namespace
+
+TEST(Database, NothingIsOpenedBeforeTheFirstStatement) {
+    TestDatabase db;
+    EXPECT_FALSE(QFileInfo::exists(db.filePath()));
+    EXPECT_EQ(db->engine().state(), DatabaseEngine::State::NotOpened);
+    await(db->count(db->categories()));
+    EXPECT_TRUE(QFileInfo::exists(db.filePath()));
+}
+
+TEST(Database, NewFileGetsEveryTableInCreationOrderAndVersion11) {
+    TestDatabase db;
+    await(db->count(db->categories()));
+    db->close();
+    Raw raw(db.filePath());
+    QStringList expected;
+    for (const auto* t : db->allTables()) expected << t->actualTableName();
+    auto names = raw.column("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names.size(), 26);
+    EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"11"});
+}
+
+TEST(Database, FileAtCurrentVersionOpensWithoutSchemaStatements) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/docs");
+    {
+        Raw raw(dir.path() + "/docs/quenvira.sqlite");
+        raw.exec(CategoriesTable::tableSpec().createTableSql().toUtf8().constData());
+        raw.exec("PRAGMA user_version = 11");
+    }
+    {
+        AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+        EXPECT_EQ(await(db.count(db.categories())), 0);
+    }
+    Raw raw(dir.path() + "/docs/quenvira.sqlite");
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table'"), QStringList{"categories"});
+}
+
+TEST(Database, NewerFileIsRefusedAndLeftUntouched) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/docs");
+    const QString path = dir.path() + "/docs/quenvira.sqlite";
+    {
+        Raw raw(path);
+        raw.exec("CREATE TABLE future (x INTEGER)");
+        raw.exec("PRAGMA user_version = 12");
+    }
+    AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+    for (int i = 0; i < 2; ++i) {
+        try {
+            await(db.count(db.categories()));
+            FAIL() << "a newer file must not open";
+        } catch (const DatabaseUnavailableException& e) {
+            EXPECT_TRUE(QString(e.what()).contains("12"));
+            EXPECT_TRUE(QString(e.what()).contains("11"));
+        }
+    }
+    Raw raw(path);
+    EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"12"});
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table'"), QStringList{"future"});
+}
+
+TEST(Database, MissingFoldersFailEveryStatement) {
+    AppDatabase noDocs(DatabasePaths{QString(), QDir::tempPath()});
+    EXPECT_THROW(await(noDocs.count(noDocs.categories())), DatabaseUnavailableException);
+    EXPECT_THROW(await(noDocs.count(noDocs.categories())), DatabaseUnavailableException);
+}
+
+TEST(Database, InsertedRowReadsBackWithDefaults) {
+    TestDatabase db;
+    const qint64 id = await(db->insert(db->categories(), CategoriesCompanion::insert({.name = "Bebidas"})));
+    EXPECT_GT(id, 0);
+    auto rows = await(db->get(select(db->categories())));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (Category{id, "Bebidas", 0, true}));
+}
+
+TEST(Database, PresentNullDiffersFromAbsent) {
+    TestDatabase db;
+    auto p = ProductsCompanion::insert({.categoryId = 1, .sku = "A-1", .name = "Sopa", .priceCents = 100, .taxRatePercent = 15.0});
+    p.id = 7;
+    p.kitchenStationId = qint64(3);
+    await(db->insert(db->products(), p));
+    const auto& t = db->products();
+    // Absent: the station stays.
+    await(db->update(t, t.id.equals(7), ProductsCompanion{.name = QString("Sopa del día")}));
+    auto row = await(db->getSingle(select(t).where(t.id.equals(7))));
+    EXPECT_EQ(row.kitchenStationId, std::optional<qint64>(3));
+    // Present null: the station is cleared.
+    await(db->update(t, t.id.equals(7), ProductsCompanion{.kitchenStationId = std::nullopt}));
+    row = await(db->getSingle(select(t).where(t.id.equals(7))));
+    EXPECT_EQ(row.kitchenStationId, std::nullopt);
+    EXPECT_EQ(row.name, "Sopa del día");
+}
+
+TEST(Database, InvalidChangeSetIsRefusedBeforeAnyStatement) {
+    TestDatabase db;
+    KitchenStationsCompanion c{.id = 3};
+    try {
+        await(db->insert(db->kitchenStations(), c));
+        FAIL();
+    } catch (const InvalidDataException& e) {
+        const QString msg = e.what();
+        EXPECT_TRUE(msg.contains("KitchenStationsCompanion(")) << msg.toStdString();
+        EXPECT_TRUE(msg.contains("\nname: required but absent")) << msg.toStdString();
+    }
+    EXPECT_EQ(await(db->count(db->kitchenStations())), 0);
+}
+
+TEST(Database, RowThatBreaksMappingFailsTheRead) {
+    TestDatabase db;
+    await(db->customStatement("INSERT INTO products (id, category_id, sku, name, price_cents, tax_rate_percent) "
+                              "VALUES (1, 1, 'A', 'x', 100, 15.0)"));
+    // SQLite allows NULL into a NOT NULL column only through a raw statement that drops the
+    // constraint; simulate a corrupt row with a joined read of a missing column instead.
+    auto rows = await(db->customSelect("SELECT id, category_id, NULL AS sku, name, price_cents, tax_rate_percent, "
+                                       "price_includes_tax, is_active FROM products"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_THROW(mapRow<ProductsTable>(rows[0]), RowMappingException);
+}
+
+TEST(Database, InsertOrIgnoreOnExistingKeyGivesZeroAndStillWakesWatchers) {
+    TestDatabase db;
+    EXPECT_EQ(await(db->insert(db->categories(), category(1, "A"), InsertMode::OrIgnore)), 1);
+    Recorder<QList<Category>> rec;
+    rec.listen(db->watch(select(db->categories())));
+    ASSERT_TRUE(rec.waitFor(1));
+    EXPECT_EQ(await(db->insert(db->categories(), category(1, "B"), InsertMode::OrIgnore)), 0);
+    ASSERT_TRUE(rec.waitFor(2));
+    EXPECT_EQ(rec.values[1], rec.values[0]);
+    EXPECT_EQ(rec.values[1][0].name, "A");
+}
+
+TEST(Database, UpdatesThatChangeNothingWakeNobody) {
+    TestDatabase db;
+    await(db->insert(db->categories(), category(1, "A")));
+    Recorder<QList<Category>> rec;
+    rec.listen(db->watch(select(db->categories())));
+    ASSERT_TRUE(rec.waitFor(1));
+    const auto& t = db->categories();
+    EXPECT_EQ(await(db->update(t, t.id.equals(1), CategoriesCompanion{})), 0);
+    EXPECT_EQ(await(db->update(t, t.id.equals(99), CategoriesCompanion{.name = QString("Z")})), 0);
+    EXPECT_EQ(await(db->deleteWhere(t, t.id.equals(99))), 0);
+    rec.settle();
+    EXPECT_EQ(rec.values.size(), 1);
+    // A raw statement announces nothing either.
+    await(db->customStatement("DELETE FROM order_item_modifiers WHERE order_item_id IN "
+                              "(SELECT id FROM order_items WHERE order_id = ?)", {QString("o1")}));
+    await(db->customStatement("UPDATE categories SET name = 'raw'"));
+    rec.settle();
+    EXPECT_EQ(rec.values.size(), 1);
+}
+
+TEST(Database, WatchedSelectReEmitsUnchangedResult) {
+    TestDatabase db;
+    Recorder<QList<Category>> rec;
+    const auto& t = db->categories();
+    rec.listen(db->watch(select(t).where(t.isActive.equals(true)).orderBy({t.sortOrder.asc()})));
+    ASSERT_TRUE(rec.waitFor(1));
+    EXPECT_TRUE(rec.values[0].isEmpty());
+    auto inactive = category(5, "Oculta");
+    inactive.isActive = false;
+    await(db->insert(t, inactive));
+    ASSERT_TRUE(rec.waitFor(2));
+    EXPECT_TRUE(rec.values[1].isEmpty());
+    // Other tables do not wake it.
+    await(db->insert(db->kitchenStations(), KitchenStationsCompanion{.id = 1, .name = QString("Fríos")}));
+    rec.settle();
+    EXPECT_EQ(rec.values.size(), 2);
+    rec.sub.cancel();
+    await(db->insert(t, category(6, "X")));
+    rec.settle();
+    EXPECT_EQ(rec.values.size(), 2);
+}
+
+namespace {
+struct BodyError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+}  // namespace
+
+TEST(Database, FailingTransactionRollsBackAndWakesWatchersOnce) {
+    TestDatabase db;
+    Recorder<QList<Category>> rec;
+    rec.listen(db->watch(select(db->categories())));
+    ASSERT_TRUE(rec.waitFor(1));
+    EXPECT_THROW(await(db->transaction([](Tx& tx) -> int {
+                     tx.insert(tx.db().categories(), category(1, "A"));
+                     tx.insert(tx.db().categories(), category(2, "B"));
+                     SettingsStore::write(tx, "k", "v");
+                     throw BodyError("no");
+                 })),
+                 BodyError);
+    ASSERT_TRUE(rec.waitFor(2));
+    rec.settle();
+    EXPECT_EQ(rec.values.size(), 2);
+    EXPECT_TRUE(rec.values[1].isEmpty());
+    EXPECT_EQ(await(db.settings().read("k")), std::nullopt);
+}
+
+TEST(Database, TransactionCommitsAndGivesItsResult) {
+    TestDatabase db;
+    const int n = await(db->transaction([](Tx& tx) {
+        tx.insert(tx.db().categories(), category(1, "A"));
+        // A nested failure rolls back only itself.
+        try {
+            tx.transaction([](Tx& inner) {
+                inner.insert(inner.db().categories(), category(2, "B"));
+                throw BodyError("inner");
+            });
+        } catch (const BodyError&) {
+        }
+        return int(tx.count(tx.db().categories()));
+    }));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(await(db->count(db->categories())), 1);
+}
+
+TEST(Database, StatementIssuedDuringATransactionRunsAfterIt) {
+    TestDatabase db;
+    await(db->count(db->categories()));
+    std::atomic<bool> inBody{false};
+    std::atomic<bool> release{false};
+    auto tx = db->transaction([&](Tx& tx) {
+        inBody = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tx.insert(tx.db().categories(), category(1, "A"));
+        return 0;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return inBody.load(); }));
+    std::optional<qint64> seen;
+    auto counter = [&]() -> QCoro::Task<void> { seen = co_await db->count(db->categories()); };
+    auto t2 = counter();
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(seen.has_value());
+    release = true;
+    await(std::move(tx));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(*seen, 1);
+}
+
+TEST(Database, OutboxRowsComeBackInRowIdOrder) {
+    TestDatabase db;
+    const auto& t = db->outboxOps();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const char* id : {"zzz", "aaa", "mmm"})
+        await(db->insert(t, OutboxOpsCompanion::insert({.opId = QString(id), .type = QString("order.open"),
+                                                         .aggregateId = QString("o"), .payload = QString("{}"),
+                                                         .createdAt = now})));
+    await(db->deleteWhere(t, t.opId.equals(QString("zzz"))));
+    await(db->insert(t, OutboxOpsCompanion::insert({.opId = QString("bbb"), .type = QString("order.send"),
+                                                     .aggregateId = QString("o"), .payload = QString("{}"),
+                                                     .createdAt = now})));
+    auto rows = await(db->customSelect("SELECT op_id FROM outbox_ops WHERE status = 'pendiente' ORDER BY _rowid_"));
+    QStringList ids;
+    for (const auto& r : rows) ids << *r.readText("op_id");
+    EXPECT_EQ(ids, (QStringList{"aaa", "mmm", "bbb"}));
+    auto all = await(db->get(select(t)));
+    EXPECT_EQ(all[0].status, "pendiente");
+    EXPECT_EQ(all[0].attempts, 0);
+    EXPECT_EQ(all[0].lastError, std::nullopt);
+}
+
+TEST(Database, JoinedAndColumnSelects) {
+    TestDatabase db;
+    await(db->insert(db->categories(), category(1, "Platos")));
+    auto p = ProductsCompanion::insert({.categoryId = 1, .sku = "P-1", .name = "Baleada", .priceCents = 4500, .taxRatePercent = 15.0});
+    p.id = 10;
+    await(db->insert(db->products(), p));
+    p.id = 11;
+    p.categoryId = 99;
+    p.sku = QString("P-2");
+    await(db->insert(db->products(), p));
+    const auto& pr = db->products();
+    const auto& ca = db->categories();
+    auto rows = await(db->getJoined(join(select(pr).orderBy({pr.name.asc()}), {innerJoin(ca, ca.id.equalsExp(pr.categoryId))})));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].read(pr).id, 10);
+    EXPECT_EQ(rows[0].read(ca).name, "Platos");
+    auto cats = await(db->getColumns(selectOnly(pr, {pr.categoryId}).distinct().orderBy({pr.categoryId.asc()})));
+    ASSERT_EQ(cats.size(), 2);
+    EXPECT_EQ(cats[1].read(pr.categoryId), std::optional<qint64>(99));
+    EXPECT_EQ(await(db->count(pr, pr.categoryId.isIn(QList<qint64>{1, 2}))), 1);
+    EXPECT_EQ(await(db->count(pr, pr.name.like("%ALE%"))), 2);
+}
+
+TEST(Database, UpsertReplacesOnlyPresentColumns) {
+    TestDatabase db;
+    auto c = category(1, "A");
+    c.sortOrder = 5;
+    await(db->insert(db->categories(), c));
+    await(db->insertOnConflictUpdate(db->categories(), category(1, "B")));
+    auto row = await(db->getSingle(select(db->categories())));
+    EXPECT_EQ(row, (Category{1, "B", 5, true}));
+}
+
+TEST(Database, StatementAfterCloseFails) {
+    TestDatabase db;
+    await(db->count(db->categories()));
+    db->close();
+    try {
+        await(db->count(db->categories()));
+        FAIL();
+    } catch (const DatabaseClosedException& e) {
+        EXPECT_TRUE(QString(e.what()).contains("closed"));
+    }
+}
+
+TEST(Settings, AbsentValueRemoved) {
+    TestDatabase db;
+    auto s = db.settings();
+    Recorder<std::optional<QString>> rec;
+    rec.listen(s.watch("cursor"));
+    ASSERT_TRUE(rec.waitFor(1));
+    EXPECT_EQ(rec.values[0], std::nullopt);
+    EXPECT_EQ(await(s.read("cursor")), std::nullopt);
+    await(s.write("cursor", "c1"));
+    ASSERT_TRUE(rec.waitFor(2));
+    EXPECT_EQ(rec.values[1], QString("c1"));
+    await(s.write("cursor", "c1"));  // same value: emitted again
+    ASSERT_TRUE(rec.waitFor(3));
+    await(s.write("other", ""));  // any key wakes every watcher
+    ASSERT_TRUE(rec.waitFor(4));
+    EXPECT_EQ(await(s.read("other")), QString(""));
+    EXPECT_EQ(await(s.remove("cursor")), 1);
+    ASSERT_TRUE(rec.waitFor(5));
+    EXPECT_EQ(rec.values[4], std::nullopt);
+    EXPECT_EQ(await(s.remove("cursor")), 0);
+    rec.settle();
+    EXPECT_EQ(rec.values.size(), 5);
+    EXPECT_EQ(await(db->count(db->syncState())), 1);
+}
+
+TEST(Settings, WriteInsideRolledBackTransactionLeavesOldValue) {
+    TestDatabase db;
+    auto s = db.settings();
+    await(s.write("next_order_number", "7"));
+    EXPECT_THROW(await(db->transaction([](Tx& tx) -> int {
+                     EXPECT_EQ(SettingsStore::read(tx, "next_order_number"), QString("7"));
+                     SettingsStore::write(tx, "next_order_number", "8");
+                     EXPECT_EQ(SettingsStore::read(tx, "next_order_number"), QString("8"));
+                     throw BodyError("rollback");
+                 })),
+                 BodyError);
+    EXPECT_EQ(await(s.read("next_order_number")), QString("7"));
+}
