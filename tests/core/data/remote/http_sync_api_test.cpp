@@ -1,6 +1,6 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_sync_api.h"
-#include "core/data/remote/await_result.h"
+#include "support/await.h"
 #include "support/staff_server.h"
 
 #include <QCoroTask>
@@ -17,13 +17,13 @@ namespace {
 
 template <class T>
 T run(QCoro::Task<T>&& task) {
-    return awaitResult(std::move(task));
+    return await(std::move(task));
 }
 
 template <class T>
 ApiException apiError(QCoro::Task<T>&& task) {
     try {
-        awaitResult(std::move(task));
+        await(std::move(task));
     } catch (const ApiException& e) {
         return e;
     }

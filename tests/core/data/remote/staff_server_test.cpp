@@ -1,5 +1,5 @@
 #include "core/data/remote/api_exception.h"
-#include "core/data/remote/await_result.h"
+#include "support/await.h"
 #include "core/data/remote/http_sync_api.h"
 #include "support/staff_server.h"
 
@@ -19,7 +19,7 @@ protected:
 
     QString coupon(const QString& code) {
         try {
-            return fromStd(awaitResult(api.coupon(code)).value("name", std::string()));
+            return fromStd(await(api.coupon(code)).value("name", std::string()));
         } catch (const ApiException& e) {
             return e.message();
         }
@@ -41,13 +41,13 @@ TEST_F(StaffServerTest, OnceAnswersComeFirstThenTheStandingOne) {
 }
 
 TEST_F(StaffServerTest, UnscriptedPathsGetTheFallback) {
-    EXPECT_THROW(awaitResult(api.download(server.url("/nada"))), std::runtime_error);
+    EXPECT_THROW(await(api.download(server.url("/nada"))), std::runtime_error);
     server.setFallback([](const RecordedRequest& r) { return ScriptedResponse::raw(200, r.path.toUtf8()); });
-    EXPECT_EQ(awaitResult(api.download(server.url("/otra/ruta"))), "/otra/ruta");
+    EXPECT_EQ(await(api.download(server.url("/otra/ruta"))), "/otra/ruta");
 }
 
 TEST_F(StaffServerTest, DefaultPushAppliesEveryOperationAndLogsTheRequest) {
-    const auto results = awaitResult(api.push({Json::parse(R"({"op_id": "x1"})"), Json::parse(R"({"op_id": "x2"})")}));
+    const auto results = await(api.push({Json::parse(R"({"op_id": "x1"})"), Json::parse(R"({"op_id": "x2"})")}));
     ASSERT_EQ(results.size(), 2);
     EXPECT_TRUE(results[0].applied && results[1].applied);
     EXPECT_EQ(results[1].opId, "x2");
