@@ -1,0 +1,159 @@
+// One order row, one line and one outbox row in a transaction: through the database object, and
+// through raw sqlite3 calls on a second file in the same run. Also a watched select of 200 rows
+// re-run after an insert. Compare the "ours" and "raw" times (target: ours <= 1.3x raw).
+
+#include "core/data/local/app_database.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <atomic>
+
+using namespace qv::db;
+
+namespace {
+
+QCoreApplication* app() {
+    static int argc = 1;
+    static char name[] = "database_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* a = new QCoreApplication(argc, argv);
+    return a;
+}
+
+template <class T>
+T run(QCoro::Task<T>&& task) {
+    std::optional<T> out;
+    bool done = false;
+    QEventLoop loop;
+    auto drive = [](QCoro::Task<T> t, std::optional<T>* o, bool* d, QEventLoop* l) -> QCoro::Task<void> {
+        o->emplace(co_await t);
+        *d = true;
+        l->quit();
+    };
+    auto d = drive(std::move(task), &out, &done, &loop);
+    if (!done) loop.exec();
+    return std::move(*out);
+}
+
+int writeOrder(Tx& tx, int i, const QDateTime& now) {
+    const QString id = QStringLiteral("o%1").arg(i);
+    tx.insert(tx.db().orders(), OrdersCompanion::insert({.id = id, .number = QStringLiteral("C1-%1").arg(i),
+                                                         .channel = QString("mesa"), .openedAt = now}));
+    tx.insert(tx.db().orderItems(), OrderItemsCompanion::insert({.id = id + "-l", .orderId = id, .productId = 1,
+                                                                 .productName = QString("Baleada"), .unitPriceCents = 4500,
+                                                                 .taxRatePercent = 15.0, .totalCents = 4500,
+                                                                 .createdAt = now}));
+    tx.insert(tx.db().outboxOps(), OutboxOpsCompanion::insert({.opId = id + "-op", .type = QString("order.open"),
+                                                               .aggregateId = id, .payload = QString("{}"),
+                                                               .createdAt = now}));
+    return 0;
+}
+
+void BM_TransactionOurs(benchmark::State& state) {
+    app();
+    QTemporaryDir dir;
+    AppDatabase db(DatabasePaths{dir.path(), dir.path()});
+    run(db.count(db.orders()));
+    int i = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        const int n = ++i;
+        run(db.transaction([n, now](Tx& tx) { return writeOrder(tx, n, now); }));
+    }
+}
+
+void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void BM_TransactionRaw(benchmark::State& state) {
+    app();
+    QTemporaryDir dir;
+    {
+        AppDatabase schema(DatabasePaths{dir.path(), dir.path()});
+        run(schema.count(schema.orders()));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open((dir.path() + "/quenvira.sqlite").toUtf8().constData(), &db);
+    sqlite3_stmt *o, *l, *x;
+    sqlite3_prepare_v2(db, "INSERT INTO orders (id, number, channel, opened_at) VALUES (?, ?, ?, ?)", -1, &o, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO order_items (id, order_id, product_id, product_name, unit_price_cents, "
+                           "tax_rate_percent, total_cents, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &l, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO outbox_ops (op_id, type, aggregate_id, payload, created_at) VALUES (?, ?, ?, ?, ?)",
+                       -1, &x, nullptr);
+    int i = 0;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (auto _ : state) {
+        const QByteArray id = QByteArray("o") + QByteArray::number(++i);
+        const QByteArray line = id + "-l", op = id + "-op", number = "C1-" + QByteArray::number(i);
+        exec(db, "BEGIN");
+        sqlite3_bind_text(o, 1, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(o, 2, number.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(o, 3, "mesa", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(o, 4, now);
+        sqlite3_step(o);
+        sqlite3_reset(o);
+        sqlite3_bind_text(l, 1, line.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(l, 2, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(l, 3, 1);
+        sqlite3_bind_text(l, 4, "Baleada", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(l, 5, 4500);
+        sqlite3_bind_double(l, 6, 15.0);
+        sqlite3_bind_int64(l, 7, 4500);
+        sqlite3_bind_int64(l, 8, now);
+        sqlite3_step(l);
+        sqlite3_reset(l);
+        sqlite3_bind_text(x, 1, op.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(x, 2, "order.open", -1, SQLITE_STATIC);
+        sqlite3_bind_text(x, 3, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(x, 4, "{}", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(x, 5, now);
+        sqlite3_step(x);
+        sqlite3_reset(x);
+        exec(db, "COMMIT");
+    }
+    sqlite3_finalize(o);
+    sqlite3_finalize(l);
+    sqlite3_finalize(x);
+    sqlite3_close(db);
+}
+
+// A watched select of 200 rows: the time from an insert to the re-run result arriving.
+void BM_WatchedSelect200(benchmark::State& state) {
+    app();
+    QTemporaryDir dir;
+    AppDatabase db(DatabasePaths{dir.path(), dir.path()});
+    const QDateTime now = QDateTime::currentDateTime();
+    run(db.transaction([now](Tx& tx) {
+        for (int i = 0; i < 200; ++i) writeOrder(tx, i, now);
+        return 0;
+    }));
+    int emissions = 0;
+    const auto& t = db.orders();
+    auto sub = db.watch(select(t).where(t.status.equals(QString("abierto"))).orderBy({t.number.asc()}).limit(200))
+                   .listen(nullptr, [&](const QList<Order>&) { ++emissions; });
+    while (emissions < 1) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    int n = 1000;
+    for (auto _ : state) {
+        const int before = emissions;
+        const int k = ++n;
+        run(db.transaction([k, now](Tx& tx) {
+            tx.insert(tx.db().outboxOps(), OutboxOpsCompanion::insert({.opId = QStringLiteral("x%1").arg(k),
+                                                                       .type = QString("t"), .aggregateId = QString("a"),
+                                                                       .payload = QString("{}"), .createdAt = now}));
+            tx.update(tx.db().orders(), tx.db().orders().id.equals(QString("o1")),
+                      OrdersCompanion{.notes = std::optional<QString>(QString::number(k))});
+            return 0;
+        }));
+        while (emissions == before) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_TransactionOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransactionRaw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchedSelect200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
