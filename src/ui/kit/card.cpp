@@ -54,6 +54,21 @@ void Card::setRadius(qreal radius) {
     update();
 }
 
+void Card::setClipsContent(bool clips) {
+    _clips = clips;
+    if (!clips) clearMask();
+    resizeEvent(nullptr);
+}
+
+void Card::resizeEvent(QResizeEvent* event) {
+    if (event) QFrame::resizeEvent(event);
+    if (!_clips) return;
+    const qreal radius = _radius.value_or(ThemeController::current().card.radius);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
 QColor Card::fillColor() const {
     const auto& c = ThemeController::current().colors;
     switch (_tone) {

@@ -25,6 +25,8 @@ public:
     // A fill of its own (a header gradient) with its text colour; none goes back to the tone.
     void setCustomFill(std::optional<QBrush> fill, std::optional<QColor> textColor = std::nullopt);
     void setRadius(qreal radius);
+    // Children are cut to the rounded corners (pictures that fill a tile).
+    void setClipsContent(bool clips);
 
     // How long a press must last to count as a long press (all cards; tests shorten it).
     static void setLongPressInterval(int ms);
@@ -41,6 +43,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
@@ -55,6 +58,7 @@ private:
     std::optional<QBrush> _customFill;
     std::optional<QColor> _customText;
     std::optional<qreal> _radius;
+    bool _clips = false;
     QTimer _longPress;
 };
 
