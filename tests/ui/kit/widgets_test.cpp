@@ -3,6 +3,7 @@
 #include "ui/kit/chip.h"
 #include "ui/kit/keyed_children.h"
 #include "ui/kit/material_icons.h"
+#include "ui/kit/state_view.h"
 #include "ui/kit/stepper.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text.h"
@@ -201,4 +202,34 @@ TEST(Theming, OpenWidgetsFollowANewTheme) {
     EXPECT_EQ(color(own), QColor(ThemeController::current().colors.error));
     controller.setBrightness(Brightness::Light);
     controller.setBrand(std::nullopt);
+}
+
+TEST(StateView, ShowsLoadingErrorEmptyOrContent) {
+    StateView view;
+    auto* list = new QWidget;
+    view.setContent(list);
+    std::vector<int> shown;
+    const auto onData = std::function<void(const std::vector<int>&)>([&](const std::vector<int>& rows) {
+        if (rows.empty()) {
+            view.showEmpty("Todavía no hay mesas en este dispositivo.", "Se descargan al sincronizar con el servidor.");
+        } else {
+            shown = rows;
+            view.showContent();
+        }
+    });
+    view.show(AsyncValue<std::vector<int>>::loading(), "No se pudieron leer las mesas: ", onData);
+    EXPECT_EQ(view.state(), StateView::State::Loading);
+    view.show(AsyncValue<std::vector<int>>::error(std::make_exception_ptr(std::runtime_error("disco lleno"))),
+              "No se pudieron leer las mesas: ", onData);
+    EXPECT_EQ(view.state(), StateView::State::Message);
+    EXPECT_EQ(view.messageText(), "No se pudieron leer las mesas: disco lleno");
+    view.show(AsyncValue<std::vector<int>>::data({}), "x", onData);
+    EXPECT_EQ(view.messageText(), "Todavía no hay mesas en este dispositivo.");
+    EXPECT_EQ(view.detailText(), "Se descargan al sincronizar con el servidor.");
+    // Reloading keeps showing the data it had.
+    const auto loaded = AsyncValue<std::vector<int>>::data({1, 2});
+    view.show(AsyncValue<std::vector<int>>::reloading(loaded), "x", onData);
+    EXPECT_EQ(view.state(), StateView::State::Content);
+    EXPECT_EQ(view.currentWidget(), list);
+    EXPECT_EQ(shown, (std::vector<int>{1, 2}));
 }
