@@ -8,7 +8,6 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/still_shown.h"
-#include "wait_or_throw.h"
 
 #include <QPointer>
 #include <QTest>
