@@ -8,7 +8,6 @@
 #include "core/domain/status_words.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <deque>
@@ -155,7 +154,7 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         const auto& d = tx.db();
         const auto& it = d.orderItems();
 
-        // 1-2. Every id must name a chargeable line of this order; a repeated id counts once.
+        // Every id must name a chargeable line of this order; a repeated id counts once.
         QStringList distinctIds;
         for (const auto& id : itemIds)
             if (!distinctIds.contains(id)) distinctIds.push_back(id);
@@ -165,13 +164,13 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
                 : tx.get(select(it).where(it.orderId.equals(orderId) && it.id.isIn(distinctIds) && chargeable(it)));
         if (lines.isEmpty() || lines.size() != distinctIds.size()) throw CashierException(linesTaken);
 
-        // 3. At least one payment, none of them and no tip below zero.
+        // At least one payment, and neither a payment nor the tip below zero.
         if (payments.isEmpty()) throw CashierException(noPayments);
         for (const auto& p : payments)
             if (p.amountCents < 0) throw CashierException(negativePayment);
         if (tipCents < 0) throw CashierException(negativeTip);
 
-        // 4. The payments cover the lines exactly; the tip is on top of both.
+        // The payments cover the lines exactly; the tip is on top of both.
         qint64 due = 0;
         for (const auto& l : lines) due += l.totalCents;
         qint64 paid = 0;
@@ -180,7 +179,7 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         if (paid > due)
             throw CashierException(QStringLiteral("Los pagos exceden la factura por L %1.").arg(lempiras(paid - due)));
 
-        // 5. Each payment in the order entered. The first carries the tip, so the cash handed over
+        // Each payment in the order entered. The first carries the tip, so the cash handed over
         // must cover its amount and the tip, and its change leaves the tip in the drawer.
         QHash<qint64, PaymentMethod> methods;
         for (const auto& m : tx.get(select(d.paymentMethods()))) methods.insert(m.id, m);
@@ -194,10 +193,10 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
             if (p.receivedCents && *p.receivedCents < owed) throw CashierException(receivedShort);
         }
 
-        // 7. The invoice number; the range refusals come last among the checks.
+        // The invoice number; the range refusals come last among the checks.
         const auto [number, cai] = takeInvoiceNumber(tx, now);
 
-        // 8. The invoice, with its amounts split by exact tax rate.
+        // The invoice, with its amounts split by exact tax rate.
         const QString invoiceId = outbox.ids()();
         const QString nameTrimmed = customerName.trimmed();
         const QString rtnTrimmed = customerRtn.trimmed();
@@ -231,7 +230,7 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         invoice.tax18Cents = tax18;
         tx.insert(d.invoices(), invoice);
 
-        // 9. One payment row per payment.
+        // One payment row per payment.
         Json paymentsJson = Json::array();
         qint64 changeSum = 0;
         for (int i = 0; i < payments.size(); ++i) {
@@ -267,12 +266,12 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
             paymentsJson.push_back(std::move(pj));
         }
 
-        // 10-11. Link the lines and settle the order.
+        // Link the lines and settle the order.
         tx.update(it, it.orderId.equals(orderId) && it.id.isIn(distinctIds),
                   OrderItemsCompanion{.invoiceId = std::optional<QString>(invoiceId)});
         const bool fullyPaid = _refreshOrder(tx, orderId, tipCents, now);
 
-        // 12. The operation, last.
+        // The operation, last.
         Json ids = Json::array();
         for (const auto& id : itemIds) ids.push_back(toStd(id));
         Json invoiceJson = Json::object();
@@ -288,7 +287,7 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         payload["payments"] = std::move(paymentsJson);
         outbox.enqueue(tx, opType::paymentRegister, orderId, payload, now);
 
-        // 13. The stored rows.
+        // The stored rows.
         const auto& inv = d.invoices();
         const auto& pay = d.payments();
         ChargeResult result;

@@ -20,9 +20,9 @@ protected:
         const QString l = seedLine(orderId, due);
         return await(repo.charge(orderId, {l}, payments, sessionId, tip, QString(), QString()));
     }
-    // The session of the worked example: float 50000, a card sale of 10000, a cash sale of 23000
+    // A typical shift: float 50000, a card sale of 10000, a cash sale of 23000
     // with a tip of 2000, 5000 put in and 3000 taken out.
-    QString workedExample() {
+    QString typicalShift() {
         const QString id = await(repo.openSession(50000));
         seedOrder("o1");
         seedOrder("o2");
@@ -111,8 +111,8 @@ TEST_F(CashierSession, UnknownSessionsFailWithTheirError) {
     EXPECT_EQ(await(db->count(db->outboxOps())), 0);
 }
 
-TEST_F(CashierSession, WorkedExampleOfTheBlindClose) {
-    const QString id = workedExample();
+TEST_F(CashierSession, ABlindCloseAgainstTheExpectedCash) {
+    const QString id = typicalShift();
     const SessionSummary s = await(repo.summary(id));
     EXPECT_EQ(s.openingCents, 50000);
     EXPECT_EQ(s.cashSalesCents, 23000);
