@@ -72,6 +72,8 @@ TEST(Database, NewFileGetsEveryTableInCreationOrderAndVersion11) {
     EXPECT_EQ(names, expected);
     EXPECT_EQ(names.size(), 26);
     EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"11"});
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (QStringList{"order_item_modifiers_order_item_id", "order_items_order_id"}));
 }
 
 TEST(Database, FileAtCurrentVersionOpensWithoutSchemaStatements) {
