@@ -362,6 +362,20 @@ TEST_F(OrderRepositoryTest, VoidRecalculatesAndRecordsTrimmedReason) {
     EXPECT_EQ(ops().last().payload, R"({"item_ids":[")" + gone + R"("],"reason":"se cayó","at":")" + at + R"("})");
 }
 
+TEST_F(OrderRepositoryTest, VoidNeverTouchesAnotherOrdersLine) {
+    const QString mine = openAtTable(1);
+    add(mine, 1);
+    const QString other = openAtTable(2);
+    const QString theirs = add(other, 2);
+    await(repo.sendToKitchen(mine));
+    await(repo.sendToKitchen(other));
+    const qint64 before = opCount();
+    EXPECT_EQ(await(repo.voidItems(mine, {theirs}, {.force = true, .reason = "error"})), OrderRepository::voidLineGone);
+    EXPECT_EQ(line(theirs)->status, "enviado");
+    EXPECT_EQ(order(other).totalCents, 13225);
+    EXPECT_EQ(opCount(), before);
+}
+
 // ---- cancel ----
 
 TEST_F(OrderRepositoryTest, CancelRefusedOnceSomethingWasSent) {
