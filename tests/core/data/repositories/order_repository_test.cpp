@@ -436,8 +436,13 @@ TEST_F(OrderRepositoryTest, MoveRefusedToOwnBusyOrReservedTable) {
     const qint64 before = opCount();
     for (qint64 target : {1, 2, 3, 99}) EXPECT_FALSE(await(repo.moveToTable(a, target))) << target;
     EXPECT_FALSE(await(repo.moveToTable("missing", 1)));
+    // A table marked free that still points to an order is not free.
+    const auto& t = db->diningTables();
+    await(db->update(t, t.id.equals(2), DiningTablesCompanion{.status = QString("libre")}));
+    EXPECT_FALSE(await(repo.moveToTable(a, 2)));
     EXPECT_EQ(opCount(), before);
     EXPECT_EQ(order(a).tableId, 1);
+    EXPECT_EQ(table(1).currentOrderId, a);
 }
 
 TEST_F(OrderRepositoryTest, MoveTakeawayToFreeTable) {
