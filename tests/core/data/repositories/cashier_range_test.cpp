@@ -50,6 +50,11 @@ TEST_F(CashierRange, NumbersUpToTheEndOfTheRangeAndNoFurther) {
         {"offset deadline, its local day", 3, 10, "2025-06-16T03:00:00Z", {QDate(2025, 6, 15), QTime(23, 0)},
          "000-001-01-00000003"},
         {"offset deadline, next local day", 3, 10, "2025-06-16T03:00:00Z", {QDate(2025, 6, 16), QTime(1, 0)}, expired},
+        // An end of day written with microseconds is still that day, not the next midnight.
+        {"end of day in microseconds, that day", 3, 10, "2025-06-30T23:59:59.999999", {QDate(2025, 6, 30), QTime(23, 0)},
+         "000-001-01-00000003"},
+        {"end of day in microseconds, next day", 3, 10, "2025-06-30T23:59:59.999999-06:00",
+         {QDate(2025, 7, 1), QTime(0, 0, 1)}, expired},
         {"nine digits are written whole", 123456789, 999999999, "2025-06-30", {QDate(2025, 6, 15), QTime(13, 30)},
          "000-001-01-123456789"},
     };
