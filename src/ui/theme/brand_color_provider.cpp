@@ -2,14 +2,12 @@
 
 #include "ui/theme/app_brand.h"
 
+#include "core/providers/core_providers.h"
+
 namespace qv {
 
-// Until the shell's settings provider is wired in, the setting reads as absent.
-const Provider<Stream<std::optional<QString>>> brandSettingStreamProvider{"brandSettingStream", [](Ref&) {
-    return Stream<std::optional<QString>>([](Sink<std::optional<QString>> sink) {
-        sink.data(std::nullopt);
-        return Subscription();
-    });
+const Provider<Stream<std::optional<QString>>> brandSettingStreamProvider{"brandSettingStream", [](Ref& ref) {
+    return ref.watch(settingsProvider).watch(QString::fromLatin1(keys::brand));
 }};
 
 const StreamProvider<std::optional<QColor>> brandColorProvider{"brandColor", [](Ref& ref) {
