@@ -1,5 +1,7 @@
 #include "core/printing/receipt_brand.h"
 
+#include "core/data/local/settings_keys.h"
+#include "core/data/local/settings_store.h"
 #include "core/util/json.h"
 
 namespace qv {
@@ -26,7 +28,13 @@ ReceiptBrand ReceiptBrand::fromSettings(const std::optional<QString>& brandJson,
 }
 
 QString ReceiptBrand::logoKey(int paperWidthMm) {
-    return paperWidthMm < 80 ? QStringLiteral("print_logo_58") : QStringLiteral("print_logo_80");
+    return QString::fromLatin1(paperWidthMm < 80 ? keys::printLogo58 : keys::printLogo80);
+}
+
+QCoro::Task<ReceiptBrand> ReceiptBrand::load(const db::SettingsStore& settings, int paperWidthMm) {
+    const std::optional<QString> brand = co_await settings.read(QString::fromLatin1(keys::brand));
+    const std::optional<QString> logo = co_await settings.read(logoKey(paperWidthMm));
+    co_return fromSettings(brand, logo, paperWidthMm);
 }
 
 }  // namespace qv

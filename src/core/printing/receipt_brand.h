@@ -2,9 +2,14 @@
 
 #include "core/printing/mono_bitmap.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <optional>
+
+namespace qv::db {
+class SettingsStore;
+}
 
 namespace qv {
 
@@ -13,6 +18,10 @@ struct ReceiptBrand {
     std::optional<MonoBitmap> logo;
     std::optional<QString> message;  // trimmed, never blank
     int paperWidthMm = 80;
+
+    // Reads "brand" and the logo setting for this paper width ("print_logo_58" below 80 mm,
+    // "print_logo_80" from 80 mm). Errors of the "brand" value reach the caller.
+    static QCoro::Task<ReceiptBrand> load(const db::SettingsStore& settings, int paperWidthMm);
 
     // From the stored texts: the "brand" JSON object and the base64 PNG logo for this paper width.
     // A "brand" that is not a JSON object, or whose "receipt_message" is neither text nor null,

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/printing/print_transport.h"
+#include "core/printing/ticket_surface.h"
+
+#include <memory>
+
+namespace qv {
+
+// Network printers over raw TCP; printers installed in the operating system drawn on a surface
+// made by `systemPrinters`, on a worker thread per job.
+class IoTransport : public PrintTransport {
+public:
+    explicit IoTransport(TicketSurfaceFactory systemPrinters, int connectTimeoutMs = 4000,
+                         int writeTimeoutMs = 10000);
+
+    QCoro::Task<void> send(PrintTarget target, QByteArray bytes) override;
+
+private:
+    QCoro::Task<void> sendOverTcp(PrintTarget target, QByteArray bytes);
+
+    TicketSurfaceFactory _systemPrinters;
+    int _connectTimeoutMs;
+    int _writeTimeoutMs;
+};
+
+// The transport of this platform. The surface factory comes from the UI library (printers are
+// drawn with its painter); without one, installed printers are reported as not found.
+std::shared_ptr<PrintTransport> createPlatformTransport(TicketSurfaceFactory systemPrinters);
+
+}  // namespace qv
