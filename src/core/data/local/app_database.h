@@ -122,6 +122,8 @@ public:
     // Inserts in one transaction (or inside the running one); announces its tables at the end.
     class Batch {
     public:
+        explicit Batch(const AppDatabase& db) : _db(db) {}
+        const AppDatabase& db() const { return _db; }
         template <class D>
         void insert(const D& t, typename D::Companion c, InsertMode mode = InsertMode::Plain) {
             _ops.push_back([t, c, mode](Tx& tx) { tx.insert(t, c, mode); });
@@ -133,11 +135,12 @@ public:
         }
 
     private:
+        const AppDatabase& _db;
         std::vector<std::function<void(Tx&)>> _ops;
     };
     template <class F>
     QCoro::Task<void> batch(F fill) const {
-        auto b = std::make_shared<Batch>();
+        auto b = std::make_shared<Batch>(*this);
         fill(*b);
         return _engine->run<void>([b](Tx& tx) { b->run(tx); }, true);
     }

@@ -17,13 +17,23 @@ void addColumn(SqlConnection& c, const TableSpec& t, const char* column) {
               col->definitionSql() + QLatin1Char(';'));
 }
 
+// Lines are read per order on every change at the table; without these a busy day's file is
+// scanned whole on each tap.
+void createIndexes(SqlConnection& c) {
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS \"order_items_order_id\" ON \"order_items\" (\"order_id\");"));
+    c.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS \"order_item_modifiers_order_item_id\" ON \"order_item_modifiers\" (\"order_item_id\");"));
+}
+
 }  // namespace
 
 void createAllTables(SqlConnection& c) {
     for (const TableSpec* t : allTableSpecs()) create(c, *t);
+    createIndexes(c);
 }
 
 void upgradeSchema(SqlConnection& c, int from) {
+    if (from >= kSchemaVersion) return;
     const TableSpec& orders = OrdersTable::tableSpec();
     const TableSpec& orderItems = OrderItemsTable::tableSpec();
     const TableSpec& products = ProductsTable::tableSpec();
@@ -84,6 +94,7 @@ void upgradeSchema(SqlConnection& c, int from) {
         addColumn(c, printJobs, "connection");
         addColumn(c, printJobs, "paper_width_mm");
     }
+    createIndexes(c);
 }
 
 }  // namespace qv::db

@@ -25,6 +25,8 @@ public:
     const AppDatabase* attachedDatabase() const { return _db; }
     std::vector<ColumnRef> columns() const;
     std::vector<ColumnRef> primaryKey() const;
+    // SQLite's hidden row id: the order in which rows were added (the outbox is read this way).
+    OrderingTerm rowidAsc() const { return {quoteIdent(_alias) + QStringLiteral(".\"_rowid_\""), false}; }
 
 protected:
     const QString& qualifier() const { return _alias; }

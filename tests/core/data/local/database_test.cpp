@@ -72,6 +72,8 @@ TEST(Database, NewFileGetsEveryTableInCreationOrderAndVersion11) {
     EXPECT_EQ(names, expected);
     EXPECT_EQ(names.size(), 26);
     EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"11"});
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (QStringList{"order_item_modifiers_order_item_id", "order_items_order_id"}));
 }
 
 TEST(Database, FileAtCurrentVersionOpensWithoutSchemaStatements) {
@@ -305,11 +307,10 @@ TEST(Database, OutboxRowsComeBackInRowIdOrder) {
     await(db->insert(t, OutboxOpsCompanion::insert({.opId = QString("bbb"), .type = QString("order.send"),
                                                      .aggregateId = QString("o"), .payload = QString("{}"),
                                                      .createdAt = now})));
-    auto rows = await(db->customSelect("SELECT op_id FROM outbox_ops WHERE status = 'pendiente' ORDER BY _rowid_"));
+    auto all = await(db->get(select(t).where(t.status.equals(QString("pendiente"))).orderBy({t.rowidAsc()})));
     QStringList ids;
-    for (const auto& r : rows) ids << *r.readText("op_id");
+    for (const auto& r : all) ids << r.opId;
     EXPECT_EQ(ids, (QStringList{"aaa", "mmm", "bbb"}));
-    auto all = await(db->get(select(t)));
     EXPECT_EQ(all[0].status, "pendiente");
     EXPECT_EQ(all[0].attempts, 0);
     EXPECT_EQ(all[0].lastError, std::nullopt);
@@ -336,6 +337,28 @@ TEST(Database, JoinedAndColumnSelects) {
     EXPECT_EQ(cats[1].read(pr.categoryId), std::optional<qint64>(99));
     EXPECT_EQ(await(db->count(pr, pr.categoryId.isIn(QList<qint64>{1, 2}))), 1);
     EXPECT_EQ(await(db->count(pr, pr.name.like("%ALE%"))), 2);
+}
+
+TEST(Database, BatchIsAllOrNothing) {
+    TestDatabase db;
+    Recorder<QList<Category>> rec;
+    rec.listen(db->watch(select(db->categories())));
+    ASSERT_TRUE(rec.waitFor(1));
+    EXPECT_THROW(await(db->batch([](AppDatabase::Batch& b) {
+                     b.insert(b.db().categories(), category(1, "A"));
+                     b.insert(b.db().categories(), category(1, "again"));  // key taken: fails
+                 })),
+                 SqliteException);
+    EXPECT_EQ(await(db->count(db->categories())), 0);
+    await(db->batch([](AppDatabase::Batch& b) {
+        b.insert(b.db().categories(), category(1, "A"));
+        b.insert(b.db().categories(), category(1, "B"), InsertMode::OrReplace);
+    }));
+    ASSERT_TRUE(rec.waitFor(2));
+    rec.settle();
+    // One announcement for the whole batch after each run, failed or not.
+    EXPECT_EQ(rec.values.size(), 3);
+    EXPECT_EQ(rec.values.last(), (QList<Category>{Category{1, "B", 0, true}}));
 }
 
 TEST(Database, UpsertReplacesOnlyPresentColumns) {
