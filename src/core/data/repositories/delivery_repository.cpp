@@ -1,6 +1,8 @@
 #include "core/data/repositories/delivery_repository.h"
 
 #include "core/data/local/query.h"
+#include "core/domain/op_types.h"
+#include "core/domain/payload_time.h"
 #include "core/domain/status_words.h"
 
 namespace qv {
@@ -8,15 +10,86 @@ namespace qv {
 namespace {
 
 const QStringList onTheRoad{deliveryStatus::asignado, deliveryStatus::enCamino};
+const QStringList activeStatuses{deliveryStatus::pendiente, deliveryStatus::asignado, deliveryStatus::enCamino};
 
 bool isActive(const QString& status) {
     return status == deliveryStatus::pendiente || status == deliveryStatus::asignado ||
            status == deliveryStatus::enCamino;
 }
 
+// The delivery of the order while nobody has finished it.
+std::optional<db::Delivery> openDelivery(db::Tx& tx, const QString& orderId) {
+    const auto& d = tx.db().deliveries();
+    return tx.getSingleOrNull(db::select(d).where(d.orderId.equals(orderId) && d.status.isIn(activeStatuses)));
+}
+
 }  // namespace
 
-DeliveryRepository::DeliveryRepository(const db::AppDatabase& db, Clock clock) : _db(db), _clock(std::move(clock)) {}
+DeliveryRepository::DeliveryRepository(const db::AppDatabase& db, Clock clock, IdGenerator ids)
+    : _db(db), _clock(std::move(clock)), _outbox(std::move(ids)) {}
+
+QCoro::Task<bool> DeliveryRepository::assign(QString orderId, std::optional<qint64> driverId,
+                                             std::optional<QString> driverName, std::optional<qint64> partnerId,
+                                             std::optional<QString> partnerName) const {
+    const QDateTime now = _clock();
+    const Outbox outbox = _outbox;
+    co_return co_await _db.transaction([=](db::Tx& tx) -> bool {
+        const auto row = openDelivery(tx, orderId);
+        if (!row) return false;
+        const auto& d = tx.db().deliveries();
+        const bool onItsWay = row->status == deliveryStatus::enCamino;
+        db::DeliveriesCompanion change;
+        Json payload = Json::object();
+        if (partnerId) {
+            change.status = onItsWay ? deliveryStatus::enCamino : deliveryStatus::asignado;
+            change.driverId = std::nullopt;
+            change.driverName = std::nullopt;
+            change.driverLatitude = std::nullopt;
+            change.driverLongitude = std::nullopt;
+            change.driverLocatedAt = std::nullopt;
+            change.partnerId = partnerId;
+            change.partnerName = partnerName;
+            payload["partner_id"] = *partnerId;
+        } else {
+            // A delivery on its way cannot lose its driver.
+            if (!driverId && onItsWay) return false;
+            const bool sameDriver = row->driverId == driverId;
+            change.status = !driverId ? deliveryStatus::pendiente
+                                      : (onItsWay ? deliveryStatus::enCamino : deliveryStatus::asignado);
+            change.driverId = driverId;
+            change.driverName = driverId ? driverName : std::nullopt;
+            if (!sameDriver) {
+                change.driverLatitude = std::nullopt;
+                change.driverLongitude = std::nullopt;
+                change.driverLocatedAt = std::nullopt;
+            }
+            change.partnerId = std::nullopt;
+            change.partnerName = std::nullopt;
+            payload["driver_id"] = driverId ? Json(*driverId) : Json(nullptr);
+        }
+        payload["at"] = toStd(payloadTime(now));
+        tx.update(d, d.orderId.equals(orderId), change);
+        outbox.enqueue(tx, opType::deliveryAssign, orderId, payload, now);
+        return true;
+    });
+}
+
+QCoro::Task<bool> DeliveryRepository::advance(QString orderId, QString status) const {
+    const QDateTime now = _clock();
+    const Outbox outbox = _outbox;
+    co_return co_await _db.transaction([=](db::Tx& tx) -> bool {
+        const auto row = openDelivery(tx, orderId);
+        if (!row || (!row->driverId && !row->partnerId)) return false;
+        if (row->status == status) return true;
+        const auto& d = tx.db().deliveries();
+        tx.update(d, d.orderId.equals(orderId), db::DeliveriesCompanion{.status = status});
+        Json payload = Json::object();
+        payload["status"] = toStd(status);
+        payload["at"] = toStd(payloadTime(now));
+        outbox.enqueue(tx, opType::deliveryAdvance, orderId, payload, now);
+        return true;
+    });
+}
 
 Stream<std::optional<db::Delivery>> DeliveryRepository::watch(QString orderId) const {
     const auto& d = _db.deliveries();
