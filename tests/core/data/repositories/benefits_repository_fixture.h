@@ -3,9 +3,11 @@
 // What the benefits repository tests share: a real database, the staff server double and a
 // repository with a fixed clock and countable ids.
 
+#include "core/data/local/query.h"
 #include "core/data/remote/http_sync_api.h"
 #include "core/data/repositories/benefits_exception.h"
 #include "core/data/repositories/benefits_repository.h"
+#include "core/domain/order_calculator.h"
 #include "support/await.h"
 #include "support/staff_server.h"
 #include "support/test_database.h"
@@ -72,6 +74,54 @@ protected:
     }
 
     std::optional<QString> setting(const QString& key) { return await(settings.read(key)); }
+
+    void addOrder(const QString& id, const QString& status = "abierto", qint64 tipCents = 0) {
+        auto c = db::OrdersCompanion::insert({.id = id, .number = "C1-000001", .channel = "mesa", .openedAt = now});
+        c.status = status;
+        c.tipCents = tipCents;
+        await(db->insert(db->orders(), c));
+    }
+    struct LineSpec {
+        qint64 unitPriceCents = 10000;
+        double quantity = 1.0;
+        double taxRatePercent = 15;
+        bool priceIncludesTax = true;
+        qint64 productId = 1;
+        QString productName = "Baleada";
+        QString status = "pendiente";
+        std::optional<QString> invoiceId;
+        qint64 discountCents = 0;
+        qint64 modifiersCents = 0;
+    };
+    void addLine(const QString& orderId, const QString& id, LineSpec s) {
+        const LineTotals t = orderCalculator.line(
+            LineInput{s.unitPriceCents, s.quantity, s.taxRatePercent, s.modifiersCents, s.discountCents, s.priceIncludesTax});
+        auto c = db::OrderItemsCompanion::insert({.id = id, .orderId = orderId, .productId = s.productId,
+                                                  .productName = s.productName, .unitPriceCents = s.unitPriceCents,
+                                                  .taxRatePercent = s.taxRatePercent, .totalCents = t.totalCents,
+                                                  .createdAt = now});
+        c.quantity = s.quantity;
+        c.priceIncludesTax = s.priceIncludesTax;
+        c.status = s.status;
+        c.invoiceId = s.invoiceId;
+        c.discountCents = s.discountCents;
+        c.modifiersCents = s.modifiersCents;
+        c.taxCents = t.taxCents;
+        await(db->insert(db->orderItems(), c));
+    }
+    void addProduct(qint64 id, qint64 categoryId) {
+        await(db->insert(db->products(), db::ProductsCompanion{.id = id, .categoryId = categoryId, .sku = QString("P%1").arg(id),
+                                                               .name = QString("Producto %1").arg(id), .priceCents = qint64(10000),
+                                                               .taxRatePercent = 15.0}));
+    }
+    db::OrderItem line(const QString& id) {
+        const auto& i = db->orderItems();
+        return await(db->getSingle(db::select(i).where(i.id.equals(id))));
+    }
+    db::Order order(const QString& id) {
+        const auto& o = db->orders();
+        return await(db->getSingle(db::select(o).where(o.id.equals(id))));
+    }
 
     // The outbox as (type, aggregate, payload) in recording order.
     struct Op {
