@@ -104,3 +104,22 @@ TEST(ParseEscPos, RandomBytesNeverCrashOrReadPastTheEnd) {
         ASSERT_LE(drawn, bytes.size());
     }
 }
+
+TEST(ParseEscPos, EveryCutOffTicketGivesTheRowsBeforeTheCut) {
+    EscPosBuilder b(58);
+    b.align("center").image(MonoBitmap(16, 3, QByteArray(6, '\x5a'))).bold(true).line("CASA").bold(false);
+    b.align("left").columnsLine("Total", "L 10.00").feed(2).line("Señor").cut();
+    const QByteArray bytes = b.build();
+    const TicketRows full = parseEscPos(bytes);
+    ASSERT_EQ(full.size(), 5);
+    for (qsizetype n = 0; n <= bytes.size(); ++n) {
+        const TicketRows part = parseEscPos(bytes.left(n));
+        ASSERT_LE(part.size(), full.size()) << n;
+        for (qsizetype i = 0; i + 1 < part.size(); ++i) ASSERT_EQ(part[i], full[i]) << n << " row " << i;
+    }
+}
+
+TEST(ParseEscPos, TextRowsHaveAReadableForm) {
+    EXPECT_EQ((TicketText{"Hola", "center", true, true}.toString()), "TicketText(Hola, center, negrita, grande)");
+    EXPECT_EQ((TicketText{"x", "left", false, false}.toString()), "TicketText(x, left)");
+}

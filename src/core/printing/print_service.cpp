@@ -1,0 +1,218 @@
+#include "core/printing/print_service.h"
+
+#include "core/data/local/query.h"
+#include "core/printing/flush_gate.h"
+#include "core/printing/kitchen_ticket.h"
+#include "core/printing/print_exception.h"
+
+#include <QHash>
+
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+const QString kPending = QStringLiteral("pendiente");
+const QString kPrinted = QStringLiteral("impreso");
+
+bool usable(const db::Printer& p) {
+    return (p.connection == QLatin1String("lan") || p.connection == QLatin1String("windows")) && p.address &&
+           !p.address->isEmpty();
+}
+
+// The job's printer columns, copied so that later printer changes leave queued jobs alone.
+void setPrinter(db::PrintJobsCompanion& job, const std::optional<db::Printer>& printer) {
+    if (!printer) return;
+    job.printerId = std::optional<qint64>(printer->id);
+    job.printerName = std::optional<QString>(printer->name);
+    if (usable(*printer)) job.address = printer->address;
+    job.port = printer->port;
+    job.connection = printer->connection;
+    job.paperWidthMm = printer->paperWidthMm;
+}
+
+QString destinationOf(const db::Order& order, const std::optional<db::DiningTable>& table) {
+    if (table) return table->name;
+    if (order.channel == QLatin1String("llevar")) return QStringLiteral("Para llevar");
+    if (order.channel == QLatin1String("domicilio")) return QStringLiteral("A domicilio");
+    return QStringLiteral("Pedido");
+}
+
+}  // namespace
+
+PrintService::PrintService(const db::AppDatabase& db, std::shared_ptr<PrintTransport> transport, Clock clock)
+    : _db(db), _transport(std::move(transport)), _clock(std::move(clock)), _gate(std::make_unique<FlushGate>()) {}
+
+PrintService::~PrintService() = default;
+
+QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName) {
+    if (lines.isEmpty()) co_return 0;
+    const db::OrdersTable& orders = _db.orders();
+    const db::Order order = co_await _db.getSingle(db::select(orders).where(orders.id.equals(orderId)));
+
+    std::optional<db::DiningTable> table;
+    if (order.tableId) {
+        const db::DiningTablesTable& tables = _db.diningTables();
+        table = co_await _db.getSingleOrNull(db::select(tables).where(tables.id.equals(*order.tableId)));
+    }
+    const QString destination = destinationOf(order, table);
+
+    QStringList lineIds;
+    for (const db::OrderItem& l : lines) lineIds << l.id;
+    const db::OrderItemModifiersTable& mods = _db.orderItemModifiers();
+    const QList<db::OrderItemModifier> options =
+        co_await _db.get(db::select(mods).where(mods.orderItemId.isIn(lineIds)));
+
+    QHash<qint64, QString> stationNames;
+    for (const db::KitchenStation& s : co_await _db.get(db::select(_db.kitchenStations())))
+        stationNames.insert(s.id, s.name);
+
+    const db::PrintersTable& printers = _db.printers();
+    const QList<db::Printer> kitchenPrinters = co_await _db.get(
+        db::select(printers)
+            .where(printers.purpose.isIn(QStringList{QStringLiteral("comanda"), QStringLiteral("ambos")}))
+            .orderBy({printers.id.asc()}));
+
+    // Lines grouped by station, groups in the order of their first lines.
+    QList<std::optional<qint64>> groupOrder;
+    QList<QList<db::OrderItem>> groups;
+    for (const db::OrderItem& l : lines) {
+        const qsizetype at = groupOrder.indexOf(l.kitchenStationId);
+        if (at < 0) {
+            groupOrder << l.kitchenStationId;
+            groups << QList<db::OrderItem>{l};
+        } else {
+            groups[at] << l;
+        }
+    }
+
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const std::optional<qint64> station = groupOrder[g];
+        const QList<db::OrderItem>& groupLines = groups[g];
+        const QString stationName =
+            station && stationNames.contains(*station) ? stationNames.value(*station) : QStringLiteral("Cocina");
+
+        std::optional<db::Printer> printer;
+        for (const db::Printer& p : kitchenPrinters) {
+            if (p.kitchenStationId == station) {
+                printer = p;
+                break;
+            }
+        }
+        if (!printer) {
+            for (const db::Printer& p : kitchenPrinters) {
+                if (!p.kitchenStationId) {
+                    printer = p;
+                    break;
+                }
+            }
+        }
+
+        const QDateTime sentAt = groupLines.first().sentAt.value_or(_clock());
+        const int paperWidth = printer ? static_cast<int>(printer->paperWidthMm) : 80;
+        QList<TicketLine> ticketLines;
+        for (const db::OrderItem& l : groupLines) {
+            TicketLine t;
+            t.quantity = l.quantity;
+            t.name = l.productName;
+            for (const db::OrderItemModifier& m : options)
+                if (m.orderItemId == l.id) t.modifiers << m.name;
+            t.notes = l.notes;
+            t.seat = l.seat;
+            ticketLines << t;
+        }
+        const QByteArray bytes =
+            buildKitchenTicket(destination, ticketLines, order.number, paperWidth, sentAt, stationName, staffName);
+
+        auto job = db::PrintJobsCompanion::insert({.orderId = order.id,
+                                                   .title = destination + QStringLiteral(" · ") + stationName,
+                                                   .bytes = bytes,
+                                                   .createdAt = _clock()});
+        setPrinter(job, printer);
+        if (!printer) {
+            job.lastError = std::optional<QString>(
+                QStringLiteral("La estación \"%1\" no tiene impresora configurada.").arg(stationName));
+        } else if (!usable(*printer)) {
+            job.lastError = std::optional<QString>(
+                QStringLiteral("La impresora \"%1\" no tiene dirección o su conexión (%2) aún no se admite.")
+                    .arg(printer->name, printer->connection));
+        }
+        co_await _db.insert(_db.printJobs(), job);
+    }
+    co_return co_await flush();
+}
+
+QCoro::Task<std::optional<db::Printer>> PrintService::receiptPrinter() {
+    const db::PrintersTable& printers = _db.printers();
+    co_return co_await _db.getSingleOrNull(
+        db::select(printers)
+            .where(printers.purpose.isIn(QStringList{QStringLiteral("factura"), QStringLiteral("ambos")}))
+            .orderBy({printers.id.asc()})
+            .limit(1));
+}
+
+QCoro::Task<bool> PrintService::printReceipt(QByteArray bytes, QString reference, QString title) {
+    const std::optional<db::Printer> printer = co_await receiptPrinter();
+    auto job = db::PrintJobsCompanion::insert(
+        {.orderId = reference, .title = title, .bytes = bytes, .createdAt = _clock()});
+    setPrinter(job, printer);
+    if (!printer || !usable(*printer))
+        job.lastError = std::optional<QString>(QStringLiteral("No hay impresora de facturas configurada."));
+    const qint64 id = co_await _db.insert(_db.printJobs(), job);
+    co_await flush();
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    const std::optional<db::PrintJob> stored = co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(id)));
+    co_return stored && stored->status == kPrinted;
+}
+
+QCoro::Task<int> PrintService::receiptPaperWidth() {
+    const std::optional<db::Printer> printer = co_await receiptPrinter();
+    co_return printer ? static_cast<int>(printer->paperWidthMm) : 80;
+}
+
+QCoro::Task<int> PrintService::flush() {
+    co_return co_await _gate->request([this] { return flushOnce(); });
+}
+
+QCoro::Task<int> PrintService::flushOnce() {
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    const QList<db::PrintJob> pending =
+        co_await _db.get(db::select(jobs).where(jobs.status.equals(kPending)).orderBy({jobs.id.asc()}));
+    int stillPending = 0;
+    for (const db::PrintJob& job : pending) {
+        if (!job.address || job.address->isEmpty()) {
+            ++stillPending;  // no usable printer: waits to be discarded
+            continue;
+        }
+        PrintTarget target{job.connection, *job.address, static_cast<int>(job.port), static_cast<int>(job.paperWidthMm),
+                           job.title};
+        std::optional<QString> failure;
+        try {
+            co_await _transport->send(std::move(target), job.bytes);
+        } catch (const PrintException& e) {
+            failure = e.message();
+        }
+        if (failure) {
+            ++stillPending;
+            co_await _db.update(jobs, jobs.id.equals(job.id),
+                                db::PrintJobsCompanion{.attempts = job.attempts + 1,
+                                                       .lastError = std::optional<QString>(*failure)});
+        } else {
+            co_await _db.update(jobs, jobs.id.equals(job.id), db::PrintJobsCompanion{.status = kPrinted});
+        }
+    }
+    co_return stillPending;
+}
+
+Stream<QList<db::PrintJob>> PrintService::watchPending() const {
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    return _db.watch(db::select(jobs).where(jobs.status.equals(kPending)).orderBy({jobs.id.asc()}));
+}
+
+QCoro::Task<qint64> PrintService::discard(qint64 jobId) {
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    co_return co_await _db.deleteWhere(jobs, jobs.id.equals(jobId));
+}
+
+}  // namespace qv

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/async/stream.h"
+#include "core/data/local/app_database.h"
+#include "core/printing/print_transport.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+class FlushGate;
+
+// The terminal's print queue. Every ticket is first stored as a print job for its printer, then
+// every pending job is tried through the transport; a failed job stays pending with its attempts
+// and last error and is tried again on the next flush.
+class PrintService {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    PrintService(const db::AppDatabase& db, std::shared_ptr<PrintTransport> transport,
+                 Clock clock = [] { return QDateTime::currentDateTime(); });
+    ~PrintService();
+
+    // One kitchen ticket per kitchen station of the lines just sent; the number of jobs still
+    // pending afterwards, of any order.
+    QCoro::Task<int> printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName);
+    // Queues a receipt for the receipt printer and flushes; whether this job was printed.
+    QCoro::Task<bool> printReceipt(QByteArray bytes, QString reference, QString title);
+    // Paper width of the receipt printer, 80 without one.
+    QCoro::Task<int> receiptPaperWidth();
+    // Tries every pending job once, oldest first; the number still pending. Runs one at a time: a
+    // flush asked for during a run waits for it and then runs once more.
+    QCoro::Task<int> flush();
+    Stream<QList<db::PrintJob>> watchPending() const;
+    QCoro::Task<qint64> discard(qint64 jobId);
+
+private:
+    QCoro::Task<int> flushOnce();
+    QCoro::Task<std::optional<db::Printer>> receiptPrinter();
+
+    const db::AppDatabase& _db;
+    std::shared_ptr<PrintTransport> _transport;
+    Clock _clock;
+    std::unique_ptr<FlushGate> _gate;
+};
+
+}  // namespace qv

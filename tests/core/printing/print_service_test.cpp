@@ -1,0 +1,332 @@
+#include "core/data/local/query.h"
+#include "core/printing/io_transport.h"
+#include "core/printing/kitchen_ticket.h"
+#include "core/printing/print_exception.h"
+#include "core/printing/print_service.h"
+
+#include "support/fake_printer.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qv::test::await;
+using qv::test::FakePrinter;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(12, 30));
+const QDateTime kSent(QDate(2024, 3, 5), QTime(12, 10));
+
+// A transport that counts sends and fails on chosen addresses; every other send is delivered.
+class ScriptedTransport : public PrintTransport {
+public:
+    QCoro::Task<void> send(PrintTarget target, QByteArray bytes) override {
+        sent << target;
+        payloads << bytes;
+        if (target.address == "fails") throw PrintException("sin papel");
+        if (target.address == "breaks") throw std::runtime_error("transport bug");
+        co_return;
+    }
+    QList<PrintTarget> sent;
+    QList<QByteArray> payloads;
+};
+
+class PrintServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto order = db::OrdersCompanion::insert(
+            {.id = QString("o1"), .number = QString("A-17"), .channel = QString("mesa"), .openedAt = kNow});
+        order.tableId = std::optional<qint64>(4);
+        await(db->insert(db->orders(), order));
+        auto table = db::DiningTablesCompanion::insert({.area = QString("Salón"), .name = QString("Mesa 4")});
+        table.id = qint64(4);
+        await(db->insert(db->diningTables(), table));
+        for (auto [id, name] : {std::pair{1, "Parrilla"}, std::pair{2, "Bar"}}) {
+            auto s = db::KitchenStationsCompanion::insert({.name = QString(name)});
+            s.id = qint64(id);
+            await(db->insert(db->kitchenStations(), s));
+        }
+    }
+
+    void addPrinter(qint64 id, const QString& name, const QString& purpose, const QString& connection,
+                    std::optional<QString> address, std::optional<qint64> station = std::nullopt, qint64 port = 9100,
+                    qint64 paper = 80) {
+        auto p = db::PrintersCompanion::insert({.name = name, .purpose = purpose, .connection = connection});
+        p.id = id;
+        p.address = address;
+        p.kitchenStationId = station;
+        p.port = port;
+        p.paperWidthMm = paper;
+        await(db->insert(db->printers(), p));
+    }
+
+    db::OrderItem line(const QString& id, const QString& name, std::optional<qint64> station,
+                       std::optional<QDateTime> sentAt = kSent) {
+        db::OrderItem l{};
+        l.id = id;
+        l.orderId = "o1";
+        l.productName = name;
+        l.quantity = 1;
+        l.kitchenStationId = station;
+        l.sentAt = sentAt;
+        l.createdAt = kNow;
+        return l;
+    }
+
+    QList<db::PrintJob> jobs() {
+        return await(db->get(db::select(db->printJobs()).orderBy({db->printJobs().id.asc()})));
+    }
+
+    PrintService service(std::shared_ptr<PrintTransport> transport) {
+        return PrintService(*db, std::move(transport), [] { return kNow; });
+    }
+
+    test::TestDatabase db;
+};
+
+}  // namespace
+
+TEST_F(PrintServiceTest, OneJobPerStationInTheOrderOfTheirFirstLines) {
+    FakePrinter barPrinter;
+    FakePrinter kitchenPrinter;
+    addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"));  // receipts only: never for kitchen tickets
+    addPrinter(2, "Barra", "comanda", "lan", QString("127.0.0.1"), 2, barPrinter.port(), 58);
+    addPrinter(3, "Cocina general", "ambos", "lan", QString("127.0.0.1"), std::nullopt, kitchenPrinter.port());
+    PrintService queue(*db, createPlatformTransport({}), [] { return kNow; });
+
+    auto withOption = line("l1", "Churrasco", 1);
+    auto mod = db::OrderItemModifiersCompanion::insert(
+        {.id = QString("m1"), .orderItemId = QString("l1"), .modifierId = qint64(9), .name = QString("Término medio")});
+    await(db->insert(db->orderItemModifiers(), mod));
+    const QList<db::OrderItem> lines{withOption, line("l2", "Limonada", 2), line("l3", "Pan", std::nullopt),
+                                     line("l4", "Costilla", 1, std::nullopt)};
+    EXPECT_EQ(await(queue.printKitchenTickets(lines, "o1", "Ana")), 0);
+
+    const QList<db::PrintJob> all = jobs();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].title, "Mesa 4 · Parrilla");
+    EXPECT_EQ(all[1].title, "Mesa 4 · Bar");
+    EXPECT_EQ(all[2].title, "Mesa 4 · Cocina");
+    // Parrilla has no printer of its own: the first kitchen printer without a station.
+    EXPECT_EQ(all[0].printerId, 3);
+    EXPECT_EQ(all[1].printerId, 2);
+    EXPECT_EQ(all[1].paperWidthMm, 58);
+    EXPECT_EQ(all[2].printerId, 3);
+    for (const db::PrintJob& j : all) {
+        EXPECT_EQ(j.status, "impreso");
+        EXPECT_EQ(j.attempts, 0);
+        EXPECT_EQ(j.orderId, "o1");
+        EXPECT_EQ(j.createdAt, kNow);
+        EXPECT_FALSE(j.lastError);
+    }
+    EXPECT_EQ(all[0].bytes,
+              buildKitchenTicket("Mesa 4",
+                                 {{1, "Churrasco", {"Término medio"}, std::nullopt, std::nullopt},
+                                  {1, "Costilla", {}, std::nullopt, std::nullopt}},
+                                 "A-17", 80, kSent, "Parrilla", "Ana"));
+
+    // Each ticket reached its printer exactly once.
+    ASSERT_TRUE(test::waitUntil([&] { return barPrinter.jobs().size() == 1 && kitchenPrinter.jobs().size() == 2; }));
+    EXPECT_EQ(barPrinter.jobs()[0], all[1].bytes);
+    EXPECT_EQ(kitchenPrinter.jobs()[0], all[0].bytes);
+    EXPECT_EQ(kitchenPrinter.jobs()[1], all[2].bytes);
+    EXPECT_TRUE(all[1].bytes.contains(QByteArray("Pedido A-17") + QByteArray(16, ' ') + "12:10\n"));
+}
+
+TEST_F(PrintServiceTest, JobsWithoutAUsablePrinterStayPendingWithTheReason) {
+    addPrinter(5, "Barra", "comanda", "windows", QString(""), 2);
+    addPrinter(6, "Horno", "comanda", "bluetooth", QString("AA:BB"), 1);
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+
+    const QList<db::OrderItem> lines{line("l1", "Pizza", 1), line("l2", "Cerveza", 2), line("l3", "Pan", std::nullopt)};
+    EXPECT_EQ(await(queue.printKitchenTickets(lines, "o1", "Ana")), 3);
+    EXPECT_TRUE(transport->sent.isEmpty());
+
+    const QList<db::PrintJob> all = jobs();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].lastError, "La impresora \"Horno\" no tiene dirección o su conexión (bluetooth) aún no se admite.");
+    EXPECT_EQ(all[0].connection, "bluetooth");
+    EXPECT_EQ(all[1].lastError, "La impresora \"Barra\" no tiene dirección o su conexión (windows) aún no se admite.");
+    EXPECT_EQ(all[2].lastError, "La estación \"Cocina\" no tiene impresora configurada.");
+    EXPECT_FALSE(all[2].printerId);
+    EXPECT_EQ(all[2].connection, "lan");
+    EXPECT_EQ(all[2].port, 9100);
+    EXPECT_EQ(all[2].paperWidthMm, 80);
+    for (const db::PrintJob& j : all) {
+        EXPECT_FALSE(j.address);
+        EXPECT_EQ(j.status, "pendiente");
+        EXPECT_EQ(j.attempts, 0);
+    }
+    // They stay so on later flushes.
+    EXPECT_EQ(await(queue.flush()), 3);
+    EXPECT_EQ(jobs()[2].attempts, 0);
+    EXPECT_TRUE(transport->sent.isEmpty());
+}
+
+TEST_F(PrintServiceTest, DestinationByTableOrChannel) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    const std::pair<const char*, const char*> cases[] = {
+        {"llevar", "Para llevar"}, {"domicilio", "A domicilio"}, {"mostrador", "Pedido"}};
+    int n = 0;
+    for (const auto& [channel, destination] : cases) {
+        const QString id = QString("x%1").arg(++n);
+        await(db->insert(db->orders(), db::OrdersCompanion::insert({.id = id, .number = QString("B-%1").arg(n),
+                                                                     .channel = QString(channel), .openedAt = kNow})));
+        auto l = line("l" + id, "Taco", 2);
+        l.orderId = id;
+        await(queue.printKitchenTickets({l}, id, "Ana"));
+        EXPECT_EQ(jobs().last().title, QString(destination) + " · Bar");
+    }
+    // A table id whose row is gone falls back to the channel.
+    auto order = db::OrdersCompanion::insert(
+        {.id = QString("x9"), .number = QString("B-9"), .channel = QString("llevar"), .openedAt = kNow});
+    order.tableId = std::optional<qint64>(99);
+    await(db->insert(db->orders(), order));
+    await(queue.printKitchenTickets({line("l9", "Taco", std::nullopt)}, "x9", "Ana"));
+    EXPECT_EQ(jobs().last().title, "Para llevar · Cocina");
+}
+
+TEST_F(PrintServiceTest, NothingToSendReadsNothingAndAMissingOrderFails) {
+    PrintService queue = service(std::make_shared<ScriptedTransport>());
+    EXPECT_EQ(await(queue.printKitchenTickets({}, "no-such-order", "Ana")), 0);
+    EXPECT_ANY_THROW(await(queue.printKitchenTickets({line("l1", "Pan", 1)}, "no-such-order", "Ana")));
+    EXPECT_TRUE(jobs().isEmpty());
+}
+
+TEST_F(PrintServiceTest, FlushCountsWhatIsStillPendingAndRecordsFailures) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    addPrinter(1, "Caja", "factura", "lan", QString("fails"));
+    await(queue.printReceipt("first", "s1", "Cierre de caja"));  // fails: attempts 1
+    await(db->update(db->printers(), db->printers().id.equals(1), db::PrintersCompanion{.address = std::optional<QString>()}));
+    await(queue.printReceipt("second", "o2", "Factura"));  // unusable printer: no address
+    await(db->update(db->printers(), db->printers().id.equals(1),
+                     db::PrintersCompanion{.address = std::optional<QString>(QString("ok"))}));
+    EXPECT_TRUE(await(queue.printReceipt("third", "o3", "Factura 00000003")));
+
+    QList<db::PrintJob> all = jobs();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].attempts, 3);  // tried by each of the three flushes
+    EXPECT_EQ(all[0].lastError, "sin papel");
+    EXPECT_EQ(all[0].status, "pendiente");
+    EXPECT_EQ(all[1].attempts, 0);
+    EXPECT_EQ(all[1].lastError, "No hay impresora de facturas configurada.");
+    EXPECT_EQ(all[2].status, "impreso");
+
+    transport->sent.clear();
+    EXPECT_EQ(await(queue.flush()), 2);
+    all = jobs();
+    EXPECT_EQ(all[0].attempts, 4);
+    EXPECT_EQ(all[1].attempts, 0);
+    ASSERT_EQ(transport->sent.size(), 1);  // printed jobs are not sent again
+    EXPECT_EQ(transport->sent[0], (PrintTarget{"lan", "fails", 9100, 80, "Cierre de caja"}));
+}
+
+TEST_F(PrintServiceTest, OtherTransportErrorsEndTheRunAndReachTheCaller) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    addPrinter(1, "Caja", "factura", "lan", QString("breaks"));
+    EXPECT_THROW(await(queue.printReceipt("x", "o1", "Factura")), std::runtime_error);
+    EXPECT_EQ(jobs()[0].attempts, 0);
+    EXPECT_EQ(jobs()[0].status, "pendiente");
+}
+
+TEST_F(PrintServiceTest, ReceiptPrinterAndPaperWidth) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    EXPECT_EQ(await(queue.receiptPaperWidth()), 80);
+    EXPECT_FALSE(await(queue.printReceipt("ticket", "o1", "Factura")));
+    EXPECT_EQ(jobs()[0].lastError, "No hay impresora de facturas configurada.");
+    EXPECT_EQ(jobs()[0].status, "pendiente");
+
+    addPrinter(7, "Comandas", "comanda", "lan", QString("ok"));
+    addPrinter(9, "Caja 2", "factura", "lan", QString("ok"), std::nullopt, 9100, 80);
+    addPrinter(8, "Caja", "ambos", "windows", QString("EPSON TM"), std::nullopt, 9100, 58);
+    EXPECT_EQ(await(queue.receiptPaperWidth()), 58);
+    EXPECT_TRUE(await(queue.printReceipt("ticket 2", "o1", "Factura 00000001")));
+    EXPECT_EQ(transport->sent.last(), (PrintTarget{"windows", "EPSON TM", 9100, 58, "Factura 00000001"}));
+    EXPECT_EQ(jobs().last().printerName, "Caja");
+}
+
+TEST_F(PrintServiceTest, TwoFlushesAtOnceSendEachJobOnce) {
+    FakePrinter printer;
+    addPrinter(1, "Caja", "ambos", "lan", QString("127.0.0.1"), std::nullopt, printer.port());
+    PrintService queue(*db, createPlatformTransport({}), [] { return kNow; });
+    for (int i = 0; i < 3; ++i) {
+        auto job = db::PrintJobsCompanion::insert({.orderId = QString("o1"), .title = QString("t%1").arg(i),
+                                                   .bytes = QByteArray("job ") + QByteArray::number(i), .createdAt = kNow});
+        job.address = std::optional<QString>(QString("127.0.0.1"));
+        job.port = qint64(printer.port());
+        await(db->insert(db->printJobs(), job));
+    }
+    auto first = queue.flush();
+    auto second = queue.flush();
+    auto third = queue.flush();
+    EXPECT_EQ(await(std::move(first)), 0);
+    EXPECT_EQ(await(std::move(second)), 0);
+    EXPECT_EQ(await(std::move(third)), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return printer.jobs().size() >= 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(printer.jobs(), (QList<QByteArray>{"job 0", "job 1", "job 2"}));
+    EXPECT_EQ(printer.connectionsAccepted(), 3);
+}
+
+TEST_F(PrintServiceTest, AFlushAskedForDuringARunSeesJobsQueuedMeanwhile) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    addPrinter(1, "Caja", "factura", "lan", QString("ok"));
+    auto running = queue.printReceipt("a", "o1", "Factura 1");
+    auto second = queue.printReceipt("b", "o2", "Factura 2");  // queued while the first may be flushing
+    EXPECT_TRUE(await(std::move(running)));
+    EXPECT_TRUE(await(std::move(second)));
+    EXPECT_EQ(transport->payloads, (QList<QByteArray>{"a", "b"}));
+}
+
+TEST_F(PrintServiceTest, RealPrinterFailuresAreRecordedOnTheJob) {
+    FakePrinter refusing(FakePrinter::Mode::Refuse);
+    FakePrinter silent(FakePrinter::Mode::NeverAnswer);
+    FakePrinter stuck(FakePrinter::Mode::AcceptNoRead);
+    addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, refusing.port());
+    PrintService queue(*db, std::make_shared<IoTransport>(TicketSurfaceFactory{}, 200, 300), [] { return kNow; });
+
+    EXPECT_FALSE(await(queue.printReceipt("x", "o1", "Factura")));
+    EXPECT_EQ(jobs()[0].lastError,
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Connection refused).").arg(refusing.port()));
+    EXPECT_EQ(jobs()[0].attempts, 1);
+
+    await(db->deleteWhere(db->printJobs()));
+    await(db->update(db->printers(), std::nullopt, db::PrintersCompanion{.port = qint64(silent.port())}));
+    EXPECT_FALSE(await(queue.printReceipt("x", "o1", "Factura")));
+    EXPECT_EQ(jobs()[0].lastError,
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Connection timed out).").arg(silent.port()));
+
+    await(db->deleteWhere(db->printJobs()));
+    await(db->update(db->printers(), std::nullopt, db::PrintersCompanion{.port = qint64(stuck.port())}));
+    EXPECT_FALSE(await(queue.printReceipt(QByteArray(32 * 1024 * 1024, 'x'), "o1", "Factura")));
+    EXPECT_EQ(jobs()[0].lastError,
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Write timed out).").arg(stuck.port()));
+}
+
+TEST_F(PrintServiceTest, WatchPendingAndDiscard) {
+    PrintService queue = service(std::make_shared<ScriptedTransport>());
+    QList<QList<db::PrintJob>> seen;
+    QObject context;
+    auto subscription = queue.watchPending().listen(&context, [&](const QList<db::PrintJob>& l) { seen << l; });
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_TRUE(seen[0].isEmpty());
+
+    await(queue.printReceipt("a", "o1", "Factura"));
+    await(queue.printReceipt("b", "o2", "Factura"));
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.isEmpty() && seen.last().size() == 2; }));
+    const qint64 firstId = seen.last()[0].id;
+    EXPECT_LT(firstId, seen.last()[1].id);
+
+    EXPECT_EQ(await(queue.discard(firstId)), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.last().size() == 1; }));
+    EXPECT_EQ(seen.last()[0].bytes, "b");
+    EXPECT_EQ(await(queue.discard(firstId)), 0);
+}
