@@ -9,6 +9,7 @@
 #include "core/data/repositories/benefits_repository.h"
 #include "core/domain/order_calculator.h"
 #include "support/await.h"
+#include "support/recorder.h"
 #include "support/staff_server.h"
 #include "support/test_database.h"
 #include "support/wait.h"
@@ -21,28 +22,15 @@
 
 namespace qv::test {
 
-// Collects what a stream delivers.
-template <class T>
-struct Recorder {
-    std::vector<T> values;
-    std::vector<std::exception_ptr> errors;
-    Subscription sub;
-
-    void listen(const Stream<T>& s) {
-        sub = s.listen(nullptr, [this](const T& v) { values.push_back(v); },
-                       [this](std::exception_ptr e) { errors.push_back(e); });
-    }
-    bool waitFor(size_t n) { return waitUntil([&] { return values.size() + errors.size() >= n; }); }
-    const T& last() const { return values.back(); }
-};
-
+// The first thing a stream delivers; its error is rethrown.
 template <class T>
 T firstValue(const Stream<T>& s) {
-    Recorder<T> r;
-    r.listen(s);
-    if (!r.waitFor(1)) throw std::runtime_error("stream gave nothing");
-    if (!r.errors.empty()) std::rethrow_exception(r.errors.front());
-    return r.values.front();
+    std::optional<T> value;
+    std::exception_ptr error;
+    auto sub = s.listen(nullptr, [&](const T& v) { if (!value) value = v; }, [&](std::exception_ptr e) { if (!error) error = e; });
+    if (!waitUntil([&] { return value || error; })) throw std::runtime_error("stream gave nothing");
+    if (!value) std::rethrow_exception(error);
+    return *value;
 }
 
 class BenefitsRepositoryTest : public ::testing::Test {

@@ -79,7 +79,7 @@ TEST_F(BenefitsRepositoryTest, SettingsFollowBenefitsAndPromotions) {
     EXPECT_EQ(await(repo->settings()), rec.last());
 
     await(settings.write("benefits", "[1]"));
-    ASSERT_TRUE(waitUntil([&] { return !rec.errors.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return rec.errors > 0; }));
 }
 
 TEST_F(BenefitsRepositoryTest, HostListsAreWatchedFromSettings) {
