@@ -1,5 +1,4 @@
-#include "core/data/local/tables/categories_table.h"
-#include "core/data/local/tables/sync_state_table.h"
+#include "core/data/local/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -35,4 +34,22 @@ TEST(TableForms, InsertFormAndCheck) {
     EXPECT_EQ(std::get<qint64>(m[1].second), 1);
     auto s = SyncStateCompanion::insert({.key = "k", .value = "v"});
     EXPECT_EQ(s.toString(), "SyncStateCompanion(key: Value(k), value: Value(v), rowid: Value.absent())");
+}
+
+TEST(TableForms, RealsPrintAsTheirShortestDecimalText) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{15.0, "15.0"}, {10.0, "10.0"}, {1500.0, "1500.0"}, {12000.0, "12000.0"}, {0.5, "0.5"},
+                 {0.1, "0.1"},   {-2.25, "-2.25"}, {123456789.125, "123456789.125"}, {0.0, "0.0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProductsCompanion p{.taxRatePercent = c.value};
+        EXPECT_TRUE(p.toString().contains(QStringLiteral("taxRatePercent: Value(%1),").arg(c.text)))
+            << p.toString().toStdString();
+    }
+    OrderItem line{"i", "o", 1, std::nullopt, "Café", 10.0, 3500, 0, 0, 15.0, true, 0, 3500,
+                   std::nullopt, "pendiente", std::nullopt, std::nullopt, std::nullopt, QDateTime::fromSecsSinceEpoch(0)};
+    EXPECT_TRUE(line.toString().contains("quantity: 10.0,")) << line.toString().toStdString();
+    EXPECT_EQ(line.toJson()["quantity"].dump(), "10.0");
 }
