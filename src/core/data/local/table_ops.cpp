@@ -46,6 +46,12 @@ void throwNullInColumn(const TableSpec& t, const ColumnSpec& c, const QString& k
                                   .toStdString());
 }
 
+void throwUnreadable(const TableSpec& t, const ColumnSpec& c, const QString& key, const std::exception& e) {
+    throw RowMappingException(QStringLiteral("Cannot read %1 from %2: column \"%3\" (%4): %5")
+                                  .arg(t.recordName, t.name, key, c.member, QString::fromUtf8(e.what()))
+                                  .toStdString());
+}
+
 }  // namespace detail
 
 QString invalidDataMessage(const QString& companionText, const VerificationResult& r) {

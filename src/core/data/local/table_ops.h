@@ -16,7 +16,7 @@
 namespace qv::db {
 
 namespace detail {
-template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional : std::false_type { using inner = T; };
 template <class T> struct IsOptional<std::optional<T>> : std::true_type { using inner = T; };
 
 QString valueText(qint64 v);
@@ -52,6 +52,7 @@ template <class T>
 bool isNullValue(const std::optional<T>& v) { return !v.has_value(); }
 
 [[noreturn]] void throwNullInColumn(const TableSpec& t, const ColumnSpec& c, const QString& key);
+[[noreturn]] void throwUnreadable(const TableSpec& t, const ColumnSpec& c, const QString& key, const std::exception& e);
 }  // namespace detail
 
 template <class D>
@@ -95,10 +96,16 @@ typename D::Record mapRow(const ResultRow& row, const QString& prefix = {}) {
         using Field = std::remove_cvref_t<decltype(rec.*recordMember)>;
         const QString key = keyPrefix + col.sqlName;
         const SqlValue v = row.value(key);
+        using Inner = typename detail::IsOptional<Field>::inner;
+        std::optional<Inner> read;
+        try {
+            read = SqlReader<Inner>::read(v);
+        } catch (const RowMappingException& e) {
+            detail::throwUnreadable(D::tableSpec(), col, key, e);
+        }
         if constexpr (detail::IsOptional<Field>::value) {
-            rec.*recordMember = SqlReader<typename detail::IsOptional<Field>::inner>::read(v);
+            rec.*recordMember = std::move(read);
         } else {
-            auto read = SqlReader<Field>::read(v);
             if (!read) detail::throwNullInColumn(D::tableSpec(), col, key);
             rec.*recordMember = std::move(*read);
         }

@@ -53,3 +53,31 @@ TEST(TableForms, RealsPrintAsTheirShortestDecimalText) {
     EXPECT_TRUE(line.toString().contains("quantity: 10.0,")) << line.toString().toStdString();
     EXPECT_EQ(line.toJson()["quantity"].dump(), "10.0");
 }
+
+TEST(TableForms, StoredValuesAreReadByTheColumnType) {
+    // Integers: a real is truncated toward zero, a text is read as a decimal integer.
+    EXPECT_EQ(readInt(SqlValue(qint64(7))), 7);
+    EXPECT_EQ(readInt(SqlValue(2.9)), 2);
+    EXPECT_EQ(readInt(SqlValue(-2.9)), -2);
+    EXPECT_EQ(readInt(SqlValue(QString("042"))), 42);
+    EXPECT_EQ(readInt(SqlValue(QString("-5"))), -5);
+    EXPECT_EQ(readInt(SqlValue()), std::nullopt);
+    for (const QString& text : {QString("abc"), QString("1.5"), QString("0x10"), QString("")})
+        EXPECT_THROW(readInt(SqlValue(text)), RowMappingException) << text.toStdString();
+
+    // Date-times: whole seconds, read back in local time.
+    EXPECT_EQ(readDateTime(SqlValue(qint64(1714590309))), QDateTime::fromSecsSinceEpoch(1714590309, Qt::LocalTime));
+    EXPECT_EQ(readDateTime(SqlValue(qint64(1714590309)))->timeSpec(), Qt::LocalTime);
+}
+
+TEST(TableForms, AnUnreadableValueFailsTheMappingNamingTheColumn) {
+    auto index = std::make_shared<QHash<QString, int>>(
+        QHash<QString, int>{{"id", 0}, {"name", 1}, {"sort_order", 2}, {"is_active", 3}});
+    EXPECT_EQ(mapRow<CategoriesTable>(ResultRow(index, {qint64(1), QString("A"), QString("3"), qint64(1)})).sortOrder, 3);
+    try {
+        mapRow<CategoriesTable>(ResultRow(index, {qint64(1), QString("A"), QString("tres"), qint64(1)}));
+        FAIL() << "a text that is no integer must not read as 0";
+    } catch (const RowMappingException& e) {
+        EXPECT_TRUE(QString(e.what()).contains("sortOrder")) << e.what();
+    }
+}
