@@ -76,10 +76,12 @@ std::optional<double> readReal(const SqlValue& v) {
     return d;
 }
 
+// False for 0, true for any other value.
 std::optional<bool> readBool(const SqlValue& v) {
-    auto i = readInt(v);
-    if (!i) return std::nullopt;
-    return *i != 0;
+    if (isNull(v)) return std::nullopt;
+    if (auto i = std::get_if<qint64>(&v)) return *i != 0;
+    if (auto d = std::get_if<double>(&v)) return *d != 0.0;
+    return true;
 }
 
 std::optional<QDateTime> readDateTime(const SqlValue& v) {

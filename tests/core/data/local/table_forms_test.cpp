@@ -65,6 +65,14 @@ TEST(TableForms, StoredValuesAreReadByTheColumnType) {
     for (const QString& text : {QString("abc"), QString("1.5"), QString("0x10"), QString("")})
         EXPECT_THROW(readInt(SqlValue(text)), RowMappingException) << text.toStdString();
 
+    // Booleans: false for 0, true for any other value.
+    EXPECT_EQ(readBool(SqlValue(qint64(0))), false);
+    EXPECT_EQ(readBool(SqlValue(0.0)), false);
+    EXPECT_EQ(readBool(SqlValue(qint64(1))), true);
+    EXPECT_EQ(readBool(SqlValue(qint64(-3))), true);
+    EXPECT_EQ(readBool(SqlValue(0.5)), true);
+    EXPECT_EQ(readBool(SqlValue()), std::nullopt);
+
     // Date-times: whole seconds, read back in local time.
     EXPECT_EQ(readDateTime(SqlValue(qint64(1714590309))), QDateTime::fromSecsSinceEpoch(1714590309, Qt::LocalTime));
     EXPECT_EQ(readDateTime(SqlValue(qint64(1714590309)))->timeSpec(), Qt::LocalTime);
