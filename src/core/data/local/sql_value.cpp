@@ -1,5 +1,6 @@
 #include "core/data/local/sql_value.h"
 
+#include "core/data/local/column.h"
 #include "core/data/local/table_base.h"
 
 #include <cmath>
@@ -59,7 +60,7 @@ std::optional<qint64> readInt(const SqlValue& v) {
 std::optional<QString> readText(const SqlValue& v) {
     if (auto s = std::get_if<QString>(&v)) return *s;
     if (auto i = std::get_if<qint64>(&v)) return QString::number(*i);
-    if (auto d = std::get_if<double>(&v)) return QString::number(*d, 'g', 17);
+    if (auto d = std::get_if<double>(&v)) return defaultLiteral(SqlValue(*d), ColumnType::Real);
     if (auto b = std::get_if<QByteArray>(&v)) return QString::fromUtf8(*b);
     return std::nullopt;
 }

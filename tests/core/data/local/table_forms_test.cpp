@@ -73,6 +73,11 @@ TEST(TableForms, StoredValuesAreReadByTheColumnType) {
     EXPECT_EQ(readBool(SqlValue(0.5)), true);
     EXPECT_EQ(readBool(SqlValue()), std::nullopt);
 
+    // Texts: the stored value as text.
+    EXPECT_EQ(readText(SqlValue(qint64(12))), "12");
+    EXPECT_EQ(readText(SqlValue(0.1)), "0.1");
+    EXPECT_EQ(readText(SqlValue(15.0)), "15.0");
+
     // Date-times: whole seconds, read back in local time.
     EXPECT_EQ(readDateTime(SqlValue(qint64(1714590309))), QDateTime::fromSecsSinceEpoch(1714590309, Qt::LocalTime));
     EXPECT_EQ(readDateTime(SqlValue(qint64(1714590309)))->timeSpec(), Qt::LocalTime);
