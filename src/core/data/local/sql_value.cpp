@@ -93,7 +93,13 @@ std::optional<QDateTime> readDateTime(const SqlValue& v) {
 
 std::optional<QByteArray> readBytes(const SqlValue& v) {
     if (auto b = std::get_if<QByteArray>(&v)) return *b;
-    if (auto s = std::get_if<QString>(&v)) return s->toUtf8();
+    if (auto s = std::get_if<QString>(&v)) {
+        // A text gives its character codes, one byte each.
+        QByteArray out;
+        out.reserve(s->size());
+        for (QChar c : *s) out.append(char(c.unicode() & 0xFF));
+        return out;
+    }
     if (auto i = std::get_if<qint64>(&v)) return QByteArray::number(*i);
     if (auto d = std::get_if<double>(&v)) return QByteArray::number(*d, 'g', 17);
     return std::nullopt;

@@ -78,6 +78,9 @@ TEST(TableForms, StoredValuesAreReadByTheColumnType) {
     EXPECT_EQ(readText(SqlValue(0.1)), "0.1");
     EXPECT_EQ(readText(SqlValue(15.0)), "15.0");
 
+    // Bytes: a text gives its character codes.
+    EXPECT_EQ(readBytes(SqlValue(QString::fromUtf8("\xc3\xa9@"))), QByteArray("\xe9@"));
+
     // Date-times: whole seconds, read back in local time.
     EXPECT_EQ(readDateTime(SqlValue(qint64(1714590309))), QDateTime::fromSecsSinceEpoch(1714590309, Qt::LocalTime));
     EXPECT_EQ(readDateTime(SqlValue(qint64(1714590309)))->timeSpec(), Qt::LocalTime);
