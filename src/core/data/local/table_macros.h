@@ -42,7 +42,7 @@
     struct RecordT {                                                                                          \
         COLS(QV_DB_FIELD)                                                                                     \
         using Table = Schema##Table;                                                                          \
-        friend bool operator==(const RecordT&, const RecordT&) = default;                                     \
+        friend bool operator==(const RecordT&, const RecordT&);                                               \
         QString toString() const;                                                                             \
         nlohmann::ordered_json toJson() const;                                                                \
     };                                                                                                        \
@@ -83,6 +83,7 @@
         }                                                                                                     \
         COLS(QV_DB_COLUMN)                                                                                    \
     };                                                                                                        \
+    inline bool operator==(const RecordT& a, const RecordT& b) { return ::qv::db::recordEquals(a, b); }         \
     inline QString RecordT::toString() const { return ::qv::db::recordToString(*this); }                      \
     inline nlohmann::ordered_json RecordT::toJson() const { return ::qv::db::recordToJson(*this); }           \
     inline size_t qHash(const RecordT& r, size_t seed = 0) { return ::qv::db::recordHash(r, seed); }          \

@@ -46,6 +46,18 @@ size_t valueHash(const QByteArray& v, size_t seed);
 template <class T>
 size_t valueHash(const std::optional<T>& v, size_t seed) { return v ? valueHash(*v, seed) : qHashMulti(seed, 0x9e37); }
 
+// Date-times are equal when they denote the same instant and are both UTC or both not.
+template <class T>
+bool valueEquals(const T& a, const T& b) { return a == b; }
+inline bool valueEquals(const QDateTime& a, const QDateTime& b) {
+    return a == b && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
+}
+template <class T>
+bool valueEquals(const std::optional<T>& a, const std::optional<T>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || valueEquals(*a, *b);
+}
+
 template <class T>
 bool isNullValue(const T&) { return false; }
 template <class T>
@@ -129,6 +141,15 @@ nlohmann::ordered_json recordToJson(const R& r) {
         j[col.member.toStdString()] = detail::valueJson(r.*recordMember);
     });
     return j;
+}
+
+template <class R>
+bool recordEquals(const R& a, const R& b) {
+    bool equal = true;
+    R::Table::forEachMember([&](const ColumnSpec&, auto recordMember, auto) {
+        if (equal && !detail::valueEquals(a.*recordMember, b.*recordMember)) equal = false;
+    });
+    return equal;
 }
 
 template <class R>

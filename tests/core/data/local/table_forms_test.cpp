@@ -97,3 +97,14 @@ TEST(TableForms, AnUnreadableValueFailsTheMappingNamingTheColumn) {
         EXPECT_TRUE(QString(e.what()).contains("sortOrder")) << e.what();
     }
 }
+
+TEST(TableForms, RecordDateTimesAreEqualOnlyWhenBothLocalOrBothUtc) {
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(1714590309, Qt::LocalTime);
+    const QDateTime utc = local.toUTC();
+    const TimeEntry open{"t1", 3, local, std::nullopt};
+    EXPECT_EQ(open, (TimeEntry{"t1", 3, QDateTime::fromSecsSinceEpoch(1714590309), std::nullopt}));
+    EXPECT_NE(open, (TimeEntry{"t1", 3, utc, std::nullopt}));
+    EXPECT_NE((TimeEntry{"t1", 3, local, local}), (TimeEntry{"t1", 3, local, utc}));
+    EXPECT_EQ((TimeEntry{"t1", 3, utc, utc}), (TimeEntry{"t1", 3, utc, utc}));
+    EXPECT_NE(open, (TimeEntry{"t1", 3, local, local}));
+}
