@@ -58,6 +58,8 @@ bool valueEquals(const std::optional<T>& a, const std::optional<T>& b) {
     return !a || valueEquals(*a, *b);
 }
 
+size_t sqlValueHash(const SqlValue& v, size_t seed);
+
 template <class T>
 bool isNullValue(const T&) { return false; }
 template <class T>
@@ -150,6 +152,13 @@ bool recordEquals(const R& a, const R& b) {
         if (equal && !detail::valueEquals(a.*recordMember, b.*recordMember)) equal = false;
     });
     return equal;
+}
+
+// Change sets compare and hash by their column maps.
+inline size_t columnMapHash(const ColumnMap& m, size_t seed = 0) {
+    size_t h = seed;
+    for (const auto& [name, value] : m) h = detail::sqlValueHash(value, qHashMulti(h, name));
+    return h;
 }
 
 template <class R>

@@ -108,3 +108,25 @@ TEST(TableForms, RecordDateTimesAreEqualOnlyWhenBothLocalOrBothUtc) {
     EXPECT_EQ((TimeEntry{"t1", 3, utc, utc}), (TimeEntry{"t1", 3, utc, utc}));
     EXPECT_NE(open, (TimeEntry{"t1", 3, local, local}));
 }
+
+TEST(TableForms, ChangeSetsCompareAndHashByTheirColumnMaps) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1714590309100);
+    auto op = [](const QDateTime& createdAt) {
+        return OutboxOpsCompanion::insert({.opId = QString("op1"), .type = QString("order.open"),
+                                           .aggregateId = QString("o1"), .payload = QString("{}"), .createdAt = createdAt});
+    };
+    // The same second in the file: the same change set.
+    EXPECT_EQ(op(at), op(at.addMSecs(800)));
+    EXPECT_EQ(qHash(op(at)), qHash(op(at.addMSecs(800))));
+    EXPECT_NE(op(at), op(at.addSecs(1)));
+    auto failed = op(at);
+    failed.lastError = std::optional<QString>();
+    EXPECT_NE(failed, op(at));  // present null is not absent
+
+    // `rowid` never reaches the column map.
+    auto marked = RelaySentCompanion::insert({.opId = QString("op1")});
+    auto withRowid = marked;
+    withRowid.rowid = 9;
+    EXPECT_EQ(marked, withRowid);
+    EXPECT_EQ(qHash(marked), qHash(withRowid));
+}
