@@ -12,7 +12,7 @@ QString valueText(const QString& v) { return v; }
 QString valueText(const QDateTime& v) {
     if (!v.isValid()) return QStringLiteral("null");
     const bool utc = v.timeSpec() == Qt::UTC;
-    QString s = v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QString s = (utc ? v : v.toLocalTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (utc) s += QLatin1Char('Z');
     return s;
 }

@@ -130,3 +130,12 @@ TEST(TableForms, ChangeSetsCompareAndHashByTheirColumnMaps) {
     EXPECT_EQ(marked, withRowid);
     EXPECT_EQ(qHash(marked), qHash(withRowid));
 }
+
+TEST(TableForms, DateTimesPrintInLocalTimeOrWithZForUtc) {
+    const QDateTime local(QDate(2024, 5, 1), QTime(13, 5, 9, 750));
+    auto text = [](const QDateTime& at) { return TimeEntry{"t", 1, at, std::nullopt}.toString(); };
+    EXPECT_TRUE(text(local).contains("clockInAt: 2024-05-01 13:05:09.750,"));
+    EXPECT_TRUE(text(local.toUTC()).contains("clockInAt: 2024-05-01 19:05:09.750Z,"));
+    EXPECT_TRUE(text(local.toOffsetFromUtc(2 * 3600)).contains("clockInAt: 2024-05-01 13:05:09.750,"))
+        << text(local.toOffsetFromUtc(2 * 3600)).toStdString();
+}
