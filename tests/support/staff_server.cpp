@@ -233,6 +233,11 @@ void StaffServer::once(const QByteArray& method, const QString& path, ScriptedRe
     _route(method, path).onceQueue.append(std::move(response));
 }
 
+QString StaffServer::serveDownload(const QString& path, QByteArray bytes, QByteArray contentType) {
+    on("GET", path, ScriptedResponse::raw(200, std::move(bytes), std::move(contentType)));
+    return url(path);
+}
+
 void StaffServer::setFallback(Handler handler) { _fallback = std::move(handler); }
 
 QList<RecordedRequest> StaffServer::requestsTo(const QByteArray& method, const QString& path) const {

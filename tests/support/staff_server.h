@@ -84,6 +84,8 @@ public:
     void on(const QByteArray& method, const QString& path, Handler handler);
     // Answers used once each, in order, before the standing answer of that method and path.
     void once(const QByteArray& method, const QString& path, ScriptedResponse response);
+    // Serves `bytes` at `path` for plain downloads (printer logos); returns the absolute address.
+    QString serveDownload(const QString& path, QByteArray bytes, QByteArray contentType = "image/png");
     // For requests that match nothing; by default 404 with a JSON message.
     void setFallback(Handler handler);
     // Back to the default answers of every endpoint.

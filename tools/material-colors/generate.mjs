@@ -1,5 +1,6 @@
 // Writes the expected Material 3 fidelity-scheme roles for a set of seed colours, as plain
-// values, to tests/data/theme/material_schemes.json. Run: npm install && node generate.mjs
+// values, to tests/data/theme/material_schemes.json (the theme tests compare against them).
+// Run here: npm install && node --import ./register.mjs generate.mjs
 import {writeFileSync, mkdirSync} from 'node:fs';
 import {dirname, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';

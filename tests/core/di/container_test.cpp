@@ -316,3 +316,22 @@ TEST(Container, ReadsAfterDisposeThrow) {
     c.dispose();
     EXPECT_THROW(c.read(counterProvider), std::logic_error);
 }
+
+TEST(Container, AsyncFamiliesKeepTheirArgumentAcrossAwaits) {
+    const FutureProviderFamily<QString, QString> greeting{"greeting", [](Ref&, QString name) -> QCoro::Task<QString> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_return "Hola, " + name;
+    }};
+    std::map<std::optional<int>, ManualStream<int>> sources;
+    const StreamProviderFamily<int, std::optional<int>> counts{"counts", [&](Ref&, std::optional<int> table) {
+        return sources[table].stream();
+    }};
+    Container c;
+    EXPECT_EQ(QCoro::waitFor(c.future(greeting(QString("Ana")))), "Hola, Ana");
+    auto none = c.listen(counts(std::nullopt), [](const AsyncValue<int>&) {});
+    auto five = c.listen(counts(5), [](const AsyncValue<int>&) {});
+    sources[5].sinks[0].data(50);
+    sources[std::nullopt].sinks[0].data(0);
+    EXPECT_EQ(c.read(counts(5)).value(), 50);
+    EXPECT_EQ(c.read(counts(std::nullopt)).value(), 0);
+}

@@ -1,5 +1,6 @@
 #include "core/data/repositories/invoice_range_info.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace qv {
@@ -14,6 +15,10 @@ QDateTime parseDeadline(const QString& text) {
     } else {
         QString isoText = t;
         if (isoText.size() > 10 && isoText.at(10) == QLatin1Char(' ')) isoText[10] = QLatin1Char('T');
+        // Qt rounds a longer fraction to milliseconds, which turns an end of day such as
+        // 23:59:59.999999 into the next day's midnight; cut it to milliseconds instead.
+        const QRegularExpression longFraction(QStringLiteral("([.,]\\d{3})\\d+"));
+        isoText.replace(longFraction, QStringLiteral("\\1"));
         QDateTime dt = QDateTime::fromString(isoText, Qt::ISODateWithMs);
         if (dt.isValid()) return dt.toLocalTime();
     }

@@ -1,5 +1,6 @@
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_store.h"
+#include "support/recorder.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
@@ -31,19 +32,7 @@ struct Raw {
     void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 };
 
-// Counts the results a watched query delivers.
-template <class T>
-struct Recorder {
-    QList<T> values;
-    int errors = 0;
-    Subscription sub;
-    void listen(const Stream<T>& s) {
-        sub = s.listen(nullptr, [this](const T& v) { values.push_back(v); }, [this](std::exception_ptr) { ++errors; });
-    }
-    bool waitFor(int n) { return test::waitUntil([&] { return values.size() >= n; }); }
-    // Lets queued work drain so that a missing emission would have shown.
-    void settle() { test::waitUntil([] { return false; }, 100); }
-};
+using test::Recorder;
 
 CategoriesCompanion category(qint64 id, const QString& name) {
     auto c = CategoriesCompanion::insert({.name = name});

@@ -337,9 +337,9 @@ TEST_F(HttpSyncApiTest, SuccessAnswersThatAreNotJsonObjectsFail) {
 }
 
 TEST_F(HttpSyncApiTest, DownloadGivesRawBytesAndLeavesErrorsUnmapped) {
-    server.on("GET", "/files/a.png", ScriptedResponse::raw(200, QByteArray("\x89PNG\0\1", 6), "image/png"));
+    const QString logo = server.serveDownload("/files/a.png", QByteArray("\x89PNG\0\1", 6));
     server.on("GET", "/files/empty.png", ScriptedResponse::raw(200, ""));
-    EXPECT_EQ(run(api->download(server.url("/files/a.png"))), QByteArray("\x89PNG\0\1", 6));
+    EXPECT_EQ(run(api->download(logo)), QByteArray("\x89PNG\0\1", 6));
     EXPECT_TRUE(run(api->download(server.url("/files/empty.png"))).isEmpty());
 
     // Not found, or no answer: an error that is not an ApiException.

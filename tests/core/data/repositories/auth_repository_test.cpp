@@ -1,3 +1,4 @@
+#include "core/data/local/demo_data.h"
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_sync_api.h"
 #include "core/data/repositories/auth_repository.h"
@@ -200,6 +201,25 @@ TEST_F(AuthRepositoryTest, LoginActionRunsBeforeTheCounterIsRaised) {
     answerSignIn([](Json& j) { j["terminal"]["next_order_number"] = 40; });
     await(auth->loginWithPin("1"));
     EXPECT_EQ(setting("next_order_number"), QString("40"));
+}
+
+TEST_F(AuthRepositoryTest, DemoDataStayOnARefusalAndGoOnARealSignIn) {
+    DemoData demo(*db, settings);
+    await(demo.ensureLoaded());
+    onLogin = [&demo] { return demo.clear(); };
+    configure();
+
+    answerSignIn([](Json& j) { j["user"]["role"] = "mesa"; });
+    loginError();
+    EXPECT_TRUE(await(demo.isLoaded()));
+    EXPECT_GT(await(db->count(db->products())), 0);
+
+    answerSignIn([](Json& j) { j["terminal"]["next_order_number"] = 2; });
+    await(auth->loginWithPin("1"));
+    EXPECT_FALSE(await(demo.isLoaded()));
+    EXPECT_EQ(await(db->count(db->products())), 0);
+    EXPECT_EQ(setting("next_order_number"), QString("2"));
+    EXPECT_EQ(secure.value("token"), QString("test-token"));
 }
 
 TEST_F(AuthRepositoryTest, RestoreNeedsSessionAndToken) {

@@ -82,16 +82,17 @@ TEST_F(KitchenRepositoryTest, TicketsPerOrderAndStationInFirstLineOrder) {
     EXPECT_EQ(tickets[0].lines[0].modifiers, (QStringList{"Chile", "Queso"}));  // as stored: by sort order
     EXPECT_TRUE(tickets[0].lines[1].modifiers.isEmpty());
 
+    // The order's status is not looked at: a paid order still cooking keeps its tickets.
+    const auto& o = db->orders();
+    await(db->update(o, o.id.equals(a), OrdersCompanion{.status = QString("pagado")}));
     Collector<QList<KitchenTicket>> grill(kitchen.watchTickets(1));
     ASSERT_TRUE(grill.waitFor(1));
     ASSERT_EQ(grill.values.last().size(), 2);
     EXPECT_EQ(grill.values.last()[0].orderId, a);
     EXPECT_EQ(grill.values.last()[1].orderId, b);
 
-    // Ready lines leave the tickets; the order's status is not looked at.
+    // Ready lines leave the tickets.
     await(kitchen.advance(b, {b1}, "listo"));
-    const auto& o = db->orders();
-    await(db->update(o, o.id.equals(a), OrdersCompanion{.status = QString("pagado")}));
     ASSERT_TRUE(qv::test::waitUntil([&] { return grill.values.last().size() == 1; }));
     EXPECT_EQ(grill.values.last()[0].orderId, a);
 }

@@ -306,6 +306,8 @@ struct VoidCase {
     bool records;
 };
 
+const QString preparing = QStringLiteral("Ya se está preparando: pídele a la caja o al encargado que lo anule.");
+
 class VoidItemsTest : public OrderRepositoryTest, public ::testing::WithParamInterface<VoidCase> {};
 
 TEST_P(VoidItemsTest, RulesInOrder) {
@@ -337,14 +339,17 @@ TEST_P(VoidItemsTest, RulesInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VoidItemsTest,
     ::testing::Values(
-        VoidCase{"short reason before anything is read", {}, {-1}, true, " ab  ", OrderRepository::voidReasonTooShort, false},
-        VoidCase{"no line found", {"enviado"}, {-1}, true, "error", OrderRepository::voidLineGone, false},
-        VoidCase{"charged before pending", {"pendiente", "charged"}, {0, 1}, true, "error", OrderRepository::voidLineCharged, false},
-        VoidCase{"pending line", {"pendiente", "enviado"}, {0, 1}, true, "error", OrderRepository::voidLinePending, false},
+        VoidCase{"short reason before anything is read", {}, {-1}, true, " ab  ",
+                 QString("Escribe el motivo de la anulación."), false},
+        VoidCase{"no line found", {"enviado"}, {-1}, true, "error", QString("Ese renglón ya no está en el pedido."),
+                 false},
+        VoidCase{"charged before pending", {"pendiente", "charged"}, {0, 1}, true, "error",
+                 QString("Ya se cobró: para quitarlo se anula la factura en la caja."), false},
+        VoidCase{"pending line", {"pendiente", "enviado"}, {0, 1}, true, "error",
+                 QString("Todavía no se envía a cocina: ese se quita, no se anula."), false},
         VoidCase{"all already void", {"anulado", "anulado"}, {0, 1}, false, "error", std::nullopt, false},
-        VoidCase{"waiter on preparing line", {"enviado", "en_preparacion"}, {0, 1}, false, "error",
-                 OrderRepository::voidLinePreparing, false},
-        VoidCase{"waiter on ready line", {"listo"}, {0}, false, "error", OrderRepository::voidLinePreparing, false},
+        VoidCase{"waiter on preparing line", {"enviado", "en_preparacion"}, {0, 1}, false, "error", preparing, false},
+        VoidCase{"waiter on ready line", {"listo"}, {0}, false, "error", preparing, false},
         VoidCase{"cashier forces preparing line", {"en_preparacion"}, {0}, true, "error", std::nullopt, true},
         VoidCase{"waiter on sent line", {"enviado", "anulado"}, {0, 1}, false, "abc", std::nullopt, true}),
     [](const auto& info) { return qv::test::testName(info.param.name); });
@@ -360,6 +365,21 @@ TEST_F(OrderRepositoryTest, VoidRecalculatesAndRecordsTrimmedReason) {
     EXPECT_EQ(order(orderId).totalCents, 13225);
     EXPECT_EQ(ops().last().type, "item.void");
     EXPECT_EQ(ops().last().payload, R"({"item_ids":[")" + gone + R"("],"reason":"se cayó","at":")" + at + R"("})");
+}
+
+TEST_F(OrderRepositoryTest, VoidNeverTouchesAnotherOrdersLine) {
+    const QString mine = openAtTable(1);
+    add(mine, 1);
+    const QString other = openAtTable(2);
+    const QString theirs = add(other, 2);
+    await(repo.sendToKitchen(mine));
+    await(repo.sendToKitchen(other));
+    const qint64 before = opCount();
+    EXPECT_EQ(await(repo.voidItems(mine, {theirs}, {.force = true, .reason = "error"})),
+              QString("Ese renglón ya no está en el pedido."));
+    EXPECT_EQ(line(theirs)->status, "enviado");
+    EXPECT_EQ(order(other).totalCents, 13225);
+    EXPECT_EQ(opCount(), before);
 }
 
 // ---- cancel ----
@@ -422,8 +442,13 @@ TEST_F(OrderRepositoryTest, MoveRefusedToOwnBusyOrReservedTable) {
     const qint64 before = opCount();
     for (qint64 target : {1, 2, 3, 99}) EXPECT_FALSE(await(repo.moveToTable(a, target))) << target;
     EXPECT_FALSE(await(repo.moveToTable("missing", 1)));
+    // A table marked free that still points to an order is not free.
+    const auto& t = db->diningTables();
+    await(db->update(t, t.id.equals(2), DiningTablesCompanion{.status = QString("libre")}));
+    EXPECT_FALSE(await(repo.moveToTable(a, 2)));
     EXPECT_EQ(opCount(), before);
     EXPECT_EQ(order(a).tableId, 1);
+    EXPECT_EQ(table(1).currentOrderId, a);
 }
 
 TEST_F(OrderRepositoryTest, MoveTakeawayToFreeTable) {

@@ -66,6 +66,10 @@ TEST(InvoiceRangeInfo, ADeadlineWithAZoneOffsetIsTheLocalDateOfThatInstant) {
     EXPECT_EQ(plus.deadline.date(), QDate(2025, 6, 30));
     EXPECT_EQ(plus.toJson()["deadline"], "2025-06-30");
 
+    const auto endOfDay = InvoiceRangeInfo::fromJson(rangeJson("2025-06-30T23:59:59.999999-06:00"));
+    EXPECT_EQ(endOfDay.deadline.date(), QDate(2025, 6, 30));
+    EXPECT_EQ(endOfDay.toJson()["deadline"], "2025-06-30");
+
     const auto local = InvoiceRangeInfo::fromJson(rangeJson("2025-07-01T23:30:00"));
     EXPECT_EQ(local.deadline, QDateTime(QDate(2025, 7, 1), QTime(23, 30)));
 }

@@ -62,8 +62,10 @@ TEST_F(TimeClockTest, SecondClockInRefused) {
 
 TEST_F(TimeClockTest, ClockOutWithoutEntryRefused) {
     insertEntry("closed", 7, *now, now->addSecs(60));
+    insertEntry("colleague", 8, *now);  // another user's open shift is not this user's
     EXPECT_EQ(messageOf([&] { await(clock_.clockOut(7)); }), "No tienes una entrada marcada.");
     EXPECT_EQ(opCount(), 0);
+    EXPECT_EQ(entries(8)[0].clockOutAt, std::nullopt);
 }
 
 TEST_F(TimeClockTest, TwoOpenEntriesCloseNewestOnly) {

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/async/stream.h"
+#include "core/data/local/app_database.h"
+#include "core/data/local/settings_store.h"
+#include "core/data/repositories/branch_info.h"
+#include "core/data/repositories/charge_result.h"
+#include "core/data/repositories/close_result.h"
+#include "core/data/repositories/invoice_range_info.h"
+#include "core/data/repositories/outbox.h"
+#include "core/data/repositories/payment_input.h"
+#include "core/data/repositories/session_summary.h"
+#include "core/data/repositories/unpaid_order.h"
+#include "core/domain/clock.h"
+#include "core/domain/ulid.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace qv {
+
+// The till: cash sessions and their close, charging orders on numbered fiscal invoices, voiding
+// invoices, and the queries the till screens rebuild from. Every change is one transaction
+// together with its outbox operation. Rule refusals are CashierException and come before any
+// write; database and decoding errors propagate unchanged.
+class CashierRepository {
+public:
+    // Denomination in cents and the quantity counted, in the order the cashier counted them.
+    using Counts = QList<std::pair<qint64, qint64>>;
+
+    CashierRepository(const db::AppDatabase& db, db::SettingsStore settings, Clock clock = systemNow,
+                      IdGenerator ids = Ulid::generator());
+
+    // The setting "branch"; nothing when it is absent.
+    QCoro::Task<std::optional<BranchInfo>> branch() const;
+    // The setting "invoice_range"; nothing when it is absent.
+    QCoro::Task<std::optional<InvoiceRangeInfo>> invoiceRange() const;
+
+    // Invoices the chosen lines of an order, paid by `payments` in the order entered. The first
+    // payment carries the whole tip.
+    QCoro::Task<ChargeResult> charge(QString orderId, QStringList itemIds, QList<PaymentInput> payments,
+                                     QString sessionId, qint64 tipCents, QString customerName,
+                                     QString customerRtn) const;
+    // Cancels an issued invoice: its payments are refunded and its lines become chargeable again.
+    QCoro::Task<void> voidInvoice(QString invoiceId, QString reason, QString sessionId) const;
+
+    // Opens a cash session with its float; gives its id.
+    QCoro::Task<QString> openSession(qint64 openingCents) const;
+    // Cash put in ("entrada") or taken out ("salida") of an open session's drawer.
+    QCoro::Task<void> addMovement(QString sessionId, qint64 amountCents, QString reason, QString type) const;
+    // The blind close of an open session.
+    QCoro::Task<CloseResult> closeSession(QString sessionId, Counts counts) const;
+    QCoro::Task<SessionSummary> summary(QString sessionId) const;
+
+    // Orders with chargeable lines, oldest first, with their label and amount due.
+    Stream<QList<UnpaidOrder>> watchUnpaidOrders() const;
+    Stream<QList<db::PaymentMethod>> watchMethods() const;
+    // The order's lines that can be charged now (sent, not void, not invoiced), oldest first.
+    Stream<QList<db::OrderItem>> watchChargeableItems(const QString& orderId) const;
+    // The newest open cash session, if any.
+    Stream<std::optional<db::CashSession>> watchOpenSession() const;
+    // Every invoice of the session, newest first.
+    Stream<QList<db::Invoice>> watchSessionInvoices(const QString& sessionId) const;
+
+private:
+    // The session's totals, read inside the caller's transaction. The session must exist.
+    static SessionSummary summaryIn(db::Tx& tx, const QString& sessionId);
+    // Settles an order after its lines' invoices changed: tip, total, status, closing time and
+    // table. Gives whether every non-void line is invoiced.
+    static bool _refreshOrder(db::Tx& tx, const QString& orderId, qint64 tipDeltaCents, const QDateTime& now);
+
+    const db::AppDatabase* _db;
+    db::SettingsStore _settings;
+    Clock _clock;
+    Outbox _outbox;
+};
+
+}  // namespace qv

@@ -1,0 +1,235 @@
+#include "support/wait.h"
+#include "ui/kit/card.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/keyed_children.h"
+#include "ui/kit/material_icons.h"
+#include "ui/kit/state_view.h"
+#include "ui/kit/stepper.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_field.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QRawFont>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::ui;
+
+TEST(Card, TellsALongPressFromATap) {
+    Card::setLongPressInterval(40);
+    Card card;
+    card.resize(150, 110);
+    card.setTappable(true);
+    card.show();
+    QSignalSpy taps(&card, &Card::clicked);
+    QSignalSpy longs(&card, &Card::longPressed);
+
+    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(taps.count(), 1);
+    EXPECT_EQ(longs.count(), 0);
+
+    QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(test::waitUntil([&] { return longs.count() == 1; }, 2000));
+    QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(taps.count(), 1);  // no tap after a long press
+
+    // Released outside the card: neither.
+    QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(400, 400));
+    EXPECT_EQ(taps.count(), 1);
+    QTest::qWait(60);
+    EXPECT_EQ(longs.count(), 1);
+
+    // A card that is not tappable reacts to nothing.
+    card.setTappable(false);
+    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(taps.count(), 1);
+    Card::setLongPressInterval(500);
+}
+
+TEST(KeyedChildren, KeepsWidgetsByKeyAndFollowsTheOrder) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->addWidget(new Text("Encabezado"));
+    KeyedChildren<int, QLineEdit> rows(column, 1);
+    int made = 0;
+    const auto make = [&](int) {
+        ++made;
+        return new QLineEdit;
+    };
+    const auto fill = [](QLineEdit* e, int v) { e->setPlaceholderText(QString::number(v)); };
+    rows.update(std::vector<int>{1, 2, 3}, [](int v) { return v; }, make, fill);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QLineEdit* two = rows.find(2);
+    two->setFocus();
+    ASSERT_TRUE(two->hasFocus());
+    two->setText("escribiendo");
+    QPointer<QLineEdit> one = rows.find(1);
+
+    rows.update(std::vector<int>{3, 2, 4}, [](int v) { return v; }, make, fill);
+    EXPECT_EQ(rows.find(2), two);
+    EXPECT_EQ(two->text(), "escribiendo");
+    EXPECT_TRUE(two->hasFocus());
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(column->indexOf(rows.find(3)), 1);
+    EXPECT_EQ(column->indexOf(two), 2);
+    EXPECT_EQ(column->indexOf(rows.find(4)), 3);
+    EXPECT_EQ(rows.find(1), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(one.isNull());
+    EXPECT_EQ(rows.size(), 3);
+}
+
+TEST(MaterialIcons, NamesTheScreensUseHaveGlyphs) {
+    ASSERT_TRUE(MaterialIcons::available());
+    const QRawFont raw = QRawFont::fromFont(MaterialIcons::font(24));
+    for (const char* name : {"cloud_off", "logout", "refresh", "sync", "lan", "error_outline", "cloud_done",
+                             "restaurant", "backspace", "check", "person", "badge", "chevron_right", "swap_horiz",
+                             "event_seat", "shopping_bag", "rocket_launch", "room_service", "chair", "print_disabled",
+                             "search", "close", "add", "remove", "arrow_back", "more_vert", "receipt_long",
+                             "delete", "edit", "notifications", "schedule", "place", "phone", "local_shipping"}) {
+        const auto cp = MaterialIcons::codepoint(name);
+        ASSERT_TRUE(cp.has_value()) << name;
+        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(*cp))) << name;
+    }
+    // Style variants fall back to the base icon.
+    EXPECT_EQ(MaterialIcons::codepoint("lan_outlined"), MaterialIcons::codepoint("lan"));
+    EXPECT_EQ(MaterialIcons::codepoint("cloud_done_outlined"), MaterialIcons::codepoint("cloud_done"));
+    EXPECT_FALSE(MaterialIcons::codepoint("no_such_icon").has_value());
+    EXPECT_TRUE(MaterialIcons::glyph("no_such_icon").isEmpty());
+    const QImage img = MaterialIcons::pixmap("check", Qt::black, 24).toImage();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) dark += qAlpha(img.pixel(x, y)) > 128;
+    EXPECT_GT(dark, 20);  // something was drawn
+}
+
+TEST(TextField, CounterClearButtonAndEnter) {
+    TextField field("Número de pedido");
+    field.setHelper("El que muestra su app o su ticket. Opcional.");
+    field.setMaxLength(5, true);
+    field.setClearButton(true, "Borrar búsqueda");
+    field.show();
+    QSignalSpy submitted(&field, &TextField::submitted);
+    EXPECT_FALSE(field.clearButton()->isVisible());
+    QTest::keyClicks(field.lineEdit(), "1234567");
+    EXPECT_EQ(field.text(), "12345");
+    EXPECT_EQ(field.counterLabel()->text(), "5/5");
+    EXPECT_TRUE(field.clearButton()->isVisible());
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(submitted.count(), 1);
+    EXPECT_EQ(submitted[0][0].toString(), "12345");
+    QTest::mouseClick(field.clearButton(), Qt::LeftButton);
+    EXPECT_EQ(field.text(), "");
+    EXPECT_FALSE(field.clearButton()->isVisible());
+    field.setError(QString("Requerido"));
+    EXPECT_EQ(field.helperLabel()->text(), "Requerido");
+    field.setError(std::nullopt);
+    EXPECT_EQ(field.helperLabel()->text(), "El que muestra su app o su ticket. Opcional.");
+}
+
+TEST(Text, IsAlwaysPlainText) {
+    Text t("<b>Mesa</b> & <i>1</i>");
+    EXPECT_EQ(t.textFormat(), Qt::PlainText);
+    t.show();
+    EXPECT_EQ(t.text(), "<b>Mesa</b> & <i>1</i>");
+}
+
+TEST(Chip, ChoiceStaysChosenAndFilterToggles) {
+    Chip choice("Todo", Chip::Kind::Choice);
+    Chip filter("Sin gluten", Chip::Kind::Filter);
+    Chip action("3 sin imprimir", Chip::Kind::Action);
+    QSignalSpy actionClicks(&action, &QAbstractButton::clicked);
+    for (auto* c : {&choice, &filter, &action}) c->show();
+    QTest::mouseClick(&choice, Qt::LeftButton);
+    QTest::mouseClick(&choice, Qt::LeftButton);
+    EXPECT_TRUE(choice.isSelected());
+    const int plainWidth = filter.sizeHint().width();
+    QTest::mouseClick(&filter, Qt::LeftButton);
+    EXPECT_TRUE(filter.isSelected());
+    EXPECT_GT(filter.sizeHint().width(), plainWidth);  // room for the check mark
+    QTest::mouseClick(&filter, Qt::LeftButton);
+    EXPECT_FALSE(filter.isSelected());
+    QTest::mouseClick(&action, Qt::LeftButton);
+    EXPECT_FALSE(action.isSelected());
+    EXPECT_EQ(actionClicks.count(), 1);
+}
+
+TEST(Stepper, StaysWithinItsRange) {
+    Stepper s(2, 12, 2);
+    s.setTooltips("Un comensal menos", "Un comensal más");
+    s.show();
+    EXPECT_FALSE(s.minusButton()->isEnabled());
+    EXPECT_EQ(s.minusButton()->toolTip(), "Un comensal menos");
+    for (int i = 0; i < 15; ++i) QTest::mouseClick(s.plusButton(), Qt::LeftButton);
+    EXPECT_EQ(s.value(), 12);
+    EXPECT_FALSE(s.plusButton()->isEnabled());
+    QTest::mouseClick(s.minusButton(), Qt::LeftButton);
+    EXPECT_EQ(s.value(), 11);
+    s.setRange(2, 4);
+    EXPECT_EQ(s.value(), 4);
+}
+
+TEST(Theming, OpenWidgetsFollowANewTheme) {
+    ThemeController controller;
+    Card card;
+    card.setTone(Card::Tone::Primary);
+    auto* column = new QVBoxLayout(&card);
+    auto* inner = new QWidget;  // texts deeper inside still take the card's colour
+    auto* innerColumn = new QVBoxLayout(inner);
+    auto* title = new Text("Caja", TextRole::TitleLarge);
+    innerColumn->addWidget(title);
+    column->addWidget(inner);
+    auto* own = new Text("Falta por cubrir", TextRole::BodyMedium);
+    own->setColorRole(ColorRole::Error);
+    column->addWidget(own);
+    card.show();
+    const auto color = [](QWidget* w) { return w->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(color(title), ThemeController::current().colors.onPrimaryContainer);
+
+    controller.setBrand(QColor(0x1A, 0x23, 0x7E));
+    EXPECT_EQ(color(title), quenviraTheme(Brightness::Light, QColor(0x1A, 0x23, 0x7E)).colors.onPrimaryContainer);
+    controller.setBrightness(Brightness::Dark);
+    EXPECT_EQ(color(title), ThemeController::current().colors.onPrimaryContainer);
+    EXPECT_EQ(color(own), QColor(ThemeController::current().colors.error));
+    controller.setBrightness(Brightness::Light);
+    controller.setBrand(std::nullopt);
+}
+
+TEST(StateView, ShowsLoadingErrorEmptyOrContent) {
+    StateView view;
+    auto* list = new QWidget;
+    view.setContent(list);
+    std::vector<int> shown;
+    const auto onData = std::function<void(const std::vector<int>&)>([&](const std::vector<int>& rows) {
+        if (rows.empty()) {
+            view.showEmpty("Todavía no hay mesas en este dispositivo.", "Se descargan al sincronizar con el servidor.");
+        } else {
+            shown = rows;
+            view.showContent();
+        }
+    });
+    view.show(AsyncValue<std::vector<int>>::loading(), "No se pudieron leer las mesas: ", onData);
+    EXPECT_EQ(view.state(), StateView::State::Loading);
+    view.show(AsyncValue<std::vector<int>>::error(std::make_exception_ptr(std::runtime_error("disco lleno"))),
+              "No se pudieron leer las mesas: ", onData);
+    EXPECT_EQ(view.state(), StateView::State::Message);
+    EXPECT_EQ(view.messageText(), "No se pudieron leer las mesas: disco lleno");
+    view.show(AsyncValue<std::vector<int>>::data({}), "x", onData);
+    EXPECT_EQ(view.messageText(), "Todavía no hay mesas en este dispositivo.");
+    EXPECT_EQ(view.detailText(), "Se descargan al sincronizar con el servidor.");
+    // Reloading keeps showing the data it had.
+    const auto loaded = AsyncValue<std::vector<int>>::data({1, 2});
+    view.show(AsyncValue<std::vector<int>>::reloading(loaded), "x", onData);
+    EXPECT_EQ(view.state(), StateView::State::Content);
+    EXPECT_EQ(view.currentWidget(), list);
+    EXPECT_EQ(shown, (std::vector<int>{1, 2}));
+}
