@@ -48,12 +48,13 @@ QList<WaitlistEntry> parseWaitlist(const std::optional<QString>& text) {
     return list;
 }
 
-// In stored order.
+// A set in stored order: an id listed twice counts once.
 QList<qint64> parseSoldOut(const std::optional<QString>& text) {
     QList<qint64> ids;
     for (const Json& item : listSetting(text)) {
         if (!item.is_number()) throw JsonTypeError("sold-out product ids must be numbers");
-        ids.append(item.is_number_integer() ? item.get<qint64>() : static_cast<qint64>(item.get<double>()));
+        const qint64 id = item.is_number_integer() ? item.get<qint64>() : static_cast<qint64>(item.get<double>());
+        if (!ids.contains(id)) ids.append(id);
     }
     return ids;
 }
