@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace qv {
@@ -17,6 +19,44 @@ QString encodeComponent(const QString& value) {
     // Everything but the unreserved characters is escaped, so "+", "/" and blanks arrive as sent.
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
+
+// A request body that Qt may read again only until the request has gone out. Qt sends a request
+// a second time by itself when the connection drops before the answer; to do so it must rewind
+// the body, and a body that refuses turns that second request into a failure of the first
+// (QNetworkReply::ContentReSendError), so nothing reaches the server twice. Before the request
+// has gone out (a pooled connection that was closing) rewinding is allowed.
+class OneShotBody : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), _data(std::move(data)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    void markSent() { _sent = true; }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _data.size(); }
+    bool seek(qint64 pos) override {
+        if (pos < 0 || pos > _data.size()) return false;
+        _offset = pos;
+        return QIODevice::seek(pos);
+    }
+    bool reset() override { return !_sent && seek(0); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, _data.size() - _offset);
+        if (n <= 0) return _offset >= _data.size() ? -1 : 0;
+        std::memcpy(out, _data.constData() + _offset, static_cast<size_t>(n));
+        _offset += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray _data;
+    qint64 _offset = 0;
+    bool _sent = false;
+};
 
 QString genericErrorMessage(int status) {
     return QStringLiteral("El servidor respondió con un error (%1).").arg(status);
@@ -70,7 +110,11 @@ QCoro::Task<HttpSyncApi::Outcome> HttpSyncApi::_exchange(Request request) {
     QNetworkReply* reply = nullptr;
     if (request.jsonBody) {
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = _network->sendCustomRequest(req, request.method, *request.jsonBody);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, request.jsonBody->size());
+        auto* body = new OneShotBody(*request.jsonBody, nullptr);
+        reply = _network->sendCustomRequest(req, request.method, body);
+        body->setParent(reply);
+        QObject::connect(reply, &QNetworkReply::requestSent, body, [body] { body->markSent(); });
     } else {
         reply = _network->sendCustomRequest(req, request.method);
     }

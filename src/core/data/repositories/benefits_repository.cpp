@@ -3,7 +3,6 @@
 #include "core/data/local/query.h"
 #include "core/data/remote/api_exception.h"
 #include "core/data/repositories/benefits_exception.h"
-#include "core/data/repositories/order_repository.h"
 #include "core/domain/discount_math.h"
 #include "core/domain/op_types.h"
 #include "core/domain/order_calculator.h"
@@ -49,12 +48,13 @@ QList<WaitlistEntry> parseWaitlist(const std::optional<QString>& text) {
     return list;
 }
 
-// In stored order.
+// A set in stored order: an id listed twice counts once.
 QList<qint64> parseSoldOut(const std::optional<QString>& text) {
     QList<qint64> ids;
     for (const Json& item : listSetting(text)) {
         if (!item.is_number()) throw JsonTypeError("sold-out product ids must be numbers");
-        ids.append(item.is_number_integer() ? item.get<qint64>() : static_cast<qint64>(item.get<double>()));
+        const qint64 id = item.is_number_integer() ? item.get<qint64>() : static_cast<qint64>(item.get<double>());
+        if (!ids.contains(id)) ids.append(id);
     }
     return ids;
 }
@@ -130,6 +130,28 @@ QString formatPercent(double percent) {
     return QString::number(percent, 'f', 2);
 }
 
+// The order's totals from its lines' stored amounts (void lines left out, invoiced ones kept).
+// Lines are not priced again: lines that came from the server keep the server's cents.
+void refreshOrder(db::Tx& tx, const QString& orderId) {
+    const auto& i = tx.db().orderItems();
+    const auto& o = tx.db().orders();
+    qint64 total = 0;
+    qint64 tax = 0;
+    qint64 discount = 0;
+    for (const auto& line :
+         tx.get(db::select(i).where(i.orderId.equals(orderId) && i.status.notEquals(lineStatus::anulado)))) {
+        total += line.totalCents;
+        tax += line.taxCents;
+        discount += line.discountCents;
+    }
+    const db::Order order = tx.getSingle(db::select(o).where(o.id.equals(orderId)));
+    tx.update(o, o.id.equals(orderId),
+              db::OrdersCompanion{.subtotalCents = total - tax,
+                                  .discountCents = discount,
+                                  .taxCents = tax,
+                                  .totalCents = total + order.tipCents});
+}
+
 QString promotionLabel(const PromotionInfo& p) {
     return p.code ? QStringLiteral("Cupón ") + *p.code : p.name;
 }
@@ -189,7 +211,7 @@ AppliedDiscount BenefitsRepository::_apply(db::Tx& tx, const Outbox& outbox, con
     QList<AppliedDiscount> list = a.current;
     list.append(discount);
     saveDiscounts(tx, a.orderId, list);
-    OrderRepository::recalculate(tx, a.orderId);
+    refreshOrder(tx, a.orderId);
 
     Json payload = Json::object();
     payload["id"] = toStd(discount.id);
@@ -287,7 +309,7 @@ QCoro::Task<void> BenefitsRepository::removeDiscount(QString orderId, QString di
         }
         list.erase(found);
         saveDiscounts(tx, orderId, list);
-        OrderRepository::recalculate(tx, orderId);
+        refreshOrder(tx, orderId);
         Json payload = Json::object();
         payload["discount_id"] = toStd(discountId);
         outbox.enqueue(tx, opType::orderDiscountRemove, orderId, payload, now);

@@ -2,6 +2,7 @@
 #include "core/data/remote/http_sync_api.h"
 #include "support/await.h"
 #include "support/staff_server.h"
+#include "support/wait.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -216,6 +217,41 @@ TEST_F(HttpSyncApiTest, NoAnswerIsOffline) {
     serverUrl = server.baseUrl();
     server.on("GET", "/api/v1/staff/sync/pull", ScriptedResponse::hangUp());
     expectOffline(apiError(api->pull(std::nullopt)));
+}
+
+// The client never sends a request a second time by itself, even when the connection drops
+// before any answer: a sign-in or a push must reach the server at most once per call.
+TEST_F(HttpSyncApiTest, ADroppedRequestWithABodyIsNotSentAgain) {
+    const QString base = server.baseUrl();
+    const std::vector<std::tuple<const char*, QString, std::function<void()>>> cases = {
+        {"sign-in", "/api/v1/auth/pin", [&] { run(api->loginWithPin(base, "B", "0042", "T")); }},
+        {"push", "/api/v1/staff/sync/push", [&] { run(api->push({Json::parse(R"({"op_id":"a"})")})); }},
+        {"driver position", "/api/v1/staff/driver/location", [&] { run(api->reportLocation(1.5, 2.5)); }},
+        {"channel auth", "/api/broadcasting/auth", [&] { run(api->authorizeChannel("1.2", "private-x")); }},
+    };
+    for (const auto& [name, path, call] : cases) {
+        SCOPED_TRACE(name);
+        // A call that works first, so the next one goes over a pooled connection too.
+        call();
+        server.on("POST", path, ScriptedResponse::hangUp());
+        server.clearRequests();
+        try {
+            call();
+            ADD_FAILURE() << "expected an ApiException";
+        } catch (const ApiException& e) {
+            EXPECT_TRUE(e.offline());
+        }
+        // Give a late second request time to arrive.
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(server.requestsTo("POST", path).size(), 1);
+    }
+
+    // A body still goes out whole when the answer comes after the connect time-out.
+    api = makeApi({100ms, 1500ms});
+    server.resetScripts();
+    server.once("POST", "/api/broadcasting/auth", ScriptedResponse::json(Json::parse(R"({"auth":"k:s"})")).after(300));
+    EXPECT_EQ(run(api->authorizeChannel("1.2", "private-x")), "k:s");
+    EXPECT_EQ(server.requests().last().body, R"({"socket_id":"1.2","channel_name":"private-x"})");
 }
 
 TEST_F(HttpSyncApiTest, ReceiveTimeOutMeansOffline) {

@@ -218,6 +218,30 @@ TEST_F(DiscountsTest, RemovalRestoresLinesAndWritesNullWhenNoneIsLeft) {
     EXPECT_EQ(outbox().back(), (Op{"order.discount_remove", "o1", R"({"discount_id":")" + second.id + R"("})"}));
 }
 
+TEST_F(DiscountsTest, OrderTotalsAreSummedFromTheLinesAsStored) {
+    addOrder("o1", "abierto", 200);
+    addLine("o1", "l1", {.unitPriceCents = 1000});
+    addLine("o1", "l2", {.unitPriceCents = 1000, .invoiceId = QString("f1")});
+    addLine("o1", "l3", {.unitPriceCents = 5000, .status = "anulado"});
+    // The server priced this line with cents of its own; they are kept, not priced again.
+    const auto& i = db->orderItems();
+    await(db->update(i, i.id.equals("l2"), db::OrderItemsCompanion{.taxCents = qint64(131), .totalCents = qint64(1001)}));
+
+    const AppliedDiscount d = await(repo->applyPromotion("o1", percentPromo("Combo", 10), {}));
+    // l1 alone: 900 with 117 of tax.
+    db::Order o = order("o1");
+    EXPECT_EQ(o.totalCents, 900 + 1001 + 200);
+    EXPECT_EQ(o.taxCents, 117 + 131);
+    EXPECT_EQ(o.subtotalCents, 900 + 1001 - 117 - 131);
+    EXPECT_EQ(o.discountCents, 100);
+
+    await(repo->removeDiscount("o1", d.id));
+    o = order("o1");
+    EXPECT_EQ(o.totalCents, 1000 + 1001 + 200);
+    EXPECT_EQ(o.taxCents, 130 + 131);
+    EXPECT_EQ(o.discountCents, 0);
+}
+
 TEST_F(DiscountsTest, RemovalIsBlockedByAnInvoicedLineButNotByAVoidOne) {
     addOrder("o1");
     addLine("o1", "l1", {.unitPriceCents = 1000, .productName = "Pollo chuco"});

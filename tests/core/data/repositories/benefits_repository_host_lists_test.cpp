@@ -105,6 +105,12 @@ TEST_F(BenefitsRepositoryTest, SoldOutKeepsOrderAndRecordsEveryChange) {
                                          {"product.sold_out", "id0007", R"({"product_id":33,"sold_out":false})"}}));
 }
 
+TEST_F(BenefitsRepositoryTest, SoldOutIdsListedTwiceAreWrittenBackOnce) {
+    await(settings.write("sold_out_product_ids", "[4, 9, 4.0]"));
+    await(repo->setSoldOut(2, true));
+    EXPECT_EQ(setting("sold_out_product_ids"), QString("[4,9,2]"));
+}
+
 TEST_F(BenefitsRepositoryTest, AMalformedListIsLeftAloneAndNothingIsRecorded) {
     await(settings.write("waitlist", R"([{"id":"w1"}])"));
     EXPECT_THROW(await(repo->addToWaitlist("Ana", 2, "", 15)), JsonTypeError);
