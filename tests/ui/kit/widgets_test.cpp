@@ -1,4 +1,5 @@
 #include "support/wait.h"
+#include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/keyed_children.h"
@@ -232,4 +233,37 @@ TEST(StateView, ShowsLoadingErrorEmptyOrContent) {
     EXPECT_EQ(view.state(), StateView::State::Content);
     EXPECT_EQ(view.currentWidget(), list);
     EXPECT_EQ(shown, (std::vector<int>{1, 2}));
+}
+
+TEST(Button, LabelsKeepTheThemeFontUnderTheStyleSheet) {
+    ThemeController controller;  // puts the application style sheet in force
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* filled = new Button("Entrar", Button::Variant::Filled);
+    auto* tonal = new Button("Partes iguales", Button::Variant::Filled);
+    tonal->setVariant(Button::Variant::Tonal);  // changed before the first show
+    column->addWidget(filled);
+    column->addWidget(tonal);
+    window.show();
+    QCoreApplication::processEvents();
+    struct Want {
+        int pixelSize, weight;
+    };
+    const auto check = [&](const char* when, Button* b, Want want) {
+        EXPECT_EQ(b->font().pixelSize(), want.pixelSize) << when << " " << b->text().toStdString();
+        EXPECT_EQ(b->font().weight(), want.weight) << when << " " << b->text().toStdString();
+    };
+    const Want filledFont{15, 700}, otherFont{14, 700};
+    check("shown", filled, filledFont);
+    check("shown", tonal, otherFont);
+
+    tonal->setVariant(Button::Variant::Filled);
+    filled->setVariant(Button::Variant::Outlined);
+    check("variant changed", filled, otherFont);
+    check("variant changed", tonal, filledFont);
+
+    controller.setBrightness(Brightness::Dark);  // the style sheet is applied again
+    check("re-themed", filled, otherFont);
+    check("re-themed", tonal, filledFont);
+    controller.setBrightness(Brightness::Light);
 }
