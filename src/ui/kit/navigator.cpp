@@ -16,6 +16,7 @@ Navigator::~Navigator() {
 void Navigator::setRoot(QWidget* root) {
     popToRoot();
     if (_root && _root != root) {
+        _root->setProperty("qvGone", true);  // flows of the old root stop after their await
         removeWidget(_root);
         _root->deleteLater();
     }
