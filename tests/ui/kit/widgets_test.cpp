@@ -9,6 +9,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
+#include "ui/theme/brand_header.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QFontMetrics>
@@ -266,4 +267,17 @@ TEST(Button, LabelsKeepTheThemeFontUnderTheStyleSheet) {
     check("re-themed", filled, otherFont);
     check("re-themed", tonal, filledFont);
     controller.setBrightness(Brightness::Light);
+}
+
+TEST(Card, AHeaderGradientRunsBetweenTheCardsOwnCorners) {
+    Card card;
+    card.setCustomFill(QBrush(BrandHeader::standard().gradient), Qt::white);
+    card.resize(400, 40);
+    const QImage image = card.grab().toImage();
+    // Near the right end of a wide card the colour is the last stop's, top and bottom alike:
+    // the bands stand across the card's diagonal, not across the unit square's.
+    const QColor top = image.pixelColor(375, 5), bottom = image.pixelColor(375, 35);
+    EXPECT_LE(std::abs(top.red() - bottom.red()), 3) << top.name().toStdString() << " " << bottom.name().toStdString();
+    EXPECT_GT(top.red(), 180) << top.name().toStdString();  // C2452D is 194, the middle stop 159
+    EXPECT_LT(image.pixelColor(25, 20).red(), 125);          // the first stop, 6E1024, is 110
 }
