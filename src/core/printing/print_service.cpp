@@ -181,6 +181,10 @@ QCoro::Task<int> PrintService::flushOnce() {
         co_await _db.get(db::select(jobs).where(jobs.status.equals(kPending)).orderBy({jobs.id.asc()}));
     int stillPending = 0;
     for (const db::PrintJob& job : pending) {
+        // A job discarded from the pending list while earlier ones were sent must not print.
+        const std::optional<db::PrintJob> current =
+            co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(job.id)));
+        if (!current || current->status != kPending) continue;
         if (!job.address || job.address->isEmpty()) {
             ++stillPending;  // no usable printer: waits to be discarded
             continue;

@@ -50,6 +50,8 @@ void TcpPrintSender::onConnected() {
 
 void TcpPrintSender::onBytesWritten() {
     if (_finished || _closing) return;
+    // The time-out is for a printer that stops reading; one that is still taking bytes is waited for.
+    _timer.start(_writeTimeoutMs);
     if (_socket->bytesToWrite() == 0) close();
 }
 

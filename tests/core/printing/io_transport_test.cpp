@@ -77,6 +77,20 @@ TEST(IoTransport, APrinterThatStopsReadingTimesOutInsteadOfHanging) {
     EXPECT_EQ(printer.connectionsAccepted(), 1);
 }
 
+TEST(IoTransport, ASlowPrinterThatKeepsReadingIsNotCutOff) {
+    FakePrinter printer(FakePrinter::Mode::SlowRead);
+    IoTransport transport({}, 4000, 250);
+    QByteArray big(24 * 1024 * 1024, 'a');  // takes well over the write time-out to hand over
+    big[big.size() - 1] = 'z';
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(sendAndCatch(transport, lan(printer.port()), big));
+    EXPECT_GT(clock.elapsed(), 250);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.jobs().size() == 1; }, 5000));
+    EXPECT_EQ(printer.jobs().first().size(), big.size());
+    EXPECT_TRUE(printer.jobs().first().endsWith('z'));
+}
+
 TEST(IoTransport, InstalledPrintersAreDrawnOnAWorkerThreadAndNeverUseASocket) {
     FakePrinter printer;
     std::atomic<int> opened{0};

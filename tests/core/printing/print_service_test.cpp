@@ -25,12 +25,19 @@ public:
     QCoro::Task<void> send(PrintTarget target, QByteArray bytes) override {
         sent << target;
         payloads << bytes;
+        if (discardDuringSend) {
+            // Someone discards a job from the pending list while the queue waits on a printer.
+            const qint64 id = *std::exchange(discardDuringSend, std::nullopt);
+            co_await queue->discard(id);
+        }
         if (target.address == "fails") throw PrintException("sin papel");
         if (target.address == "breaks") throw std::runtime_error("transport bug");
         co_return;
     }
     QList<PrintTarget> sent;
     QList<QByteArray> payloads;
+    PrintService* queue = nullptr;
+    std::optional<qint64> discardDuringSend;
 };
 
 class PrintServiceTest : public ::testing::Test {
@@ -224,6 +231,26 @@ TEST_F(PrintServiceTest, FlushCountsWhatIsStillPendingAndRecordsFailures) {
     EXPECT_EQ(all[1].attempts, 0);
     ASSERT_EQ(transport->sent.size(), 1);  // printed jobs are not sent again
     EXPECT_EQ(transport->sent[0], (PrintTarget{"lan", "fails", 9100, 80, "Cierre de caja"}));
+}
+
+TEST_F(PrintServiceTest, AJobDiscardedDuringARunIsNotSent) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    transport->queue = &queue;
+    QList<qint64> ids;
+    for (const char* bytes : {"first", "second", "third"}) {
+        auto job = db::PrintJobsCompanion::insert(
+            {.orderId = QString("o1"), .title = QString("t"), .bytes = QByteArray(bytes), .createdAt = kNow});
+        job.address = std::optional<QString>(QString("ok"));
+        ids << await(db->insert(db->printJobs(), job));
+    }
+    transport->discardDuringSend = ids[1];
+    EXPECT_EQ(await(queue.flush()), 0);
+    EXPECT_EQ(transport->payloads, (QList<QByteArray>{"first", "third"}));
+    const QList<db::PrintJob> all = jobs();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].status, "impreso");
+    EXPECT_EQ(all[1].status, "impreso");
 }
 
 TEST_F(PrintServiceTest, OtherTransportErrorsEndTheRunAndReachTheCaller) {

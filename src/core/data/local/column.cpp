@@ -1,5 +1,9 @@
 #include "core/data/local/column.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace qv::db {
 
 QString quoteIdent(const QString& name) {
@@ -9,12 +13,11 @@ QString quoteIdent(const QString& name) {
 }
 
 static QString realLiteral(double d) {
-    QString s = QString::number(d, 'g', 17);
-    // Shortest form that reads back the same value.
-    for (int p = 1; p <= 17; ++p) {
-        QString c = QString::number(d, 'g', p);
-        if (c.toDouble() == d) { s = c; break; }
-    }
+    // Shortest form that reads back the same value, in plain decimals unless the number is huge or
+    // tiny ('g' with a fixed precision would turn 1500 into 1.5e+03).
+    const double a = std::fabs(d);
+    const bool plain = a == 0.0 || (a >= 1e-6 && a < 1e21);
+    QString s = QString::number(d, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
     if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && !s.contains(QLatin1String("inf")) &&
         !s.contains(QLatin1String("nan")))
         s += QStringLiteral(".0");

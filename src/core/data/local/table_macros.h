@@ -42,7 +42,7 @@
     struct RecordT {                                                                                          \
         COLS(QV_DB_FIELD)                                                                                     \
         using Table = Schema##Table;                                                                          \
-        friend bool operator==(const RecordT&, const RecordT&) = default;                                     \
+        friend bool operator==(const RecordT&, const RecordT&);                                               \
         QString toString() const;                                                                             \
         nlohmann::ordered_json toJson() const;                                                                \
     };                                                                                                        \
@@ -58,7 +58,7 @@
             COLS(QV_DB_COPY)                                                                                  \
             return c;                                                                                         \
         }                                                                                                     \
-        friend bool operator==(const Schema##Companion&, const Schema##Companion&) = default;                 \
+        friend bool operator==(const Schema##Companion&, const Schema##Companion&);                           \
         QString toString() const;                                                                             \
         ::qv::db::ColumnMap toColumns() const;                                                                \
     };                                                                                                        \
@@ -83,9 +83,16 @@
         }                                                                                                     \
         COLS(QV_DB_COLUMN)                                                                                    \
     };                                                                                                        \
+    inline bool operator==(const RecordT& a, const RecordT& b) { return ::qv::db::recordEquals(a, b); }         \
     inline QString RecordT::toString() const { return ::qv::db::recordToString(*this); }                      \
     inline nlohmann::ordered_json RecordT::toJson() const { return ::qv::db::recordToJson(*this); }           \
     inline size_t qHash(const RecordT& r, size_t seed = 0) { return ::qv::db::recordHash(r, seed); }          \
+    inline bool operator==(const Schema##Companion& a, const Schema##Companion& b) {                         \
+        return a.toColumns() == b.toColumns();                                                                \
+    }                                                                                                         \
+    inline size_t qHash(const Schema##Companion& c, size_t seed = 0) {                                        \
+        return ::qv::db::columnMapHash(c.toColumns(), seed);                                                  \
+    }                                                                                                         \
     inline QString Schema##Companion::toString() const { return ::qv::db::companionToString(*this); }         \
     inline ::qv::db::ColumnMap Schema##Companion::toColumns() const {                                         \
         return ::qv::db::columnMap<Schema##Table>(*this);                                                     \

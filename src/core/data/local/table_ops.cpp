@@ -12,7 +12,7 @@ QString valueText(const QString& v) { return v; }
 QString valueText(const QDateTime& v) {
     if (!v.isValid()) return QStringLiteral("null");
     const bool utc = v.timeSpec() == Qt::UTC;
-    QString s = v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QString s = (utc ? v : v.toLocalTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (utc) s += QLatin1Char('Z');
     return s;
 }
@@ -40,9 +40,26 @@ size_t valueHash(const QString& v, size_t seed) { return qHashMulti(seed, v); }
 size_t valueHash(const QDateTime& v, size_t seed) { return qHashMulti(seed, v.toMSecsSinceEpoch()); }
 size_t valueHash(const QByteArray& v, size_t seed) { return qHashMulti(seed, v); }
 
+size_t sqlValueHash(const SqlValue& v, size_t seed) {
+    return std::visit(
+        [seed](const auto& x) -> size_t {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>) return qHashMulti(seed, 0x9e37);
+            else if constexpr (std::is_same_v<X, double>) return qHashMulti(seed, x == 0.0 ? 0.0 : x);
+            else return qHashMulti(seed, x);
+        },
+        v);
+}
+
 void throwNullInColumn(const TableSpec& t, const ColumnSpec& c, const QString& key) {
     throw RowMappingException(QStringLiteral("Cannot read %1 from %2: column \"%3\" (%4) is null or missing")
                                   .arg(t.recordName, t.name, key, c.member)
+                                  .toStdString());
+}
+
+void throwUnreadable(const TableSpec& t, const ColumnSpec& c, const QString& key, const std::exception& e) {
+    throw RowMappingException(QStringLiteral("Cannot read %1 from %2: column \"%3\" (%4): %5")
+                                  .arg(t.recordName, t.name, key, c.member, QString::fromUtf8(e.what()))
                                   .toStdString());
 }
 

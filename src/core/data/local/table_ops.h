@@ -16,7 +16,7 @@
 namespace qv::db {
 
 namespace detail {
-template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional : std::false_type { using inner = T; };
 template <class T> struct IsOptional<std::optional<T>> : std::true_type { using inner = T; };
 
 QString valueText(qint64 v);
@@ -46,12 +46,27 @@ size_t valueHash(const QByteArray& v, size_t seed);
 template <class T>
 size_t valueHash(const std::optional<T>& v, size_t seed) { return v ? valueHash(*v, seed) : qHashMulti(seed, 0x9e37); }
 
+// Date-times are equal when they denote the same instant and are both UTC or both not.
+template <class T>
+bool valueEquals(const T& a, const T& b) { return a == b; }
+inline bool valueEquals(const QDateTime& a, const QDateTime& b) {
+    return a == b && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
+}
+template <class T>
+bool valueEquals(const std::optional<T>& a, const std::optional<T>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || valueEquals(*a, *b);
+}
+
+size_t sqlValueHash(const SqlValue& v, size_t seed);
+
 template <class T>
 bool isNullValue(const T&) { return false; }
 template <class T>
 bool isNullValue(const std::optional<T>& v) { return !v.has_value(); }
 
 [[noreturn]] void throwNullInColumn(const TableSpec& t, const ColumnSpec& c, const QString& key);
+[[noreturn]] void throwUnreadable(const TableSpec& t, const ColumnSpec& c, const QString& key, const std::exception& e);
 }  // namespace detail
 
 template <class D>
@@ -95,10 +110,16 @@ typename D::Record mapRow(const ResultRow& row, const QString& prefix = {}) {
         using Field = std::remove_cvref_t<decltype(rec.*recordMember)>;
         const QString key = keyPrefix + col.sqlName;
         const SqlValue v = row.value(key);
+        using Inner = typename detail::IsOptional<Field>::inner;
+        std::optional<Inner> read;
+        try {
+            read = SqlReader<Inner>::read(v);
+        } catch (const RowMappingException& e) {
+            detail::throwUnreadable(D::tableSpec(), col, key, e);
+        }
         if constexpr (detail::IsOptional<Field>::value) {
-            rec.*recordMember = SqlReader<typename detail::IsOptional<Field>::inner>::read(v);
+            rec.*recordMember = std::move(read);
         } else {
-            auto read = SqlReader<Field>::read(v);
             if (!read) detail::throwNullInColumn(D::tableSpec(), col, key);
             rec.*recordMember = std::move(*read);
         }
@@ -122,6 +143,22 @@ nlohmann::ordered_json recordToJson(const R& r) {
         j[col.member.toStdString()] = detail::valueJson(r.*recordMember);
     });
     return j;
+}
+
+template <class R>
+bool recordEquals(const R& a, const R& b) {
+    bool equal = true;
+    R::Table::forEachMember([&](const ColumnSpec&, auto recordMember, auto) {
+        if (equal && !detail::valueEquals(a.*recordMember, b.*recordMember)) equal = false;
+    });
+    return equal;
+}
+
+// Change sets compare and hash by their column maps.
+inline size_t columnMapHash(const ColumnMap& m, size_t seed = 0) {
+    size_t h = seed;
+    for (const auto& [name, value] : m) h = detail::sqlValueHash(value, qHashMulti(h, name));
+    return h;
 }
 
 template <class R>

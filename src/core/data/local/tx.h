@@ -65,7 +65,6 @@ public:
     template <class D>
     qint64 insertOnConflictUpdate(const D& t, const typename D::Companion& c) {
         ensureValid<D>(c, true);
-        (void)t.createAlias(QStringLiteral("excluded"));
         auto w = upsertSql(t.info(), columnMap<D>(c));
         _c.execute(w.sql, w.args);
         _touched.insert(t.actualTableName());

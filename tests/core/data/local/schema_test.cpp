@@ -1,4 +1,8 @@
+#include "core/data/local/schema_migration.h"
+#include "core/data/local/sql_connection.h"
 #include "core/data/local/tables.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +366,38 @@ TEST(Schema, EveryTableMatchesItsColumnTable) {
             if (col.autoIncrement) keyFromColumns << ec.sql;
         }
         EXPECT_EQ(t.primaryKey, keyFromColumns);
+    }
+}
+
+// What a new file holds, as SQLite reports it, against the same column tables.
+TEST(Schema, NewFileColumnsMatchTheColumnTables) {
+    QTemporaryDir dir;
+    SqlConnection c(dir.filePath("new.sqlite"));
+    c.open();
+    createAllTables(c);
+    for (const ExpectedTable& e : kExpected) {
+        SCOPED_TRACE(e.name);
+        const auto info = c.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(e.name)));
+        ASSERT_EQ(info.size(), qsizetype(e.columns.size()));
+        const QStringList key = keyOf(e.key);
+        for (size_t i = 0; i < e.columns.size(); ++i) {
+            const ExpectedColumn& ec = e.columns[i];
+            const ResultRow& r = info[qsizetype(i)];
+            SCOPED_TRACE(ec.sql);
+            const QString type = ec.type;
+            EXPECT_EQ(r.readText("name"), ec.sql);
+            EXPECT_EQ(r.readText("type"), type == "text" ? "TEXT" : type == "real" ? "REAL" : type == "bytes" ? "BLOB" : "INTEGER");
+            EXPECT_EQ(r.readInt("notnull"), QString(ec.null) == "no" ? 1 : 0);
+            const QString def = ec.def;
+            const std::optional<QString> literal =
+                def == "-" ? std::nullopt
+                : def.startsWith('"') ? std::optional<QString>("'" + def.mid(1, def.size() - 2) + "'")
+                : def == "true"  ? std::optional<QString>("1")
+                : def == "false" ? std::optional<QString>("0")
+                                 : std::optional<QString>(def);
+            EXPECT_EQ(r.readText("dflt_value"), literal);
+            EXPECT_EQ(r.readInt("pk"), key.indexOf(ec.sql) + 1);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/data/repositories/cashier_repository.h"
 #include "core/domain/order_calculator.h"
 #include "core/domain/status_words.h"
+#include "support/recorder.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
@@ -28,20 +29,7 @@ QString refusal(QCoro::Task<T>&& task) {
     return QStringLiteral("<accepted>");
 }
 
-// Collects the results of a stream.
-template <class T>
-struct Recorder {
-    QList<T> values;
-    int errors = 0;
-    Subscription sub;
-    void listen(const Stream<T>& s) {
-        sub = s.listen(nullptr, [this](const T& v) { values.push_back(v); }, [this](std::exception_ptr) { ++errors; });
-    }
-    bool waitFor(int n) { return test::waitUntil([&] { return values.size() >= n; }); }
-    // Lets queued work drain so that a late emission would have shown.
-    void settle() { test::waitUntil([] { return false; }, 100); }
-    const T& last() const { return values.last(); }
-};
+using test::Recorder;
 
 struct RecordedOp {
     QString type;
