@@ -53,8 +53,14 @@ void Button::changeEvent(QEvent* event) {
 void Button::refresh() {
     const auto& t = ThemeController::current();
     setProperty("variant", QString::fromLatin1(variantName(_variant)));
-    style()->unpolish(this);
-    style()->polish(this);
+    // Re-polish only a polished button, for the new variant. The style sheet style remembers
+    // the font a widget has at its first polish and puts it back on every polish: a polish
+    // before the first show would remember the default font, so the first polish is left to
+    // Qt, and the font is set after any polish.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
     TextStyle ts = _variant == Variant::Filled ? t.buttons.filledText : t.text.labelLarge;
     setFont(ts.font(QApplication::font()));
     if (_iconName.isEmpty()) {

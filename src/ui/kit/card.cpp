@@ -12,7 +12,21 @@ namespace qv::ui {
 
 namespace {
 int gLongPressMs = 500;
+
+// A gradient given relative to the card (a header gradient from corner to corner) runs between
+// those points of the card itself: stretching the unit square instead would tilt the colour
+// bands of a wide card towards its long side.
+QBrush fillFor(const QBrush& brush, const QRectF& r) {
+    const auto* g = brush.gradient();
+    if (!g || g->type() != QGradient::LinearGradient || g->coordinateMode() != QGradient::ObjectMode) return brush;
+    const auto* linear = static_cast<const QLinearGradient*>(g);
+    const auto at = [&](const QPointF& p) { return QPointF(r.x() + p.x() * r.width(), r.y() + p.y() * r.height()); };
+    QLinearGradient mapped(at(linear->start()), at(linear->finalStop()));
+    mapped.setStops(linear->stops());
+    mapped.setSpread(linear->spread());
+    return QBrush(mapped);
 }
+}  // namespace
 
 void Card::setLongPressInterval(int ms) { gLongPressMs = ms; }
 int Card::longPressInterval() { return gLongPressMs; }
@@ -109,7 +123,7 @@ void Card::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
-    p.fillPath(path, _customFill ? *_customFill : QBrush(fillColor()));
+    p.fillPath(path, _customFill ? fillFor(*_customFill, QRectF(rect())) : QBrush(fillColor()));
     if (_tappable && isEnabled() && (_pressed || _hovered)) {
         QColor layer = textColor();
         layer.setAlphaF(_pressed ? 0.12f : 0.06f);

@@ -8,7 +8,9 @@ namespace qv::ui {
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {}
 
 Navigator::~Navigator() {
-    // Pages die with the navigator: whoever awaits them gets "nothing".
+    // Pages die with the navigator, after its members: their destroyed handlers must not run.
+    for (auto* page : findChildren<Page*>(QString(), Qt::FindDirectChildrenOnly)) disconnect(page, nullptr, this, nullptr);
+    // Whoever awaits them gets "nothing".
     auto pending = std::exchange(_pending, {});
     for (auto& [page, done] : pending) done.complete(QVariant());
 }
@@ -16,6 +18,7 @@ Navigator::~Navigator() {
 void Navigator::setRoot(QWidget* root) {
     popToRoot();
     if (_root && _root != root) {
+        _root->setProperty("qvGone", true);  // flows of the old root stop after their await
         removeWidget(_root);
         _root->deleteLater();
     }

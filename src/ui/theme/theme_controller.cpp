@@ -64,8 +64,12 @@ void ThemeController::rebuild() {
 void ThemeController::apply() {
     inForce() = _brightness == Brightness::Dark ? _dark : _light;
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QString::compare(app->style()->name(), QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
+        // Fusion once per application: once a style sheet is in force the application's style
+        // is a wrapper with an empty name, so the name cannot tell whether Fusion is under it,
+        // and setting the style again would replace it and re-polish every widget.
+        if (!app->property("qvFusionStyle").toBool()) {
             app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            app->setProperty("qvFusionStyle", true);
         }
         app->setPalette(ThemeStyle::palette(inForce()));
         app->setStyleSheet(ThemeStyle::styleSheet(inForce()));

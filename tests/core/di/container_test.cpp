@@ -1,6 +1,6 @@
 #include "core/di/container.h"
+#include "support/await.h"
 #include "support/wait.h"
-#include "wait_or_throw.h"
 
 #include <QCoroTimer>
 #include <gtest/gtest.h>
@@ -292,9 +292,9 @@ TEST(Container, FutureAwaitsTheFirstSettledValue) {
     Container c;
     auto task = c.future(numbers);
     QTimer::singleShot(5, [&] { src.sinks[0].data(8); });
-    EXPECT_EQ(QCoro::waitFor(std::move(task)), 8);
-    EXPECT_EQ(QCoro::waitFor(c.future(numbers)), 8);  // settled: at once
-    EXPECT_THROW(test::waitOrThrow(c.future(failing)), std::runtime_error);
+    EXPECT_EQ(test::await(std::move(task)), 8);
+    EXPECT_EQ(test::await(c.future(numbers)), 8);  // settled: at once
+    EXPECT_THROW(test::await(c.future(failing)), std::runtime_error);
 }
 
 TEST(Container, TickerTicksAfterOnePeriod) {
@@ -327,7 +327,7 @@ TEST(Container, AsyncFamiliesKeepTheirArgumentAcrossAwaits) {
         return sources[table].stream();
     }};
     Container c;
-    EXPECT_EQ(QCoro::waitFor(c.future(greeting(QString("Ana")))), "Hola, Ana");
+    EXPECT_EQ(test::await(c.future(greeting(QString("Ana")))), "Hola, Ana");
     auto none = c.listen(counts(std::nullopt), [](const AsyncValue<int>&) {});
     auto five = c.listen(counts(5), [](const AsyncValue<int>&) {});
     sources[5].sinks[0].data(50);

@@ -88,6 +88,19 @@ TEST(Navigator, PagesAboveAClosedPageCloseWithIt) {
     EXPECT_TRUE(gone.isNull());
 }
 
+TEST(Navigator, ANewRootEndsTheFlowsOfTheOldOne) {
+    Window w;
+    auto* pinPad = new QWidget(w.nav->root());
+    StillShown shown(pinPad);
+    auto* page = new Page("Pedido");
+    auto pushed = start(w.nav->push(page));
+    StillShown pageShown(page);
+    w.nav->setRoot(new QWidget);  // signed in: the home screen replaces the start screen
+    EXPECT_FALSE(shown);  // still there until the event loop deletes it, but gone
+    EXPECT_FALSE(pageShown);
+    ASSERT_TRUE(test::waitUntil([&] { return pushed->done; }));
+}
+
 TEST(Navigator, APushResolvesWhenTheNavigatorGoes) {
     auto* w = new Window;
     auto r = start(w->nav->push(new Page("Caja")));

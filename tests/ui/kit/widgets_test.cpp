@@ -1,4 +1,5 @@
 #include "support/wait.h"
+#include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/keyed_children.h"
@@ -8,6 +9,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
+#include "ui/theme/brand_header.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QFontMetrics>
@@ -232,4 +234,50 @@ TEST(StateView, ShowsLoadingErrorEmptyOrContent) {
     EXPECT_EQ(view.state(), StateView::State::Content);
     EXPECT_EQ(view.currentWidget(), list);
     EXPECT_EQ(shown, (std::vector<int>{1, 2}));
+}
+
+TEST(Button, LabelsKeepTheThemeFontUnderTheStyleSheet) {
+    ThemeController controller;  // puts the application style sheet in force
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* filled = new Button("Entrar", Button::Variant::Filled);
+    auto* tonal = new Button("Partes iguales", Button::Variant::Filled);
+    tonal->setVariant(Button::Variant::Tonal);  // changed before the first show
+    column->addWidget(filled);
+    column->addWidget(tonal);
+    window.show();
+    QCoreApplication::processEvents();
+    struct Want {
+        int pixelSize, weight;
+    };
+    const auto check = [&](const char* when, Button* b, Want want) {
+        EXPECT_EQ(b->font().pixelSize(), want.pixelSize) << when << " " << b->text().toStdString();
+        EXPECT_EQ(b->font().weight(), want.weight) << when << " " << b->text().toStdString();
+    };
+    const Want filledFont{15, 700}, otherFont{14, 700};
+    check("shown", filled, filledFont);
+    check("shown", tonal, otherFont);
+
+    tonal->setVariant(Button::Variant::Filled);
+    filled->setVariant(Button::Variant::Outlined);
+    check("variant changed", filled, otherFont);
+    check("variant changed", tonal, filledFont);
+
+    controller.setBrightness(Brightness::Dark);  // the style sheet is applied again
+    check("re-themed", filled, otherFont);
+    check("re-themed", tonal, filledFont);
+    controller.setBrightness(Brightness::Light);
+}
+
+TEST(Card, AHeaderGradientRunsBetweenTheCardsOwnCorners) {
+    Card card;
+    card.setCustomFill(QBrush(BrandHeader::standard().gradient), Qt::white);
+    card.resize(400, 40);
+    const QImage image = card.grab().toImage();
+    // Near the right end of a wide card the colour is the last stop's, top and bottom alike:
+    // the bands stand across the card's diagonal, not across the unit square's.
+    const QColor top = image.pixelColor(375, 5), bottom = image.pixelColor(375, 35);
+    EXPECT_LE(std::abs(top.red() - bottom.red()), 3) << top.name().toStdString() << " " << bottom.name().toStdString();
+    EXPECT_GT(top.red(), 180) << top.name().toStdString();  // C2452D is 194, the middle stop 159
+    EXPECT_LT(image.pixelColor(25, 20).red(), 125);          // the first stop, 6E1024, is 110
 }

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -265,7 +266,10 @@ TEST(ThemeController, ANewBrandSettingRethemesTheApplication) {
     EXPECT_EQ(qApp->palette().color(QPalette::Highlight), hex("00C853"));
     EXPECT_EQ(QuenviraColors::header(nullptr).stops()[1].second, hex("00C853"));
 
+    const QStyle* style = qApp->style();
     controller.setBrightness(Brightness::Dark);
+    EXPECT_EQ(qApp->style(), style);  // a new theme keeps the application's style object
+    EXPECT_TRUE(qApp->style()->inherits("QStyleSheetStyle"));
     EXPECT_EQ(ThemeController::current().colors.surface, hex("17120F"));
     EXPECT_EQ(qApp->palette().color(QPalette::Window), hex("17120F"));
 
