@@ -5,6 +5,7 @@
 #include "core/data/local/app_database.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -16,7 +17,15 @@ using namespace qv::db;
 
 namespace {
 
+// QV_BENCH_DIR=/dev/shm measures the layer without the disk's sync.
+QString benchFolder() {
+    const QString base = qEnvironmentVariable("QV_BENCH_DIR", QDir::tempPath());
+    return base + QStringLiteral("/quenvira-bench-XXXXXX");
+}
+
 QCoreApplication* app() {
+    // Without TZ, glibc re-reads /etc/localtime on every local-time conversion.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", "America/Tegucigalpa");
     static int argc = 1;
     static char name[] = "database_bench";
     static char* argv[] = {name, nullptr};
@@ -55,7 +64,7 @@ int writeOrder(Tx& tx, int i, const QDateTime& now) {
 
 void BM_TransactionOurs(benchmark::State& state) {
     app();
-    QTemporaryDir dir;
+    QTemporaryDir dir(benchFolder());
     AppDatabase db(DatabasePaths{dir.path(), dir.path()});
     run(db.count(db.orders()));
     int i = 0;
@@ -66,11 +75,20 @@ void BM_TransactionOurs(benchmark::State& state) {
     }
 }
 
+// The cost of a round trip to the database worker alone: an empty transaction body.
+void BM_EmptyJob(benchmark::State& state) {
+    app();
+    QTemporaryDir dir(benchFolder());
+    AppDatabase db(DatabasePaths{dir.path(), dir.path()});
+    run(db.count(db.orders()));
+    for (auto _ : state) run(db.customSelect(QStringLiteral("SELECT 1")));
+}
+
 void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 void BM_TransactionRaw(benchmark::State& state) {
     app();
-    QTemporaryDir dir;
+    QTemporaryDir dir(benchFolder());
     {
         AppDatabase schema(DatabasePaths{dir.path(), dir.path()});
         run(schema.count(schema.orders()));
@@ -123,7 +141,7 @@ void BM_TransactionRaw(benchmark::State& state) {
 // A watched select of 200 rows: the time from an insert to the re-run result arriving.
 void BM_WatchedSelect200(benchmark::State& state) {
     app();
-    QTemporaryDir dir;
+    QTemporaryDir dir(benchFolder());
     AppDatabase db(DatabasePaths{dir.path(), dir.path()});
     const QDateTime now = QDateTime::currentDateTime();
     run(db.transaction([now](Tx& tx) {
@@ -154,6 +172,7 @@ void BM_WatchedSelect200(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TransactionOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyJob)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransactionRaw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchedSelect200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
