@@ -1,7 +1,6 @@
 #include "core/data/repositories/invoice_range_info.h"
 
-#include <QRegularExpression>
-#include <QTimeZone>
+#include "core/data/repositories/iso_time.h"
 
 namespace qv {
 
@@ -13,14 +12,8 @@ QDateTime parseDeadline(const QString& text) {
         const QDate date = QDate::fromString(t, Qt::ISODate);
         if (date.isValid()) return date.startOfDay();
     } else {
-        QString isoText = t;
-        if (isoText.size() > 10 && isoText.at(10) == QLatin1Char(' ')) isoText[10] = QLatin1Char('T');
-        // Qt rounds a longer fraction to milliseconds, which turns an end of day such as
-        // 23:59:59.999999 into the next day's midnight; cut it to milliseconds instead.
-        const QRegularExpression longFraction(QStringLiteral("([.,]\\d{3})\\d+"));
-        isoText.replace(longFraction, QStringLiteral("\\1"));
-        QDateTime dt = QDateTime::fromString(isoText, Qt::ISODateWithMs);
-        if (dt.isValid()) return dt.toLocalTime();
+        const QDateTime dt = parseIsoTime(t);
+        if (dt.isValid()) return dt;
     }
     throw JsonTypeError("\"deadline\" must be an ISO-8601 date or date-time");
 }
