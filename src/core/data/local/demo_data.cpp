@@ -3,7 +3,7 @@
 #include "core/data/local/query.h"
 #include "core/data/local/settings_keys.h"
 
-#include <nlohmann/json.hpp>
+#include "core/util/json.h"
 
 #include <QCoroTask>
 
@@ -32,7 +32,7 @@ QString branchJson() {
     b["address"] = "Barrio El Centro, Tegucigalpa";
     b["phone"] = "+504 2222-0000";
     b["suggested_tip_percent"] = 10;
-    return QString::fromStdString(b.dump());
+    return dumpJson(b);
 }
 
 bool markerSet(Tx& tx) { return SettingsStore::read(tx, keys::demoData) == QStringLiteral("1"); }

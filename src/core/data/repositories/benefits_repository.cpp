@@ -6,6 +6,7 @@
 #include "core/domain/discount_math.h"
 #include "core/domain/op_types.h"
 #include "core/domain/order_calculator.h"
+#include "core/domain/plain_lempiras.h"
 #include "core/domain/status_words.h"
 
 #include <algorithm>
@@ -198,7 +199,7 @@ AppliedDiscount BenefitsRepository::_apply(db::Tx& tx, const Outbox& outbox, con
     }
     if (sum < a.minSubtotalCents) {
         throw BenefitsException(QStringLiteral("Este cupón pide una compra mínima de L ") +
-                                QString::number(a.minSubtotalCents / 100.0, 'f', 2) + QLatin1Char('.'));
+                                plainLempiras(a.minSubtotalCents) + QLatin1Char('.'));
     }
     qint64 amount = a.percent ? DiscountMath::percentOf(sum, *a.percent) : a.fixedCents.value_or(0);
     amount = std::clamp<qint64>(amount, 0, sum);

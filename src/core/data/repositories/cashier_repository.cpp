@@ -5,6 +5,7 @@
 #include "core/data/repositories/cashier_exception.h"
 #include "core/domain/op_types.h"
 #include "core/domain/payload_time.h"
+#include "core/domain/plain_lempiras.h"
 #include "core/domain/status_words.h"
 
 #include <QHash>
@@ -40,13 +41,6 @@ const QString movementBadType = QStringLiteral("El tipo de movimiento debe ser e
 const QString negativeCount = QStringLiteral("Las cantidades del conteo no pueden ser negativas.");
 
 constexpr qint64 maxTipCents = qint64(1) << 31;
-
-// Error texts write money as lempiras with two decimals and no grouping: "1234.56".
-QString lempiras(qint64 cents) {
-    const qint64 whole = cents / 100;
-    const qint64 part = cents % 100;
-    return QStringLiteral("%1.%2").arg(whole).arg(part, 2, 10, QLatin1Char('0'));
-}
 
 // Sent, not void and not yet invoiced.
 Expr chargeable(const OrderItemsTable& t) {
@@ -175,9 +169,9 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         for (const auto& l : lines) due += l.totalCents;
         qint64 paid = 0;
         for (const auto& p : payments) paid += p.amountCents;
-        if (paid < due) throw CashierException(QStringLiteral("Faltan L %1 por cubrir.").arg(lempiras(due - paid)));
+        if (paid < due) throw CashierException(QStringLiteral("Faltan L %1 por cubrir.").arg(plainLempiras(due - paid)));
         if (paid > due)
-            throw CashierException(QStringLiteral("Los pagos exceden la factura por L %1.").arg(lempiras(paid - due)));
+            throw CashierException(QStringLiteral("Los pagos exceden la factura por L %1.").arg(plainLempiras(paid - due)));
 
         // Each payment in the order entered. The first carries the tip, so the cash handed over
         // must cover its amount and the tip, and its change leaves the tip in the drawer.
