@@ -22,17 +22,6 @@
 
 namespace qv::test {
 
-// The first thing a stream delivers; its error is rethrown.
-template <class T>
-T firstValue(const Stream<T>& s) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto sub = s.listen(nullptr, [&](const T& v) { if (!value) value = v; }, [&](std::exception_ptr e) { if (!error) error = e; });
-    if (!waitUntil([&] { return value || error; })) throw std::runtime_error("stream gave nothing");
-    if (!value) std::rethrow_exception(error);
-    return *value;
-}
-
 class BenefitsRepositoryTest : public ::testing::Test {
 protected:
     BenefitsRepositoryTest() {

@@ -1,5 +1,6 @@
 #include "core/data/local/query.h"
 #include "core/data/repositories/delivery_repository.h"
+#include "support/recorder.h"
 #include "support/await.h"
 #include "support/test_database.h"
 #include "support/wait.h"
@@ -32,13 +33,6 @@ protected:
         QStringList out;
         for (const auto& r : rows) out << r.orderId;
         return out;
-    }
-    template <class T>
-    T first(const Stream<T>& s) {
-        std::optional<T> value;
-        auto sub = s.listen(nullptr, [&](const T& v) { if (!value) value = v; });
-        EXPECT_TRUE(waitUntil([&] { return value.has_value(); }));
-        return *value;
     }
 
     struct Op {
@@ -183,19 +177,19 @@ TEST_F(DeliveryRepositoryTest, BoardListsActiveOldestFirstThenFinishedNewestFirs
     addDelivery("b", "asignado", at(10, 0), 6, QString("Pedro"));
     addDelivery("c", "fallido", at(9, 30));
     addDelivery("d", "pendiente", at(10, 5));
-    EXPECT_EQ(ids(first(repo.watchAll())), (QStringList{"b", "d", "c", "a"}));
+    EXPECT_EQ(ids(test::firstValue(repo.watchAll())), (QStringList{"b", "d", "c", "a"}));
 }
 
 TEST_F(DeliveryRepositoryTest, WatchGivesTheRowWhateverItsStatus) {
     addDelivery("a", "entregado", at(9, 0));
-    EXPECT_EQ(first(repo.watch("a"))->status, "entregado");
-    EXPECT_FALSE(first(repo.watch("zz")).has_value());
+    EXPECT_EQ(test::firstValue(repo.watch("a"))->status, "entregado");
+    EXPECT_FALSE(test::firstValue(repo.watch("zz")).has_value());
 }
 
 TEST_F(DeliveryRepositoryTest, DriversAreListedByName) {
     await(db->insert(db->drivers(), db::DriversCompanion{.id = qint64(2), .name = QString("Zoila")}));
     await(db->insert(db->drivers(), db::DriversCompanion{.id = qint64(6), .name = QString("Andrés")}));
-    const auto drivers = first(repo.watchDrivers());
+    const auto drivers = test::firstValue(repo.watchDrivers());
     ASSERT_EQ(drivers.size(), 2);
     EXPECT_EQ(drivers[0].name, QStringLiteral("Andrés"));
 }

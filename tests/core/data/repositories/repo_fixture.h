@@ -6,6 +6,7 @@
 #include "core/data/local/query.h"
 #include "core/domain/ulid.h"
 #include "qt_print.h"
+#include "support/recorder.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
@@ -40,22 +41,8 @@ inline std::string testName(const char* description) {
     return n;
 }
 
-// Keeps every value a stream delivers.
 template <class T>
-struct Collector {
-    QList<T> values;
-    qv::Subscription sub;
-    explicit Collector(const qv::Stream<T>& s) {
-        sub = s.listen(nullptr, [this](const T& v) { values << v; });
-    }
-    bool waitFor(int n) { return waitUntil([&] { return values.size() >= n; }); }
-    // The first value after those seen so far.
-    T next() {
-        const int seen = values.size();
-        EXPECT_TRUE(waitFor(seen + 1));
-        return values.isEmpty() ? T{} : values.last();
-    }
-};
+using Collector = qv::test::Recorder<T>;
 
 struct RecordedOp {
     QString type;
