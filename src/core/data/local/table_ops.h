@@ -108,7 +108,7 @@ typename D::Record mapRow(const ResultRow& row, const QString& prefix = {}) {
     const QString keyPrefix = prefix.isEmpty() ? QString() : prefix + QLatin1Char('.');
     D::forEachMember([&](const ColumnSpec& col, auto recordMember, auto) {
         using Field = std::remove_cvref_t<decltype(rec.*recordMember)>;
-        const QString key = keyPrefix + col.sqlName;
+        const QString key = keyPrefix.isEmpty() ? col.sqlName : keyPrefix + col.sqlName;
         const SqlValue v = row.value(key);
         using Inner = typename detail::IsOptional<Field>::inner;
         std::optional<Inner> read;
