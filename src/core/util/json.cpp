@@ -88,24 +88,6 @@ const Json* optObject(const Json& obj, const char* key) {
     if (!v->is_object()) typeError(key, "an object or null");
     return v;
 }
-qint64 intOr(const Json& obj, const char* key, qint64 fallback) {
-    auto v = member(obj, key);
-    if (v && v->is_number_integer()) return v->get<qint64>();
-    if (v && v->is_number_float()) return static_cast<qint64>(v->get<double>());
-    return fallback;
-}
-double numberOr(const Json& obj, const char* key, double fallback) {
-    auto v = member(obj, key);
-    return v && v->is_number() ? v->get<double>() : fallback;
-}
-QString stringOr(const Json& obj, const char* key, const QString& fallback) {
-    auto v = member(obj, key);
-    return v && v->is_string() ? fromStd(v->get<std::string>()) : fallback;
-}
-bool boolOr(const Json& obj, const char* key, bool fallback) {
-    auto v = member(obj, key);
-    return v && v->is_boolean() ? v->get<bool>() : fallback;
-}
 }  // namespace json
 
 }  // namespace qv

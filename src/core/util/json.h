@@ -43,11 +43,6 @@ std::optional<QString> optString(const Json& obj, const char* key);
 std::optional<bool> optBool(const Json& obj, const char* key);
 // The member object, or nullptr when absent or null; another type is a JsonTypeError.
 const Json* optObject(const Json& obj, const char* key);
-// Lenient readers: a value of another type gives the fallback.
-qint64 intOr(const Json& obj, const char* key, qint64 fallback);
-double numberOr(const Json& obj, const char* key, double fallback);
-QString stringOr(const Json& obj, const char* key, const QString& fallback);
-bool boolOr(const Json& obj, const char* key, bool fallback);
 }  // namespace json
 
 }  // namespace qv

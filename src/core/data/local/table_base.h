@@ -53,7 +53,6 @@ public:
     const QList<SqlValue>& values() const { return _values; }
     std::optional<qint64> readInt(const QString& name) const { return qv::db::readInt(value(name)); }
     std::optional<QString> readText(const QString& name) const { return qv::db::readText(value(name)); }
-    std::optional<double> readReal(const QString& name) const { return qv::db::readReal(value(name)); }
 
 private:
     std::shared_ptr<const QHash<QString, int>> _index;
