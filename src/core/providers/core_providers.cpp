@@ -1,6 +1,8 @@
 #include "core/providers/core_providers.h"
 
+#include "core/data/local/settings_keys.h"
 #include "core/di/container.h"
+#include "core/security/keychain_secure_store.h"
 
 #include <QStandardPaths>
 
@@ -22,6 +24,18 @@ const Provider<db::AppDatabase> databaseProvider{"database", [](Ref& ref) {
 
 const Provider<db::SettingsStore> settingsProvider{"settings", [](Ref& ref) {
     return std::make_shared<db::SettingsStore>(ref.watch(databaseProvider));
+}};
+
+const Provider<SecureStore> secureStoreProvider{"secureStore", [](Ref&) -> std::shared_ptr<SecureStore> {
+    return std::make_shared<KeychainSecureStore>();
+}};
+
+const Provider<HttpSyncApi> syncApiProvider{"syncApi", [](Ref& ref) {
+    db::SettingsStore* settings = &ref.watch(settingsProvider);
+    SecureStore* secrets = &ref.watch(secureStoreProvider);
+    return std::make_shared<HttpSyncApi>(
+        [settings]() { return settings->read(QString::fromLatin1(keys::serverUrl)); },
+        [secrets]() { return secrets->read(QString::fromLatin1(keys::secureToken)); });
 }};
 
 }  // namespace qv
