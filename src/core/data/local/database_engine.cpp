@@ -123,6 +123,13 @@ void DatabaseEngine::ensureOpen() {
             throw;
         }
     }
+    if (version == kSchemaVersion) {
+        // Only speeds reads up: a file that cannot take an index now still works without it.
+        try {
+            addMissingIndexes(*conn);
+        } catch (const SqliteException&) {
+        }
+    }
     _conn = std::move(conn);
     _state = State::Open;
 }
