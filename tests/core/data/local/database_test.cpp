@@ -119,6 +119,18 @@ TEST(Database, WatchedFiltersUseAnIndex) {
     }
 }
 
+// Every commit is synced to the write-ahead log before it is reported done.
+TEST(Database, FileUsesWriteAheadLoggingWithFullSync) {
+    TestDatabase db;
+    EXPECT_EQ(await(db->customSelect("PRAGMA journal_mode"))[0].values()[0], SqlValue(QString("wal")));
+    EXPECT_EQ(await(db->customSelect("PRAGMA synchronous"))[0].values()[0], SqlValue(qint64(2)));
+    await(db->insert(db->categories(), category(1, "A")));
+    db.reopen();
+    EXPECT_EQ(await(db->count(db->categories())), 1);
+    Raw raw(db.filePath());
+    EXPECT_EQ(raw.column("PRAGMA journal_mode"), QStringList{"wal"});
+}
+
 TEST(Database, FileAtCurrentVersionOpensWithoutSchemaStatements) {
     QTemporaryDir dir;
     QDir().mkpath(dir.path() + "/docs");
@@ -157,6 +169,7 @@ TEST(Database, NewerFileIsRefusedAndLeftUntouched) {
     Raw raw(path);
     EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"12"});
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table'"), QStringList{"future"});
+    EXPECT_EQ(raw.column("PRAGMA journal_mode"), QStringList{"delete"});
 }
 
 TEST(Database, MissingFoldersFailEveryStatement) {
