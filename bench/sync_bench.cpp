@@ -259,6 +259,8 @@ void BM_PullRawSqlite(benchmark::State& state) {
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    exec(db, "PRAGMA journal_mode = WAL");
+    exec(db, "PRAGMA synchronous = FULL");
     auto prepare = [&](const char* sql) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
