@@ -69,7 +69,7 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
 
     bool stopped = true;
     int attempts = 0;
-    QWebSocket* socket = nullptr;        // owned; deleted later once forgotten
+    QWebSocket* socket = nullptr;  // owned; deleted later once forgotten
     QList<QMetaObject::Connection> frameSubscription;
     std::unique_ptr<QTimer> reconnectTimer;
     Broadcast<RealtimeEvent> events;
@@ -82,8 +82,9 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         cancelReconnect();
         cancelFrames();
         if (socket) {
+            // The last owner may let go inside one of the socket's own signals.
             socket->abort();
-            delete socket;
+            socket->deleteLater();
         }
     }
 

@@ -243,4 +243,23 @@ TEST_F(RealtimeClientTest, StopClosesTheConnectionAndDisposeEndsTheStreams) {
     await(client->stop());
 }
 
+TEST_F(RealtimeClientTest, ListenerMayDropTheClientWhenTheConnectionIsLost) {
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+    bool dropped = false;
+    auto sub = client->connected().listen(nullptr, [&](bool up) {
+        if (!up && client) {
+            client.reset();
+            dropped = true;
+        }
+    });
+
+    realtime.closeAll();
+
+    ASSERT_TRUE(waitUntil([&] { return dropped; }));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(realtime.connectionCount(), 1);
+}
+
 }  // namespace
