@@ -176,13 +176,17 @@ TEST_F(SyncEnginePullTest, LocalWorkTheServerHasNotSeenIsNotOverwritten) {
     markHubOrder(QStringLiteral("H1"));
     addLocalOrder(QStringLiteral("H2"), QStringLiteral("C2-000002"), QStringLiteral("H2-line"));
     markHubOrder(QStringLiteral("H2"));
+    addLocalOrder(QStringLiteral("H3"), QStringLiteral("C2-000003"), QStringLiteral("H3-line"));
+    markHubOrder(QStringLiteral("H3"));
+    addOp(QStringLiteral("order.send"), QStringLiteral("H3"));
     addLocalTable(5, QStringLiteral("ocupada"), QStringLiteral("L1"));
     addLocalTable(6, QStringLiteral("ocupada"), QStringLiteral("H1"));
     addLocalTable(7, QStringLiteral("ocupada"), QStringLiteral("L1"));
     addLocalTable(8, QStringLiteral("libre"), std::nullopt);
 
     Json answer = syncFixture(QStringLiteral("pull_catalogue"));
-    answer["orders"] = Json::array({orderJson("L1", "SERVER-L1"), orderJson("H2", "SERVER-H2")});
+    answer["orders"] =
+        Json::array({orderJson("L1", "SERVER-L1"), orderJson("H2", "SERVER-H2"), orderJson("H3", "SERVER-H3")});
     Json deleted = Json::object();
     deleted["id"] = 7;
     deleted["deleted"] = true;
@@ -198,6 +202,8 @@ TEST_F(SyncEnginePullTest, LocalWorkTheServerHasNotSeenIsNotOverwritten) {
     // The LAN-opened order the server now returns loses its mark and takes the server's version.
     EXPECT_EQ(order(QStringLiteral("H2"))->number, QStringLiteral("SERVER-H2"));
     EXPECT_TRUE(lines(QStringLiteral("H2")).isEmpty());
+    // Returned too, but with a pending operation: the mark goes, the order stays local.
+    EXPECT_EQ(order(QStringLiteral("H3"))->number, QStringLiteral("C2-000003"));
     const auto marks = rows(database->hubOrders());
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks[0].orderId, QStringLiteral("H1"));
