@@ -18,10 +18,11 @@ QList<ColumnsRow> Tx::getColumns(const SelectOnly& q) {
     return out;
 }
 
-qint64 Tx::count(const TableBase& t, const std::optional<Expr>& where) {
-    auto w = countSql(tableRef(t), where);
-    auto rows = _c.query(w.sql, w.args);
-    return rows.isEmpty() ? 0 : rows.first().readInt(QStringLiteral("c")).value_or(0);
+qint64 Tx::count(const TableBase& t, const std::optional<Expr>& where) { return count(countSql(tableRef(t), where)); }
+
+qint64 Tx::count(const WriteStatement& counting) {
+    auto rows = _c.query(counting.sql, counting.args);
+    return rows.isEmpty() ? 0 : readInt(rows.first().values().value(0)).value_or(0);
 }
 
 qint64 Tx::deleteWhere(const TableBase& t, const std::optional<Expr>& where) {

@@ -26,10 +26,17 @@ public:
     QList<typename D::Record> get(const Select<D>& q) {
         QList<SqlValue> args;
         const QString sql = q.sql(args);
+        return getRecords<D>(sql, args);
+    }
+    // Records of table D from a statement already built (a watched read builds its text once).
+    template <class D>
+    QList<typename D::Record> getRecords(const QString& sql, const QList<SqlValue>& args) {
         QList<typename D::Record> out;
         const auto rows = _c.query(sql, args);
+        if (rows.isEmpty()) return out;
         out.reserve(rows.size());
-        for (const auto& r : rows) out.push_back(mapRow<D>(r));
+        const std::vector<int> at = columnPositions<D>(rows.first());
+        for (const auto& r : rows) out.push_back(mapRowAt<D>(r, at));
         return out;
     }
     template <class D>
@@ -52,6 +59,8 @@ public:
     QList<JoinedRow> getJoined(const JoinedSelect& q);
     QList<ColumnsRow> getColumns(const SelectOnly& q);
     qint64 count(const TableBase& t, const std::optional<Expr>& where = std::nullopt);
+    // The count of a statement built by countSql.
+    qint64 count(const WriteStatement& counting);
 
     template <class D>
     qint64 insert(const D& t, const typename D::Companion& c, InsertMode mode = InsertMode::Plain) {

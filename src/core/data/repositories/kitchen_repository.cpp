@@ -35,8 +35,13 @@ QList<KitchenTicket> buildTickets(Tx& tx, std::optional<qint64> stationId) {
     if (lines.isEmpty()) return {};
 
     QStringList orderIds, lineIds;
+    QSet<QString> seenOrders;
+    lineIds.reserve(lines.size());
     for (const auto& l : lines) {
-        if (!orderIds.contains(l.orderId)) orderIds << l.orderId;
+        if (!seenOrders.contains(l.orderId)) {
+            seenOrders.insert(l.orderId);
+            orderIds << l.orderId;
+        }
         lineIds << l.id;
     }
     QHash<QString, Order> orders;
@@ -49,17 +54,21 @@ QList<KitchenTicket> buildTickets(Tx& tx, std::optional<qint64> stationId) {
     for (const auto& m : tx.get(select(mods).where(mods.orderItemId.isIn(lineIds))))
         modifierNames[m.orderItemId] << m.name;
 
-    // Groups keep the position of their first line.
+    // Groups keep the position of their first line; a busy kitchen has hundreds of open lines,
+    // so each line finds its group by hash.
     using Key = std::pair<QString, std::optional<qint64>>;
     QList<Key> keys;
     QList<QList<OrderItem>> groups;
+    QHash<QString, QHash<qint64, qsizetype>> groupOf;  // order id -> station (-1: none) -> group
     for (const auto& l : lines) {
-        const Key key{l.orderId, l.kitchenStationId};
-        const auto at = keys.indexOf(key);
-        if (at >= 0) {
-            groups[at] << l;
+        auto& byStation = groupOf[l.orderId];
+        const qint64 station = l.kitchenStationId.value_or(-1);
+        const auto at = byStation.constFind(station);
+        if (at != byStation.constEnd()) {
+            groups[*at] << l;
         } else {
-            keys << key;
+            byStation.insert(station, keys.size());
+            keys << Key{l.orderId, l.kitchenStationId};
             groups << QList<OrderItem>{l};
         }
     }
