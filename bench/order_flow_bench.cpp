@@ -54,7 +54,8 @@ Files* files = nullptr;
 constexpr int standardLines = 20000;
 
 // Builds a day's file of `lines` delivered lines (and as many settled outbox rows) through the
-// database object, then copies it for the raw baseline.
+// database object, then copies it for the raw baseline; once per size, when a benchmark first
+// needs it (outside the timed loop).
 void buildBusyDay(int lines) {
     if (!files) files = new Files;
     if (QFile::exists(files->rawFile(lines))) return;
@@ -138,6 +139,7 @@ struct CallTimes {
 };
 
 void BM_OrderRepository(benchmark::State& state) {
+    buildBusyDay(standardLines);
     AppDatabase db({files->repoDocs(standardLines), files->tmp()});
     const OrderRepository repo(db);
     qint64 n = 0;
@@ -361,6 +363,7 @@ int rawSend(Raw& raw, const QString& orderId) {
 }
 
 void BM_RawSqlite(benchmark::State& state) {
+    buildBusyDay(standardLines);
     Raw raw(files->rawFile(standardLines));
     qint64 n = 0;
     CallTimes times;
@@ -385,6 +388,7 @@ void BM_RawSqlite(benchmark::State& state) {
 
 // The fixed cost of one trip to the database worker and back, for reading the numbers above.
 void BM_EmptyTransaction(benchmark::State& state) {
+    buildBusyDay(standardLines);
     AppDatabase db({files->repoDocs(standardLines), files->tmp()});
     for (auto _ : state) QCoro::waitFor(db.transaction([](Tx&) { return 0; }));
     db.close();
@@ -406,6 +410,7 @@ void drain(const AppDatabase& db) { QCoro::waitFor(db.customSelect(QStringLitera
 
 void BM_WaiterFlowWatched(benchmark::State& state) {
     const int lines = int(state.range(0));
+    buildBusyDay(lines);
     AppDatabase db({files->repoDocs(lines), files->tmp()});
     const OrderRepository repo(db);
     const KitchenRepository kitchen(db);
@@ -476,6 +481,7 @@ struct RawWatchers {
 
 void BM_RawWaiterFlowWatched(benchmark::State& state) {
     const int lines = int(state.range(0));
+    buildBusyDay(lines);
     Raw raw(files->rawFile(lines));
     RawWatchers watch{raw};
     qint64 n = 0;
@@ -541,7 +547,6 @@ int main(int argc, char** argv) {
     tzset();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    for (int lines : {2000, 20000, 200000}) buildBusyDay(lines);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double repo = reporter.ms("BM_OrderRepository/min_time:2.000/real_time");

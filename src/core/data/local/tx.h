@@ -65,8 +65,20 @@ public:
     template <class D>
     qint64 insert(const D& t, const typename D::Companion& c, InsertMode mode = InsertMode::Plain) {
         ensureValid<D>(c, true);
-        auto w = insertSql(t.info(), columnMap<D>(c), mode);
-        const qint64 changed = _c.execute(w.sql, w.args);
+        // The text depends only on which columns are given: built once per shape, then reused.
+        QList<SqlValue> args;
+        quint64 given = 0;
+        int i = 0;
+        D::forEachMember([&](const ColumnSpec&, auto, auto companionMember) {
+            const auto& v = c.*companionMember;
+            if (v.present()) {
+                if (i < 64) given |= quint64(1) << i;
+                args.push_back(toSql(v.value()));
+            }
+            ++i;
+        });
+        const qint64 changed = i <= 64 ? _c.execute(insertText(t.info(), given, mode), args)
+                                       : _c.execute(insertSql(t.info(), columnMap<D>(c), mode).sql, args);
         _touched.insert(t.actualTableName());
         if (mode == InsertMode::OrIgnore && changed == 0) return 0;
         return _c.lastInsertRowId();
@@ -126,6 +138,9 @@ public:
     void announce(const QString& table) { _touched.insert(table); }
 
 private:
+    // The INSERT text for the columns whose bits are set in `given` (bit i: the table's i-th column).
+    static const QString& insertText(const TableSpec& t, quint64 given, InsertMode mode);
+
     SqlConnection& _c;
     QSet<QString>& _touched;
     const AppDatabase* _db;

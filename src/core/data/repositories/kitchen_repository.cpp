@@ -59,18 +59,20 @@ QList<KitchenTicket> buildTickets(Tx& tx, std::optional<qint64> stationId) {
     using Key = std::pair<QString, std::optional<qint64>>;
     QList<Key> keys;
     QList<QList<OrderItem>> groups;
-    QHash<QString, QHash<qint64, qsizetype>> groupOf;  // order id -> station (-1: none) -> group
+    QHash<QString, QHash<qint64, qsizetype>> groupOf;  // order id -> station -> group
+    QHash<QString, qsizetype> groupWithoutStation;     // order id -> group of its lines without station
     for (const auto& l : lines) {
-        auto& byStation = groupOf[l.orderId];
-        const qint64 station = l.kitchenStationId.value_or(-1);
-        const auto at = byStation.constFind(station);
-        if (at != byStation.constEnd()) {
-            groups[*at] << l;
-        } else {
-            byStation.insert(station, keys.size());
-            keys << Key{l.orderId, l.kitchenStationId};
-            groups << QList<OrderItem>{l};
+        qsizetype at = -1;
+        if (l.kitchenStationId) at = groupOf[l.orderId].value(*l.kitchenStationId, -1);
+        else at = groupWithoutStation.value(l.orderId, -1);
+        if (at >= 0) {
+            groups[at] << l;
+            continue;
         }
+        if (l.kitchenStationId) groupOf[l.orderId].insert(*l.kitchenStationId, keys.size());
+        else groupWithoutStation.insert(l.orderId, keys.size());
+        keys << Key{l.orderId, l.kitchenStationId};
+        groups << QList<OrderItem>{l};
     }
 
     QList<KitchenTicket> tickets;
