@@ -1,10 +1,10 @@
 #include "features/menu/sold_out_sheet.h"
 
 #include "core/async/detach.h"
+#include "features/orders/sync_request.h"
 #include "core/data/repositories/benefits_exception.h"
 #include "core/di/container.h"
 #include "core/providers/shell_providers.h"
-#include "core/providers/sync_providers.h"
 #include "features/orders/catalog_providers.h"
 #include "features/orders/floor_providers.h"
 #include "ui/kit/icon_view.h"
@@ -166,7 +166,7 @@ void SoldOutSheet::setSoldOut(qint64 productId, bool soldOut) {
             if (shown) ui::MessageBar::of(self)->showText(e.message());
             co_return;
         }
-        detach(container.notifier(syncControllerProvider).syncNow());
+        requestSync(container);
     }(this, _container, productId, soldOut));
 }
 

@@ -1,10 +1,10 @@
 #include "features/orders/order_screen.h"
 
 #include "core/async/detach.h"
+#include "features/orders/sync_request.h"
 #include "core/di/container.h"
 #include "core/domain/status_words.h"
 #include "core/providers/shell_providers.h"
-#include "core/providers/sync_providers.h"
 #include "features/orders/catalog_providers.h"
 #include "features/orders/item_options_dialog.h"
 #include "features/orders/menu_pane.h"
@@ -203,7 +203,7 @@ void OrderScreen::notify(const QString& text) {
 
 void OrderScreen::syncSoon() {
     if (!_session.isConnected()) return;
-    detach(_container.notifier(syncControllerProvider).syncNow());
+    requestSync(_container);
 }
 
 bool OrderScreen::canVoidPrepared() const {
@@ -323,7 +323,7 @@ QCoro::Task<void> OrderScreen::send() {
             printFailure = errorText(std::current_exception());
         }
         // The lines are stored and sent: the server hears of them whatever the printer did.
-        detach(container.notifier(syncControllerProvider).syncNow());
+        requestSync(container);
     }
 
     auto openQueue = [&container, host] {
