@@ -98,6 +98,7 @@ void ProductTile::resizeEvent(QResizeEvent* event) {
 }
 
 void ProductTile::place() {
+    if (!_soldOutPill) return;  // still being built
     const QRect r = rect();
     if (_image) _image->setGeometry(r);
     const int pad = 10;

@@ -44,12 +44,12 @@ private:
     bool _soldOut = false;
     int _palette = -1;
     ui::DishImage* _image = nullptr;
-    QWidget* _shade;
-    ui::Text* _name;
-    ui::Pill* _price;
-    ui::Pill* _quantity;
-    QWidget* _veil;
-    ui::Pill* _soldOutPill;
+    QWidget* _shade = nullptr;
+    ui::Text* _name = nullptr;
+    ui::Pill* _price = nullptr;
+    ui::Pill* _quantity = nullptr;
+    QWidget* _veil = nullptr;
+    ui::Pill* _soldOutPill = nullptr;
 };
 
 }  // namespace qv
