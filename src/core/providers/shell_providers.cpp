@@ -65,6 +65,8 @@ const StreamProvider<LocalCounts> localCountsProvider{"localCounts", [](Ref& ref
         });
 }};
 
+const Provider<SetupLookup> setupFetcherProvider{"setupFetcher", [](Ref&) { return std::make_shared<SetupLookup>(); }};
+
 const Provider<LocationService> locationServiceProvider{"locationService", [](Ref&) -> std::shared_ptr<LocationService> {
     return std::make_shared<DeviceLocationService>();
 }};
