@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPalette>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,14 +20,21 @@ namespace qv::app {
 
 namespace {
 
-// The system's light or dark preference, read from the palette the platform gave before any
-// theme of ours was applied.
+// The system's light or dark preference: on Windows the user's app mode, elsewhere the palette
+// the platform gave before any theme of ours was applied.
 Brightness systemBrightness() {
-    static const Brightness brightness = [] {
+#ifdef Q_OS_WIN
+    const QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QSettings::NativeFormat);
+    const QVariant light = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    if (light.isValid()) return light.toInt() == 0 ? Brightness::Dark : Brightness::Light;
+#endif
+    static const Brightness fromPalette = [] {
         const QColor window = QGuiApplication::palette().color(QPalette::Window);
         return window.lightnessF() < 0.5 ? Brightness::Dark : Brightness::Light;
     }();
-    return brightness;
+    return fromPalette;
 }
 
 }  // namespace
@@ -60,6 +68,12 @@ RestoApp::RestoApp(Container& container, QWidget* parent) : QWidget(parent), _co
 }
 
 RestoApp::~RestoApp() = default;
+
+bool RestoApp::event(QEvent* event) {
+    // The desktop switched between light and dark while the program runs.
+    if (event->type() == QEvent::ThemeChange) _theme->setBrightness(systemBrightness());
+    return QWidget::event(event);
+}
 
 void RestoApp::render() {
     if (window()) window()->setWindowTitle(QStringLiteral("Quenvira"));

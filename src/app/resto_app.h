@@ -36,6 +36,9 @@ public:
     ui::MessageBar* messageBar() const { return _messageBar; }
     ThemeController* theme() const { return _theme; }
 
+protected:
+    bool event(QEvent* event) override;
+
 signals:
     // Emitted once, when the window has its first content to show.
     void contentShown();

@@ -260,6 +260,7 @@ TEST_F(StartScreenTest, ManualFormChecksAndSaves) {
     EXPECT_EQ(form->branchField()->helperLabel()->text(), QStringLiteral("Obligatorio"));
     EXPECT_EQ(form->terminalField()->helperLabel()->text(), QStringLiteral("Obligatorio"));
     EXPECT_EQ(stored(), std::nullopt);
+    app->screenshots(QStringLiteral("start_manual_form"));
 
     form->urlField()->lineEdit()->setText(QStringLiteral("pos.mirestaurante.hn"));
     QTest::keyClicks(form->branchField()->lineEdit(), QStringLiteral("cen"));
