@@ -248,6 +248,40 @@ TEST_F(StartScreenTest, WizardMessagesKeepTheTextAndStoreNothing) {
     }
 }
 
+// A server that lists no branch, and one that never answers (a short receive time here).
+TEST_F(StartScreenTest, EmptyListAndNoAnswer) {
+    server.on("GET", QStringLiteral("/api/v1/setup"), test::ScriptedResponse::json(Json{{"branches", Json::array()}}));
+    auto* wizard = wizardOf(open());
+    type(wizard, server.baseUrl());
+    connectAndWait(wizard);
+    ASSERT_TRUE(wizard->setup().has_value());
+    EXPECT_EQ(wizard->setup()->name, QStringLiteral("Quenvira"));
+    EXPECT_NE(wizard->noTerminalsLine(), nullptr);
+    EXPECT_FALSE(wizard->useButton()->isEnabled());
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST(StartScreenSlowServer, NoAnswerKeepsTheTextAndStoresNothing) {
+    test::StaffServer server;
+    server.on("GET", QStringLiteral("/api/v1/setup"), test::ScriptedResponse::noAnswer());
+    test::ShellContainer shell({setupFetcherProvider.overrideWith([](Ref&) {
+        return std::make_shared<SetupLookup>(SetupLookup::Timeouts{std::chrono::milliseconds(1000), std::chrono::milliseconds(200)});
+    })});
+    test::AppWindow app(shell);
+    auto* start = app.waitForRoot<StartScreen>();
+    ASSERT_TRUE(test::waitUntil([&] { return start->wizard() != nullptr; }));
+    auto* wizard = start->wizard();
+    QTest::keyClicks(wizard->serverField()->lineEdit(), server.baseUrl());
+    QTest::mouseClick(wizard->connectButton(), Qt::LeftButton);
+    EXPECT_TRUE(wizard->isBusy());
+    EXPECT_FALSE(wizard->serverField()->isEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return !wizard->isBusy(); }));
+    EXPECT_EQ(wizard->error(), QStringLiteral("No se pudo llegar a ") + server.baseUrl() +
+                                   QStringLiteral(". Revisa la dirección y que este aparato tenga internet."));
+    EXPECT_EQ(wizard->serverField()->text(), server.baseUrl());
+    EXPECT_EQ(test::await(shell->read(authRepositoryProvider).readConfig()), std::nullopt);
+}
+
 TEST_F(StartScreenTest, ManualFormChecksAndSaves) {
     auto* start = open();
     auto* wizard = wizardOf(start);
