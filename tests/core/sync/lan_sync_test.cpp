@@ -4,6 +4,10 @@
 #include "core/sync/lan_sync.h"
 
 #include "support/lan_terminal.h"
+#include "core/data/remote/http_sync_api.h"
+#include "core/sync/sync_engine.h"
+
+#include "support/push_ledger.h"
 #include "support/staff_server.h"
 
 #include <QTcpServer>
@@ -81,6 +85,29 @@ TEST(LanSync, AnOrderGoesFromWaiterToKitchenToTillAndBackWithoutTheServer) {
     }
     EXPECT_EQ(waiter.outbox().size(), 4);
     EXPECT_EQ(kitchen.outbox().size(), 1);
+
+    // The server comes back: each terminal pushes its own outbox, and every operation reaches
+    // the server exactly once, whatever the LAN relayed.
+    test::StaffServer server;
+    test::PushLedger ledger(server);
+    QStringList recorded;
+    for (LanTerminal* t : {&waiter, &kitchen, &till}) {
+        for (const auto& op : t->outbox()) recorded << op.opId;
+        // Address and token are read from the terminal's settings on every request, as in the
+        // application (a stored text stands in for the token).
+        await(t->settings.write(QString::fromLatin1(keys::serverUrl), server.baseUrl()));
+        const qv::db::SettingsStore* settings = &t->settings;
+        HttpSyncApi api([settings] { return settings->read(QString::fromLatin1(keys::serverUrl)); },
+                        [settings] { return settings->read(QString::fromLatin1(keys::terminalCode)); });
+        SyncEngine engine(*t->db, api, t->settings, t->secrets);
+        await(engine.sync());
+        EXPECT_TRUE(t->outbox().isEmpty());
+    }
+    QStringList applied = ledger.appliedIds();
+    EXPECT_EQ(applied.size(), recorded.size());
+    applied.sort();
+    recorded.sort();
+    EXPECT_EQ(applied, recorded);
 }
 
 TEST(LanSync, SharesOnlyTheRelayedKindsOnceEachWithItsOrigin) {
