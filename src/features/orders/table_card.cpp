@@ -33,9 +33,10 @@ TableCard::TableCard(QWidget* parent) : ui::Card(parent) {
     auto* readyRow = new QHBoxLayout(_ready);
     readyRow->setContentsMargins(0, 0, 0, 0);
     readyRow->setSpacing(4);
-    readyRow->addWidget(new ui::IconView(QStringLiteral("room_service"), 16));
+    readyRow->addWidget(new ui::IconView(QStringLiteral("room_service"), 16), 0, Qt::AlignTop);
     auto* readyText = new ui::Text(QStringLiteral("Listo para llevar"), TextRole::LabelMedium);
     readyText->setWeight(700);
+    readyText->setWordWrap(true);
     readyRow->addWidget(readyText, 1);
 
     auto* seatsRow = new QHBoxLayout;
