@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -16,13 +17,21 @@ namespace {
 
 constexpr const char* quenviraChild = "--child-quenvira";
 constexpr const char* bareChild = "--child-bare";
+constexpr const char* textChild = "--child-text";
 
-// Ends the child at the first paint of a widget whose class name is `target`.
+// Ends the child at the first paint inside a widget whose class is `target` (the screen itself
+// is covered by its children, so a child's paint is the screen's first frame).
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(const char* target) : _target(target) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->inherits(_target)) QCoreApplication::exit(0);
+        if (event->type() != QEvent::Paint) return false;
+        for (QObject* o = watched; o; o = o->parent()) {
+            if (o->inherits(_target)) {
+                QCoreApplication::exit(0);
+                break;
+            }
+        }
         return false;
     }
 
@@ -40,13 +49,16 @@ int runQuenviraChild(int argc, char** argv) {
     return QApplication::exec();
 }
 
-int runBareChild(int argc, char** argv) {
+// An empty window, or one with a line of text in it (which brings up the font system, as any
+// program that shows words must).
+int runBareChild(int argc, char** argv, bool withText) {
     QApplication app(argc, argv);
     FirstPaint firstPaint("QWidget");
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quenvira"));
     window.setGeometry(10, 10, 1280, 720);
-    window.installEventFilter(&firstPaint);
+    if (withText) (new QLabel(QStringLiteral("Quenvira"), &window))->move(600, 340);
+    app.installEventFilter(&firstPaint);
     window.show();
     return QApplication::exec();
 }
@@ -75,15 +87,18 @@ void startChild(benchmark::State& state, const char* kind) {
 
 void BM_StartQuenvira(benchmark::State& state) { startChild(state, quenviraChild); }
 void BM_StartBareWindow(benchmark::State& state) { startChild(state, bareChild); }
+void BM_StartBareWindowWithText(benchmark::State& state) { startChild(state, textChild); }
 
 BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartBareWindowWithText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartQuenvira)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], quenviraChild) == 0) return runQuenviraChild(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], bareChild) == 0) return runBareChild(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], bareChild) == 0) return runBareChild(argc, argv, false);
+    if (argc > 1 && std::strcmp(argv[1], textChild) == 0) return runBareChild(argc, argv, true);
     QCoreApplication app(argc, argv);
     self = QCoreApplication::applicationFilePath();
     benchmark::Initialize(&argc, argv);

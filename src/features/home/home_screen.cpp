@@ -5,6 +5,7 @@
 #include "core/providers/shell_providers.h"
 #include "features/home/module_card.h"
 #include "features/home/module_screens.h"
+#include "features/home/sync_bar.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/tile_grid_layout.h"
@@ -35,6 +36,10 @@ HomeScreen::HomeScreen(Container& container, Session session, QWidget* parent)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (_session.isConnected()) {
+        _syncBar = new SyncBar(_container, _session);
+        column->addWidget(_syncBar);
+    }
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
