@@ -3,6 +3,7 @@
 #include "core/data/local/query.h"
 #include "core/data/repositories/order_repository.h"
 #include "core/domain/status_words.h"
+#include "core/providers/sync_providers.h"
 #include "features/kitchen/kitchen_providers.h"
 #include "features/kitchen/ticket_card.h"
 #include "support/await.h"
@@ -100,6 +101,8 @@ TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStage
     EXPECT_EQ(lineStatuses(id).count(lineStatus::enPreparacion), 2);
     EXPECT_EQ(lineStatuses(id).count(lineStatus::enviado), 1);
     ASSERT_EQ(ops("items.advance").size(), 1);
+    // The sync is asked once the advance is written.
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1; }));
     for (QWidget* row : kitchen->lineRows())
         EXPECT_EQ(row->findChild<ui::IconView*>()->accessibleName(), "Preparando");
 
@@ -113,6 +116,7 @@ TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStage
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
     EXPECT_EQ(screen->cards()[0]->ticket().stationName, "Barra");
     EXPECT_EQ(ops("items.advance").size(), 3);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 3; }));
 }
 
 TEST_F(KitchenFixture, ReadyLinesReachTheWaitersList) {
@@ -181,21 +185,24 @@ TEST_F(KitchenFixture, OneStationShowsNoChips) {
 
 TEST_F(KitchenFixture, OfflineBannersFollowTheSyncStatus) {
     auto* screen = open();
+    auto& controller = h.container->notifier(syncControllerProvider);
     EXPECT_FALSE(screen->banner()->isVisible());
     EXPECT_EQ(screen->arrivalLabel()->text(), "Cada 15 s");
 
-    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::offline, .realtime = false, .lanLinked = true});
+    controller.setState(SyncStatus{.phase = SyncPhase::offline, .realtime = false, .lanLinked = true});
     h.settle();
     EXPECT_TRUE(screen->banner()->isVisible());
     EXPECT_EQ(screen->bannerText()->text(), QString::fromUtf8("Sin internet. Los pedidos están llegando por la caja del local."));
     EXPECT_FALSE(screen->retryButton()->isVisible());
 
-    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::offline});
+    controller.setState(SyncStatus{.phase = SyncPhase::offline});
     h.settle();
     EXPECT_TRUE(screen->bannerText()->text().startsWith(QString::fromUtf8("Sin conexión con el servidor ni con la caja")));
     ASSERT_TRUE(screen->retryButton()->isVisible());
+    QTest::mouseClick(screen->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1 && !controller.isRunning(); }));
 
-    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::error, .realtime = true});
+    controller.setState(SyncStatus{.phase = SyncPhase::error, .realtime = true});
     h.settle();
     EXPECT_FALSE(screen->banner()->isVisible());
     EXPECT_EQ(screen->arrivalLabel()->text(), "En vivo");
