@@ -119,6 +119,27 @@ TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStage
     EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 3; }));
 }
 
+TEST_F(KitchenFixture, TheSyncAfterAnAdvancePushesIt) {
+    h.connectToServer();
+    const QString id = sendOrder(4, {{2, 1}});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    h.server.clearRequests();
+    QTest::mouseClick(screen->cards()[0]->allReadyButton(), Qt::LeftButton);
+    // The pushes that the advance asks for already carry it: the advance was written first.
+    auto pushedTypes = [&] {
+        QStringList types;
+        for (const auto& request : h.server.requestsTo("POST", "/api/v1/staff/sync/push")) {
+            const Json body = request.json();
+            for (const auto& op : body["ops"]) types << QString::fromStdString(op.value("type", std::string()));
+        }
+        return types;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !h.server.requestsTo("GET", "/api/v1/staff/sync/pull").isEmpty(); }));
+    EXPECT_TRUE(pushedTypes().contains("items.advance")) << pushedTypes().join(",").toStdString();
+    EXPECT_EQ(lineStatuses(id), QStringList{lineStatus::listo});
+}
+
 TEST_F(KitchenFixture, ReadyLinesReachTheWaitersList) {
     const QString id = sendOrder(5, {{2, 1}});
     auto& repo = h.container->read(kitchenRepositoryProvider);
