@@ -260,8 +260,14 @@ TEST_F(KitchenFixture, AFailingTicketQueryShowsItsError) {
 }
 
 TEST_F(KitchenFixture, Screenshots) {
-    sendOrder(3, {{3, 2}, {1, 1}}, QStringLiteral("sin cebolla"));
-    sendOrder(std::nullopt, {{4, 1}, {8, 2}});
+    const QString late = sendOrder(3, {{3, 2}, {1, 1}}, QStringLiteral("sin cebolla"));
+    const QString started = sendOrder(std::nullopt, {{4, 1}, {8, 2}});
+    const auto& items = h.database->orderItems();
+    // One ticket waiting 20 minutes, one being cooked.
+    await(h.database->update(items, items.orderId.equals(late),
+                             db::OrderItemsCompanion{.sentAt = QDateTime::currentDateTime().addSecs(-20 * 60)}));
+    const auto lines = await(h.database->get(db::select(items).where(items.orderId.equals(started))));
+    await(h.container->read(kitchenRepositoryProvider).advance(started, {lines[0].id}, lineStatus::enPreparacion));
     auto* screen = open();
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 3; }));
     h.screenshots("kitchen");
