@@ -254,6 +254,29 @@ TEST(LanSync, AMalformedOperationIsSkippedAndTheOthersApplied) {
     EXPECT_EQ(lastSeq(t), "3");
 }
 
+TEST(LanSync, AnyOtherFailureStopsTheExchangeAndKeepsItsPlace) {
+    LanTerminal hubTerminal("C1"), client("M1");
+    client.useHub(hubTerminal.serve());
+    client.exchange();
+    auto open = [](const char* order) {
+        return RelayedOp{QStringLiteral("op-") + order, "order.open", order,
+                         Json{{"number", "C1-1"}, {"channel", "llevar"}, {"opened_at", "2026-03-08T01:10:00Z"}}, "C1"};
+    };
+    await(hubTerminal.store.accept({open("o1"), open("o2")}, false));
+    // The client's database refuses the second order, as a full disk would.
+    await(client.db->customStatement(
+        "CREATE TRIGGER refuse_o2 BEFORE INSERT ON orders WHEN NEW.id = 'o2' BEGIN SELECT RAISE(ABORT, 'sin espacio'); END"));
+    EXPECT_ANY_THROW(client.exchange());
+    EXPECT_FALSE(lastSeq(client));
+    EXPECT_FALSE(client.order("o1"));  // the page is taken whole or not at all
+
+    await(client.db->customStatement("DROP TRIGGER refuse_o2"));
+    client.exchange();
+    EXPECT_TRUE(client.order("o1"));
+    EXPECT_TRUE(client.order("o2"));
+    EXPECT_EQ(lastSeq(client), "2");
+}
+
 TEST(LanSync, AHubChangeMidShiftLosesNothingAndAppliesNothingTwice) {
     LanTerminal waiter("M1"), kitchen("K1"), oldHub("C1"), newHub("C2");
     const QString first = oldHub.serve();

@@ -2,7 +2,11 @@
 #include "core/providers/shell_providers.h"
 #include "features/home/home_screen.h"
 #include "features/home/module_card.h"
+#include "features/deliveries/delivery_providers.h"
+#include "features/deliveries/driver_tracker.h"
 #include "features/home/sync_bar.h"
+#include "features/orders/ready_notices.h"
+#include "support/fake_location_service.h"
 #include "support/staff_server.h"
 #include "ui/kit/icon_button.h"
 #include "core/domain/role_modules.h"
@@ -211,4 +215,45 @@ TEST_F(HomeScreenTest, ConnectedSessionShowsTheSyncBar) {
     ASSERT_TRUE(test::waitUntil([&] { return !home->syncBar()->refreshButton()->isEnabled(); }));
     EXPECT_TRUE(home->syncBar()->textLabel()->text().contains(QStringLiteral("Sincronizando…")));
     EXPECT_TRUE(test::waitUntil([&] { return home->syncBar()->refreshButton()->isEnabled(); }));
+}
+
+// Ready notices for roles that take orders at tables and the driver's position reports start only
+// on a connected terminal with a known user.
+TEST(HomeScreenBackground, StartedOnlyForConnectedUsers) {
+    struct Case {
+        const char* name;
+        AppRole role;
+        bool connected;
+        bool userId;
+        bool notices;
+        bool tracker;
+    };
+    const Case cases[] = {
+        {"demo waiter", AppRole::mesero, false, true, false, false},
+        {"connected waiter", AppRole::mesero, true, true, true, false},
+        {"connected waiter without user", AppRole::mesero, true, false, false, false},
+        {"connected cashier", AppRole::cajero, true, true, true, false},
+        {"connected driver", AppRole::repartidor, true, true, false, true},
+        {"demo driver", AppRole::repartidor, false, true, false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::StaffServer server;
+        auto location = std::make_shared<test::FakeLocationService>();
+        test::ShellContainer shell({locationServiceProvider.overrideWithValue(location)});
+        test::await(shell.settings().write(keys::serverUrl, server.baseUrl()));
+        test::await(shell.secrets->write(keys::secureToken, QStringLiteral("tok")));
+        Session s = DemoRoles::demoSession(k.role);
+        if (k.connected) s.terminalCode = QStringLiteral("C1");
+        if (!k.userId) s.userId.reset();
+        test::AppWindow app(shell);
+        shell->notifier(sessionProvider).signIn(s);
+        auto* home = app.waitForRoot<HomeScreen>();
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(!home->findChildren<ReadyNotices*>().isEmpty(), k.notices);
+        auto& tracker = shell->read(driverTrackerProvider);
+        EXPECT_EQ(tracker.trackedUser().has_value(), k.tracker);
+        tracker.stop();
+        test::waitUntil([&] { return !tracker.isBusy(); });
+    }
 }
