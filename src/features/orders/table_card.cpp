@@ -73,6 +73,8 @@ void TableCard::set(const db::DiningTable& table, std::optional<QDateTime> reser
     _state->setColorRole(usable ? std::nullopt : std::optional(ColorRole::Outline));
     _seats->setColorRole(usable ? std::nullopt : std::optional(ColorRole::Outline));
     setAccessibleName(table.name + QStringLiteral(", ") + _state->text());
+    // Grows with a wrapped state label or the ready mark instead of squeezing them.
+    setMinimumHeight(std::max(minHeight, layout()->totalHeightForWidth(width)));
 }
 
 QString TableCard::stateLabel(const db::DiningTable& table, const std::optional<QDateTime>& reservation) {
