@@ -51,6 +51,10 @@ TicketLineRow::TicketLineRow(QWidget* parent) : QWidget(parent) {
 
 void TicketLineRow::set(const db::OrderItem& line, const QList<db::OrderItemModifier>& modifiers, Action action,
                         bool longPressVoids) {
+    if (_shown && line == _line && modifiers == _modifiers && action == _action && longPressVoids == _longPressVoids)
+        return;  // unchanged: no relayout
+    _shown = true;
+    _modifiers = modifiers;
     _line = line;
     _action = action;
     _longPressVoids = longPressVoids;
