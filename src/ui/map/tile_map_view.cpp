@@ -47,8 +47,13 @@ TileMapView::TileMapView(Source source, QWidget* parent)
 }
 
 TileMapView::~TileMapView() {
-    for (auto& reply : _inFlight) {
-        if (reply) reply->abort();
+    // An abort finishes the reply at once; it must not reach this half-destroyed view.
+    const auto replies = _inFlight.values();
+    _inFlight.clear();
+    for (const auto& reply : replies) {
+        if (!reply) continue;
+        reply->disconnect(this);
+        reply->abort();
     }
 }
 
