@@ -270,3 +270,21 @@ TEST(OrderScreen, NotesAndNamesWithMarkupShowAsWritten) {
     EXPECT_EQ(row->detailText()->text(), QString::fromUtf8("“<b>sin</b> <img src=x>”"));
     EXPECT_EQ(row->detailText()->textFormat(), Qt::PlainText);
 }
+
+TEST(OrderScreen, LongDishNamesTakeTwoLinesAtMost) {
+    OpenOrder o(waiterSession(), {});
+    auto p = db::ProductsCompanion::insert({.categoryId = 1,
+                                            .sku = QString("L-1"),
+                                            .name = QString("Parrillada familiar con chorizo, costilla, pollo, "
+                                                            "tortillas, chimol, frijoles y queso"),
+                                            .priceCents = 99000,
+                                            .taxRatePercent = 15});
+    p.id = 50;
+    await(o.floor.db().insert(o.floor.db().products(), p));
+    ASSERT_TRUE(waitUntil([&] { return o.screen->menu()->tile(50) != nullptr; }));
+    QTest::qWait(30);
+    const QString shown = o.screen->menu()->tile(50)->nameText()->text();
+    EXPECT_LE(shown.count('\n'), 1);
+    EXPECT_TRUE(shown.startsWith("Parrillada"));
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("…"))) << shown.toStdString();
+}
