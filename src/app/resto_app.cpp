@@ -1,5 +1,7 @@
 #include "app/resto_app.h"
 
+#include "app/theme_fade.h"
+
 #include "core/di/container.h"
 #include "core/providers/shell_providers.h"
 #include "features/home/home_screen.h"
@@ -7,6 +9,7 @@
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/spinner.h"
+#include "ui/theme/brand_color_provider.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QGuiApplication>
@@ -43,7 +46,20 @@ RestoApp::RestoApp(Container& container, QWidget* parent) : QWidget(parent), _co
     const Brightness brightness = systemBrightness();
     _theme = new ThemeController(this);
     _theme->setBrightness(brightness);
+    // A new brand colour: the window as it is now is kept (this listener runs before the theme's
+    // own), and once the theme has changed it fades out over the recoloured window.
+    container.watch(brandColorProvider, this, [this](const AsyncValue<std::optional<QColor>>& brand) {
+        const std::optional<QColor>* colour = brand.valueOrNull();
+        if (!colour || (_seenBrand && *_seenBrand == *colour)) return;
+        const bool first = !_seenBrand.has_value();
+        _seenBrand = *colour;
+        if (!first && isVisible()) _before = grab();
+    });
     _theme->follow(container);
+    connect(_theme, &ThemeController::themeChanged, this, [this] {
+        _fade = ThemeFade::start(this, _before);
+        _before = QPixmap();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

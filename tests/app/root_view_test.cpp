@@ -94,6 +94,11 @@ TEST(RootView, BrandChangeRecoloursTheOpenHomeScreen) {
     test::await(shell.settings().write(keys::brand, R"({"color":"1A237E"})"));
     ASSERT_TRUE(test::waitUntil([&] { return ThemeController::current().colors.primary != before; }));
     EXPECT_EQ(app.rootAs<HomeScreen>(), home);  // the same screen, recoloured
+    // The old colours fade out over it and then go.
+    QPointer<QWidget> fade = app.root->themeFade();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_TRUE(fade->isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return fade.isNull(); }));
     test::await(shell.settings().remove(keys::brand));
     EXPECT_TRUE(test::waitUntil([&] { return ThemeController::current().colors.primary == before; }));
 }

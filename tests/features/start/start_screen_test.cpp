@@ -1,4 +1,6 @@
+#include "core/async/detach.h"
 #include "core/data/local/settings_keys.h"
+#include "core/security/secure_store_error.h"
 #include "core/providers/shell_providers.h"
 #include "features/home/home_screen.h"
 #include "features/start/start_screen.h"
@@ -136,6 +138,37 @@ TEST_F(StartScreenTest, PinSignInOutcomes) {
             EXPECT_NE(app->waitForRoot<HomeScreen>(), nullptr);
         }
     }
+}
+
+namespace {
+// A secret store that cannot keep anything (its service is gone, say).
+class BrokenSecureStore : public MemorySecureStore {
+public:
+    QCoro::Task<void> write(QString, QString) override { throw SecureStoreError("no secret service"); }
+};
+}  // namespace
+
+// A failure that is not the server's answer is not the pad's to show: the PIN stays, the pad is
+// usable again, and the error goes on to the application's error reporting.
+TEST(StartScreenPinPad, OtherFailuresKeepThePinAndAreReported) {
+    test::StaffServer server;
+    test::ShellContainer shell({secureStoreProvider.overrideWithValue(std::make_shared<BrokenSecureStore>())});
+    test::await(shell->read(authRepositoryProvider).saveConfig({server.baseUrl(), QStringLiteral("CEN"), QStringLiteral("C1")}));
+    std::exception_ptr reported;
+    setDetachedErrorHandler([&](std::exception_ptr e) { reported = e; });
+    test::AppWindow app(shell);
+    auto* start = app.waitForRoot<StartScreen>();
+    ASSERT_TRUE(test::waitUntil([&] { return start->pinPad() != nullptr; }));
+    auto* pad = start->pinPad();
+    for (int d : {1, 2, 3, 4}) QTest::mouseClick(pad->digitKey(d), Qt::LeftButton);
+    QTest::mouseClick(pad->enterKey(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return reported != nullptr; }));
+    setDetachedErrorHandler({});
+    EXPECT_THROW(std::rethrow_exception(reported), SecureStoreError);
+    EXPECT_FALSE(pad->isBusy());
+    EXPECT_EQ(pad->pin(), QStringLiteral("1234"));
+    EXPECT_EQ(pad->errorLine()->text(), QString());
+    EXPECT_FALSE(shell->read(sessionProvider).has_value());
 }
 
 TEST_F(StartScreenTest, FirstStartShowsTheWizardAndAConnectionCodeSavesAtOnce) {

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <chrono>
+
 #include <sqlite3.h>
 
 namespace qv::db {
@@ -54,6 +56,7 @@ void DatabaseEngine::enqueue(std::function<void()> fn) {
     {
         std::lock_guard lock(_mutex);
         _queue.push_back(std::move(fn));
+        _queued.fetch_add(1, std::memory_order_release);
     }
     _cv.notify_one();
 }
@@ -62,6 +65,18 @@ void DatabaseEngine::workerLoop() {
     for (;;) {
         std::function<void()> job;
         {
+            // A screen's next statement usually follows within a fraction of a millisecond of
+            // the last answer; waiting that long awake spares the thread a sleep and a wake-up
+            // per statement, which cost more than the statement itself.
+            const auto seen = _queued.load(std::memory_order_acquire);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            bool empty = true;
+            {
+                std::lock_guard lock(_mutex);
+                empty = _queue.empty() && !_stopping;
+            }
+            while (empty && _queued.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
             std::unique_lock lock(_mutex);
             _cv.wait(lock, [this] { return _stopping || !_queue.empty(); });
             if (_queue.empty()) return;  // stopping and drained

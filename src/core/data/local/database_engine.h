@@ -126,6 +126,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _cv;
     std::deque<std::function<void()>> _queue;
+    std::atomic<quint64> _queued{0};  // jobs ever queued; read without the lock while spinning
     bool _stopping = false;
     std::thread _thread;
 
