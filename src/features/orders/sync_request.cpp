@@ -1,12 +1,11 @@
 #include "features/orders/sync_request.h"
 
+#include "core/async/detach.h"
 #include "core/di/container.h"
+#include "core/providers/sync_providers.h"
 
 namespace qv {
 
-void requestSync(Container& container) {
-    // The sync controller's implementation is not on this branch yet; wired once it is merged.
-    (void)container;
-}
+void requestSync(Container& container) { detach(container.notifier(syncControllerProvider).syncNow()); }
 
 }  // namespace qv
