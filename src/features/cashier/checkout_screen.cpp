@@ -231,7 +231,8 @@ void CheckoutScreen::build() {
     pay->addWidget(_error);
 
     _charge = new ui::Button(QStringLiteral("point_of_sale"), QString(), ui::Button::Variant::Filled);
-    _charge->setFixedHeight(56);
+    // The style sheet's minimum would otherwise win over a fixed height.
+    _charge->setStyleSheet(QStringLiteral("min-height: 56px; max-height: 56px;"));
     pay->addWidget(_charge);
     connect(_charge, &QPushButton::clicked, this, [this] { detach(charge()); });
 

@@ -15,6 +15,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/message_bar.h"
+#include "ui/kit/pill.h"
 #include "ui/kit/still_shown.h"
 #include "ui/kit/text.h"
 #include "ui/theme/theme_controller.h"
@@ -46,10 +47,15 @@ CustomerBenefitsPanel::CustomerBenefitsPanel(Container& container, QWidget* pare
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* avatar = new ui::IconView(QStringLiteral("person"), 28);
-    avatar->setColorRole(ColorRole::OnPrimaryContainer);
-    avatar->setFixedSize(40, 40);
+    auto* avatar = new ui::Pill(QString());
     avatar->setObjectName("avatar");
+    avatar->setColors(ColorRole::PrimaryContainer, ColorRole::OnPrimaryContainer);
+    avatar->setFixedSize(40, 40);
+    auto* avatarLayout = new QHBoxLayout(avatar);
+    avatarLayout->setContentsMargins(0, 0, 0, 0);
+    auto* person = new ui::IconView(QStringLiteral("person"), 24);
+    person->setColorRole(ColorRole::OnPrimaryContainer);
+    avatarLayout->addWidget(person, 0, Qt::AlignCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* title = new ui::Text(QStringLiteral("Beneficios del cliente"), TextRole::TitleMedium);
@@ -139,10 +145,6 @@ void CustomerBenefitsPanel::refresh() {
     const bool server = !_busy && !_demo;
     const bool local = !_busy;
 
-    if (auto* avatar = findChild<ui::IconView*>("avatar")) {
-        const auto& colors = ThemeController::current().colors;
-        avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(colors.primaryContainer.name()));
-    }
     if (order.customerName) {
         QString line = *order.customerName;
         if (_points) line += QStringLiteral(" · %1 pts · %2").arg(*_points).arg(money(*_points * s.pointValueCents));

@@ -2,6 +2,7 @@
 
 #include "features/orders/money.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/icon_view.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 
@@ -31,7 +32,18 @@ PaymentLineEditor::PaymentLineEditor(int key, QWidget* parent) : QWidget(parent)
     _method = new QComboBox;
     _method->setAccessibleName(QStringLiteral("Forma de pago"));
     _method->setMinimumHeight(48);
-    _method->setMinimumWidth(170);
+    _method->setMinimumWidth(180);
+    // The same box as the text fields beside it, with the arrow at the end.
+    _method->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; padding-left: 14px; }"
+                                          "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: "
+                                          "center right; width: 28px; border: none; background: transparent; }"));
+    auto* arrowRow = new QHBoxLayout(_method);
+    arrowRow->setContentsMargins(0, 0, 8, 0);
+    arrowRow->addStretch(1);
+    auto* arrow = new ui::IconView(QStringLiteral("arrow_drop_down"), 24);
+    arrow->setColorRole(ColorRole::OnSurfaceVariant);
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrowRow->addWidget(arrow);
     methodColumn->addWidget(methodLabel);
     methodColumn->addWidget(_method);
     methodColumn->addStretch(1);

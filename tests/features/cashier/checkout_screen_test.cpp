@@ -44,6 +44,7 @@ TEST(CheckoutScreen, CashWithChangeClosesOnceTheOrderIsPaid) {
     const QString order = t.sentOrder({{3, 1}, {6, 2}});  // 185.00 + 70.00
     CheckoutScreen* s = t.openCheckout(order, session);
     EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 255.00");
+    EXPECT_EQ(s->chargeButton()->height(), 56);
     PaymentLineEditor* cash = s->lineEditor(0);
     ASSERT_NE(cash, nullptr);
     EXPECT_EQ(cash->amountField()->text(), "255.00");

@@ -57,6 +57,7 @@ TEST(TillScreen, ListsOrdersAndInvoicesAndVoidsAnInvoice) {
     TillScreens t;
     const QString session = await(t.cashier.openSession(0));
     const QString order = t.sentOrder({{3, 1}, {6, 1}});
+    const QString other = t.sentOrder({{4, 2}, {8, 1}}, 7);
     CashScreen* till = t.openTill(TillScreens::connectedCashier());
     ASSERT_TRUE(waitUntil([&] { return till->cashBody() && till->cashBody()->orderCard(order); }));
     ui::Card* card = till->cashBody()->orderCard(order);
@@ -76,7 +77,7 @@ TEST(TillScreen, ListsOrdersAndInvoicesAndVoidsAnInvoice) {
     ASSERT_TRUE(waitUntil([&] { return t.nav->top() == till; }));
 
     ASSERT_TRUE(waitUntil([&] { return till->cashBody()->orderCard(order) == nullptr; }));
-    EXPECT_TRUE(TillScreens::withText<QLabel>(till, "No hay pedidos pendientes de cobro.") != nullptr);
+    EXPECT_NE(till->cashBody()->orderCard(other), nullptr);
     const auto invoices = await(t.db->get(db::select(t.db->invoices())));
     ASSERT_EQ(invoices.size(), 1);
     ASSERT_TRUE(waitUntil([&] { return till->cashBody()->invoiceRow(invoices[0].id) != nullptr; }));
