@@ -2,22 +2,14 @@
 
 #include "core/hub/hub_exception.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include "core/data/remote/http_exchange.h"
+
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace qv {
 
 namespace {
-
-struct Answer {
-    int status = 0;
-    QByteArray body;
-};
 
 QUrl opsUrl(const QString& address, std::optional<qint64> since) {
     QUrl url(QStringLiteral("http://") + address.trimmed() + QStringLiteral("/hub/ops"));
@@ -29,52 +21,38 @@ QUrl opsUrl(const QString& address, std::optional<qint64> since) {
     return url;
 }
 
-QCoro::Task<Answer> call(HttpHubClient::Timeouts timeouts, QByteArray method, QUrl url, QString key,
-                         std::optional<QByteArray> body) {
-    if (key.isEmpty()) throw HubException::notConfigured();
-    if (!url.isValid() || url.host().isEmpty()) throw HubException::unreachable();
-    QNetworkAccessManager network;
-    QNetworkRequest req(url);
-    req.setRawHeader("X-Hub-Key", key.toUtf8());
-    req.setRawHeader("Accept", "application/json");
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(static_cast<int>(timeouts.receive.count()));
-    QNetworkReply* reply = nullptr;
-    if (body) {
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = network.sendCustomRequest(req, method, *body);
-    } else {
-        reply = network.sendCustomRequest(req, method);
-    }
-    std::unique_ptr<QNetworkReply> owned(reply);
-    auto* connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    connectTimer->setInterval(timeouts.connect);
-    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [reply] { reply->abort(); });
-    if (!reply->isFinished()) {
-        connectTimer->start();
-        co_await reply;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw HubException::unreachable();
-    Answer a{status.toInt(), reply->readAll()};
-    if (a.status == 403) throw HubException::keyRefused();
-    if (a.status < 200 || a.status > 299) throw HubException::unreachable();
-    co_return a;
-}
-
 }  // namespace
 
+QCoro::Task<QByteArray> HttpHubClient::_call(QByteArray method, QString address, QString key,
+                                             std::optional<qint64> since, std::optional<QByteArray> body) {
+    // Never ask a hub without the branch's key.
+    if (key.isEmpty()) throw HubException::notConfigured();
+    const QUrl url = opsUrl(address, since);
+    if (!url.isValid() || url.host().isEmpty()) throw HubException::unreachable();
+    HttpRequest request{.method = method, .url = url, .headers = {{"X-Hub-Key", key.toUtf8()}, {"Accept", "application/json"}}};
+    if (body) {
+        request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        request.body = std::move(body);
+    }
+    HttpLimits limits;
+    limits.connect = _timeouts.connect;
+    limits.receive = _timeouts.receive;
+    const HttpOutcome outcome = co_await _http->send(std::move(request), limits);
+    if (!outcome.answered()) throw HubException::unreachable();
+    if (outcome.status == 403) throw HubException::keyRefused();
+    if (outcome.status < 200 || outcome.status > 299) throw HubException::unreachable();
+    co_return outcome.body;
+}
+
 HttpHubClient::HttpHubClient() : HttpHubClient(Timeouts{}) {}
-HttpHubClient::HttpHubClient(Timeouts timeouts) : _timeouts(timeouts) {}
+HttpHubClient::HttpHubClient(Timeouts timeouts) : _timeouts(timeouts), _http(std::make_unique<HttpExchange>()) {}
 HttpHubClient::~HttpHubClient() = default;
 
 QCoro::Task<QList<Json>> HttpHubClient::fetch(QString address, QString key, qint64 since) {
-    const Answer a = co_await call(_timeouts, "GET", opsUrl(address, since), key, std::nullopt);
+    const QByteArray answer = co_await _call("GET", address, key, since, std::nullopt);
     Json page;
     try {
-        page = parseJson(a.body);
+        page = parseJson(answer);
     } catch (const JsonTypeError&) {
         throw HubException::badAnswer();
     }
@@ -95,7 +73,7 @@ QCoro::Task<void> HttpHubClient::send(QString address, QString key, QList<Relaye
     Json body = Json::object();
     body["ops"] = Json::array();
     for (const RelayedOp& op : ops) body["ops"].push_back(op.toJson());
-    co_await call(_timeouts, "POST", opsUrl(address, std::nullopt), key, dumpJson(body).toUtf8());
+    co_await _call("POST", address, key, std::nullopt, dumpJson(body).toUtf8());
 }
 
 }  // namespace qv

@@ -3,8 +3,11 @@
 #include "core/hub/hub_client.h"
 
 #include <chrono>
+#include <memory>
 
 namespace qv {
+
+class HttpExchange;
 
 // HubClient over plain HTTP to "http://<address>/hub/ops", the key in the X-Hub-Key header.
 // No retries, no redirects; the answer's size is capped.
@@ -23,7 +26,11 @@ public:
     QCoro::Task<void> send(QString address, QString key, QList<RelayedOp> ops) override;
 
 private:
+    QCoro::Task<QByteArray> _call(QByteArray method, QString address, QString key, std::optional<qint64> since,
+                                  std::optional<QByteArray> body);
+
     Timeouts _timeouts;
+    std::unique_ptr<HttpExchange> _http;
 };
 
 }  // namespace qv

@@ -38,69 +38,87 @@ qint64 storedSeq(Tx& tx) {
 
 }  // namespace
 
-LanSync::LanSync(const AppDatabase& db, const SettingsStore& settings, HubClient& client, const LocalOpApplier& applier,
+LanSync::LanSync(const AppDatabase& db, const SettingsStore&, HubClient& client, const LocalOpApplier& applier,
                  SecureStore& secrets)
-    : _db(&db), _settings(&settings), _client(&client), _applier(&applier), _secrets(&secrets) {}
+    : _db(&db), _client(&client), _applier(&applier), _secrets(&secrets) {}
 
-QCoro::Task<void> LanSync::_followHub(QString address) {
-    co_await _db->transaction([address](Tx& tx) {
-        if (SettingsStore::read(tx, exchangeAddressKey) == address) return;
-        tx.deleteWhere(tx.db().relaySent());
-        SettingsStore::remove(tx, QString::fromLatin1(keys::hubLastSeq));
-        SettingsStore::write(tx, exchangeAddressKey, address);
-    });
+namespace {
+
+// What an exchange starts from, read in one transaction.
+struct Start {
+    std::optional<QString> address;  // the hub's, or the mark of this terminal's own log
+    QString origin;
+    QList<OutboxOp> unshared;
+    qint64 since = 0;
+};
+
+// A new hub has its own log and its own numbers: start over with it.
+void followHub(Tx& tx, const QString& address) {
+    if (SettingsStore::read(tx, exchangeAddressKey) == address) return;
+    tx.deleteWhere(tx.db().relaySent());
+    SettingsStore::remove(tx, QString::fromLatin1(keys::hubLastSeq));
+    SettingsStore::write(tx, exchangeAddressKey, address);
 }
 
-QCoro::Task<QList<RelayedOp>> LanSync::_unshared() {
-    const QString origin = (co_await _settings->read(QString::fromLatin1(keys::terminalCode))).value_or(QStringLiteral("?"));
-    const auto rows = co_await _db->transaction([](Tx& tx) {
-        const QSet<QString> shared = sharedIds(tx);
-        const auto& outbox = tx.db().outboxOps();
-        QList<OutboxOp> out;
-        for (auto& r : tx.get(select(outbox).where(outbox.status.equals(outboxStatus::pendiente)).orderBy({outbox.rowidAsc()}))) {
-            if (!shared.contains(r.opId) && isRelayedKind(r.type)) out.push_back(std::move(r));
-        }
-        return out;
-    });
+Start readStart(Tx& tx, bool asHub) {
+    Start s;
+    s.origin = SettingsStore::read(tx, QString::fromLatin1(keys::terminalCode)).value_or(QStringLiteral("?"));
+    s.address = asHub ? std::optional<QString>(ownHubMark) : SettingsStore::read(tx, QString::fromLatin1(keys::hubAddress));
+    if (!s.address || s.address->trimmed().isEmpty()) {
+        s.address.reset();
+        return s;
+    }
+    followHub(tx, *s.address);
+    const QSet<QString> shared = sharedIds(tx);
+    const auto& outbox = tx.db().outboxOps();
+    for (auto& r : tx.get(select(outbox).where(outbox.status.equals(outboxStatus::pendiente)).orderBy({outbox.rowidAsc()}))) {
+        if (!shared.contains(r.opId) && isRelayedKind(r.type)) s.unshared.push_back(std::move(r));
+    }
+    s.since = storedSeq(tx);
+    return s;
+}
+
+// Operations that the server rejected are not shared; a payload must be an object.
+QList<RelayedOp> relayed(const Start& s) {
     QList<RelayedOp> ops;
-    ops.reserve(rows.size());
-    for (const OutboxOp& r : rows) {
+    ops.reserve(s.unshared.size());
+    for (const OutboxOp& r : s.unshared) {
         Json payload = parseJson(r.payload);
         if (!payload.is_object()) throw JsonTypeError("outbox payload of " + toStd(r.opId) + " is not an object");
-        ops.push_back(RelayedOp{r.opId, r.type, r.aggregateId, std::move(payload), origin});
+        ops.push_back(RelayedOp{r.opId, r.type, r.aggregateId, std::move(payload), s.origin});
     }
-    co_return ops;
+    return ops;
 }
 
-QCoro::Task<LanReport> LanSync::_exchangeAsHub(HubStore& hub) {
-    co_await _followHub(ownHubMark);
-    const QList<RelayedOp> ops = co_await _unshared();
-    const QDateTime now = hub.now();
-    // Logged and marked together: a failure leaves both as they were.
-    const HubStore* store = &hub;
-    co_await _db->transaction([store, ops, now](Tx& tx) {
-        if (auto failure = store->accept(tx, ops, false, now)) std::rethrow_exception(failure);
-        markShared(tx, ops);
-    });
-    co_return LanReport{};
-}
+}  // namespace
 
 QCoro::Task<LanReport> LanSync::exchange() {
-    if (HubStore* hub = _hub) co_return co_await _exchangeAsHub(*hub);
+    HubStore* hub = _hub;
+    std::optional<QString> key;
+    if (!hub) key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
+    const bool asHub = hub != nullptr;
+    const Start start = co_await _db->transaction([asHub](Tx& tx) { return readStart(tx, asHub); });
+    const QList<RelayedOp> ops = relayed(start);
 
-    const auto address = co_await _settings->read(QString::fromLatin1(keys::hubAddress));
-    const auto key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
-    if (!address || address->trimmed().isEmpty() || !key || key->isEmpty()) throw HubException::notConfigured();
-    co_await _followHub(*address);
+    if (hub) {
+        // The hub's own operations are in its tables already: logged and marked together.
+        const QDateTime now = hub->now();
+        co_await _db->transaction([hub, ops, now](Tx& tx) {
+            if (auto failure = hub->accept(tx, ops, false, now)) std::rethrow_exception(failure);
+            markShared(tx, ops);
+        });
+        co_return LanReport{};
+    }
 
-    const QList<RelayedOp> ops = co_await _unshared();
+    if (!start.address || !key || key->isEmpty()) throw HubException::notConfigured();
+    const QString address = *start.address;
     if (!ops.isEmpty()) {
-        co_await _client->send(*address, *key, ops);
+        co_await _client->send(address, *key, ops);
         co_await _db->transaction([ops](Tx& tx) { markShared(tx, ops); });
     }
 
-    const qint64 since = co_await _db->transaction([](Tx& tx) { return storedSeq(tx); });
-    const QList<Json> fetched = co_await _client->fetch(*address, *key, since);
+    const qint64 since = start.since;
+    const QList<Json> fetched = co_await _client->fetch(address, *key, since);
     if (fetched.isEmpty()) co_return LanReport{};
 
     const LocalOpApplier applier = *_applier;

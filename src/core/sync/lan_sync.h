@@ -17,6 +17,7 @@ namespace qv {
 // The outbox stays as it is: the operations still reach the server at the next push.
 class LanSync {
 public:
+    // The settings are read inside the exchange's own transactions, over the same database.
     LanSync(const db::AppDatabase& db, const db::SettingsStore& settings, HubClient& client,
             const LocalOpApplier& applier, SecureStore& secrets);
 
@@ -29,12 +30,7 @@ public:
     void setHub(HubStore* hub) { _hub = hub; }
 
 private:
-    QCoro::Task<void> _followHub(QString address);
-    QCoro::Task<QList<RelayedOp>> _unshared();
-    QCoro::Task<LanReport> _exchangeAsHub(HubStore& hub);
-
     const db::AppDatabase* _db;
-    const db::SettingsStore* _settings;
     HubClient* _client;
     const LocalOpApplier* _applier;
     SecureStore* _secrets;
