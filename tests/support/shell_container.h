@@ -5,6 +5,7 @@
 #include "core/security/memory_secure_store.h"
 #include "support/test_database.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,11 @@ public:
     explicit ShellContainer(std::vector<ProviderOverride> extra = {}) {
         std::shared_ptr<db::AppDatabase> shared(database.db.get(), [](db::AppDatabase*) {});
         extra.push_back(databaseProvider.overrideWithValue(shared));
-        extra.push_back(secureStoreProvider.overrideWithValue(secrets));
+        // A test may bring its own secret store in `extra`.
+        const bool ownSecrets = std::any_of(extra.begin(), extra.end(), [](const ProviderOverride& o) {
+            return o.owner == secureStoreProvider.owner();
+        });
+        if (!ownSecrets) extra.push_back(secureStoreProvider.overrideWithValue(secrets));
         container = std::make_unique<Container>(std::move(extra));
     }
     ~ShellContainer() {

@@ -107,6 +107,27 @@ TEST(ShellProviders, SavedSessionNeedsSettingAndToken) {
     }
 }
 
+namespace {
+// Counts the questions put to the secret store.
+class CountingSecureStore : public MemorySecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        ++reads;
+        return MemorySecureStore::read(std::move(key));
+    }
+    int reads = 0;
+};
+}  // namespace
+
+// Without a stored session the secret store is not asked (a desktop without a running secret
+// service may never answer, and the start screen would wait for it).
+TEST(ShellProviders, NoSavedSessionAsksNoSecret) {
+    auto secrets = std::make_shared<CountingSecureStore>();
+    test::ShellContainer c({secureStoreProvider.overrideWithValue(secrets)});
+    EXPECT_EQ(test::await(c->future(savedSessionProvider)), std::nullopt);
+    EXPECT_EQ(secrets->reads, 0);
+}
+
 // The stored configuration is read once and again only after an invalidation.
 TEST(ShellProviders, TerminalConfigKeepsItsFirstResultUntilInvalidated) {
     test::ShellContainer c;
