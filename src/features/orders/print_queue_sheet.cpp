@@ -111,6 +111,13 @@ void PrintQueueSheet::show(const QList<db::PrintJob>& jobs) {
     relayout();
 }
 
+bool PrintQueueSheet::event(QEvent* event) {
+    const bool handled = ui::BottomSheet::event(event);
+    // Rows and texts that came or went change the height the sheet needs.
+    if (event->type() == QEvent::LayoutRequest) relayout();
+    return handled;
+}
+
 QWidget* PrintQueueSheet::row(qint64 jobId) const { return _keyed->find(jobId); }
 
 int PrintQueueSheet::rowCount() const { return _keyed->size(); }

@@ -34,6 +34,9 @@ public:
     QWidget* row(qint64 jobId) const;
     int rowCount() const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void show(const QList<db::PrintJob>& jobs);
 

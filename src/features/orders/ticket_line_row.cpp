@@ -72,10 +72,10 @@ void TicketLineRow::set(const db::OrderItem& line, const QList<db::OrderItemModi
 void TicketLineRow::applyStrike() {
     const bool voided = _line.status == lineStatus::anulado;
     for (ui::Text* t : {_title, _amount}) {
+        t->setColorRole(voided ? std::optional(ColorRole::Outline) : std::nullopt);  // resets the font
         QFont f = t->font();
         f.setStrikeOut(voided);
         t->setFont(f);
-        t->setColorRole(voided ? std::optional(ColorRole::Outline) : std::nullopt);
     }
 }
 
