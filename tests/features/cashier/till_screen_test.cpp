@@ -106,6 +106,14 @@ TEST(TillScreen, ListsOrdersAndInvoicesAndVoidsAnInvoice) {
     EXPECT_FALSE(row->findChild<ui::IconButton*>("void")->isVisible());
     ASSERT_TRUE(waitUntil([&] { return till->cashBody()->orderCard(order) != nullptr; }));
     (void)session;
+    // On a connected terminal the charge and the void each asked for a sync at once.
+    const auto pushedOps = [&] {
+        QByteArray all;
+        for (const auto& r : t.server.requestsTo("POST", "/api/v1/staff/sync/push")) all += r.body;
+        return all;
+    };
+    EXPECT_TRUE(waitUntil([&] { return pushedOps().contains("invoice.void"); })) << pushedOps().toStdString();
+    EXPECT_TRUE(pushedOps().contains("payment.register"));
 }
 
 TEST(TillScreen, RecordsACashMovementWithRefusalsUnderTheReason) {
@@ -189,6 +197,7 @@ TEST_P(TillClose, BlindCountThenResultAndReportOnThePrinter) {
     t.press("Entendido");
     ASSERT_TRUE(waitUntil([&] { return till->openForm() != nullptr; }));
     EXPECT_FALSE(openSession(t).has_value());
+    EXPECT_TRUE(t.server.requests().isEmpty());  // a demonstration till never syncs
 }
 
 INSTANTIATE_TEST_SUITE_P(
