@@ -159,6 +159,31 @@ TEST(BenefitsPanel, CouponAndGiftCardFromTheServer) {
     EXPECT_EQ(paid[1].amountCents, 5000);
 }
 
+TEST(BenefitsPanel, WhileAnActionRunsEveryControlIsDisabled) {
+    TillScreens t;
+    addBenefitMethods(t);
+    await(t.settings.write("promotions",
+                           R"([{"id":1,"name":"Martes de café","label":"20 %","kind":"porcentaje","value":20}])"));
+    t.server.on("GET", "/api/v1/staff/gift-cards/GC-9",
+                ScriptedResponse::json(Json::parse(R"({"usable":true,"balance_cents":1000,"code":"GC-9"})")).after(400));
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session, TillScreens::connectedCashier());
+    CustomerBenefitsPanel* p = panelOf(s);
+    ASSERT_TRUE(waitUntil([&] { return p->tile("Martes de café") != nullptr; }));
+    TillScreens::click(p->tile("Tarjeta de regalo"));
+    auto* code = qobject_cast<CodeDialog*>(t.waitForDialog("codeDialog"));
+    TillScreens::type(code->field(), "GC-9");
+    t.press("Revisar");
+    ASSERT_TRUE(waitUntil([&] { return p->isBusy(); }));
+    for (const char* title : {"Puntos", "Cupón", "Tarjeta de regalo", "3.ª / 4.ª edad", "Martes de café"})
+        EXPECT_FALSE(p->tile(QString::fromUtf8(title))->isEnabled()) << title;
+    EXPECT_FALSE(p->customerButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !p->isBusy(); }));
+    EXPECT_TRUE(p->tile("Martes de café")->isEnabled());
+    EXPECT_EQ(s->model().lines().size(), 2);
+}
+
 struct BadAnswerCase {
     const char* name;
     const char* path;

@@ -275,3 +275,31 @@ TEST(CheckoutScreen, UnpluggedPrinterDuringAChargeStillShowsTheChange) {
 }
 
 }  // namespace
+
+namespace {
+
+class CheckoutBadAmount : public ::testing::TestWithParam<const char*> {};
+
+// A line that is no amount next to one covering the whole due: refused before anything is sent.
+TEST_P(CheckoutBadAmount, RefusedBeforeAnythingIsSent) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session, TillScreens::connectedCashier());
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
+    TillScreens::type(s->lineEditor(1)->amountField(), QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(s->chargeButton()->isEnabled());
+    TillScreens::click(s->chargeButton());
+    ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible(); }));
+    EXPECT_EQ(s->errorLabel()->text(), "Revisa los montos de los pagos.");
+    QTest::qWait(50);
+    EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
+    EXPECT_TRUE(t.server.requests().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckoutBadAmount,
+                         ::testing::Values("abc", "-5", "1.2.3", "1,2,3", "12.345", "99999999999999999999", "   ",
+                                           "L", "５"));
+
+}  // namespace

@@ -179,6 +179,7 @@ TEST_P(TillClose, BlindCountThenResultAndReportOnThePrinter) {
         TillScreens::type(count->billField(denomination), QString::fromUtf8(typed));
     TillScreens::type(count->coinsField(), QString::fromUtf8(GetParam().coins));
     EXPECT_EQ(count->totalLabel()->text(), QString::fromUtf8(GetParam().total));
+    if (std::string(GetParam().name) == "over") t.screenshot("blind_count");
     t.press("Cerrar caja");
 
     ui::Dialog* result = t.waitForDialog("closeResult");

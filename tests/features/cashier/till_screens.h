@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/core_providers.h"
+#include "core/providers/sync_providers.h"
 #include "core/security/memory_secure_store.h"
 #include "features/cashier/cash_screen.h"
 #include "features/cashier/checkout_screen.h"
@@ -44,7 +45,16 @@ public:
         bar = new ui::MessageBar(&window);
         window.show();
     }
-    ~TillScreens() { theme()->setBrightness(Brightness::Light); }
+    ~TillScreens() {
+        theme()->setBrightness(Brightness::Light);
+        // A sync asked for by a screen must end before the container and the database go.
+        if (container.isBuilt(syncControllerProvider)) {
+            for (int settled = 0; settled < 2; ++settled) {
+                waitUntil([&] { return container.read(syncControllerProvider).phase != SyncPhase::syncing; });
+                QTest::qWait(50);
+            }
+        }
+    }
 
     static ThemeController* theme() {
         ThemeController::current();
