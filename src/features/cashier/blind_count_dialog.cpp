@@ -76,6 +76,9 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    // The dialog's own colour shows through the scrolling part.
+    content->setObjectName("scrollContent");
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #scrollContent, #qt_scrollarea_viewport { background: transparent; }"));
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), 520));
     setContent(scroll);
 

@@ -58,6 +58,9 @@ SeniorDialog::SeniorDialog(QList<db::OrderItem> items, BenefitSettings settings,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    // The dialog's own colour shows through the scrolling part.
+    content->setObjectName("scrollContent");
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #scrollContent, #qt_scrollarea_viewport { background: transparent; }"));
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));
     setContent(scroll);
     setInitialFocus(_name->lineEdit());
