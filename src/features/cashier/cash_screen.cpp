@@ -25,6 +25,7 @@
 #include "ui/kit/text_field.h"
 
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -223,6 +224,13 @@ QCoro::Task<void> CashScreen::recordMovement(db::CashSession cashSession) {
 }
 
 QCoro::Task<void> CashScreen::closeTill(db::CashSession cashSession) {
+    // A second tap on "Cerrar caja" while counting opens nothing more.
+    if (_closing) co_return;
+    _closing = true;
+    QPointer<CashScreen> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self) self->_closing = false;
+    });
     const AsyncValue<QList<UnpaidOrder>> unpaid = _container.read(unpaidOrdersProvider);
     const int unpaidCount = unpaid.valueOrNull() ? static_cast<int>(unpaid.valueOrNull()->size()) : 0;
     ui::StillShown shown(this);

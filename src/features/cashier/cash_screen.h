@@ -52,6 +52,7 @@ private:
     ui::Button* _close;
     std::optional<db::CashSession> _open;
     QPointer<QWidget> _content;
+    bool _closing = false;
 };
 
 }  // namespace qv

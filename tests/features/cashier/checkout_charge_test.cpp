@@ -201,6 +201,20 @@ TEST(CheckoutCharge, AFailureAfterTheCommitNeverHidesTheCharge) {
     EXPECT_EQ(c.syncs, 1);
 }
 
+TEST(CashClose, AReportThatCannotBeBuiltNeverHidesTheClose) {
+    TillFixture f;
+    const QString session = await(f.cashier.openSession(5000));
+    await(f.settings.write("branch", "[1, 2]"));  // not a branch: the report cannot be built
+    QList<std::exception_ptr> late;
+    const CashClose close(f.cashier, f.print, f.settings, {}, [&](std::exception_ptr e) { late << e; });
+    const CloseOutcome out = await(close.run(session, {{100, 50}}, "Ana Cajera", ""));
+    EXPECT_FALSE(out.printed);
+    EXPECT_EQ(late.size(), 1);
+    EXPECT_EQ(out.result.countedCents, 5000);
+    EXPECT_EQ(out.result.differenceCents(), 0);
+    EXPECT_EQ(await(f.db->get(db::select(f.db->cashSessions())))[0].status, "cerrada");
+}
+
 struct CloseCase {
     const char* name;
     qint64 countedCents;

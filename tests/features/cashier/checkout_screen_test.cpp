@@ -303,3 +303,23 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckoutBadAmount,
                                            "L", "５"));
 
 }  // namespace
+
+namespace {
+
+TEST(CheckoutScreen, TenPercentTipRoundsHalfCentsAwayFromZero) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{6, 0.33}});  // 0.33 x 35.00 = 11.55
+    CheckoutScreen* s = t.openCheckout(order, session);
+    ASSERT_EQ(s->model().due(), 1155);
+    EXPECT_EQ(s->tipChip(1)->text(), "10 % · L 1.16");  // 115.5 cents
+    TillScreens::click(s->tipChip(1));
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 12.71");
+    TillScreens::click(s->chargeButton());
+    ASSERT_NE(t.waitForDialog("chargeResult"), nullptr);
+    t.press("Listo");
+    EXPECT_EQ(payments(t)[0].tipCents, 116);
+    EXPECT_EQ(t.order(order).tipCents, 116);
+}
+
+}  // namespace
