@@ -2,8 +2,9 @@
 // transfer) on a fiscal invoice range, build the invoice ticket and queue it. Measured through the
 // checkout's logic (CheckoutModel, CheckoutCharge over CashierRepository and PrintService) and, as a
 // baseline, through the same statements on raw sqlite3 against a copy of the same file, with the
-// same ticket built. Prints the ratio at the end. The file lives on disk unless QV_BENCH_DIR says
-// otherwise.
+// same ticket built. There is no receipt printer, so the ticket waits in the queue; the queue is
+// emptied between charges outside the measure. Prints the ratio at the end. The file lives on
+// disk unless QV_BENCH_DIR says otherwise.
 
 #include "core/data/local/app_database.h"
 #include "core/data/local/demo_data.h"
@@ -115,7 +116,12 @@ void BM_CheckoutCharge(benchmark::State& state) {
         const QString orderId = files->orderIds[n++];
         CheckoutModel m;
         m.setMethods(methods);
-        m.setItems(test::firstValue(cashier.watchChargeableItems(orderId)));
+        // The lines the screen's watched query holds, read once as it reads them.
+        const auto& it = db.orderItems();
+        m.setItems(QCoro::waitFor(db.get(select(it)
+                                              .where(it.orderId.equals(orderId) && it.invoiceId.isNull() &&
+                                                     it.status.notEquals("pendiente") && it.status.notEquals("anulado"))
+                                              .orderBy({it.createdAt.asc()}))));
         m.syncLines();
         typePayments(m);
         const auto input = std::get<CheckoutChargeInput>(m.chargeInput());
@@ -126,6 +132,10 @@ void BM_CheckoutCharge(benchmark::State& state) {
                                                              .tipCents = input.tipCents,
                                                              .cashierName = "Ana"}));
         if (!out.result.fullyPaid || out.result.payments.size() != 3) state.SkipWithError("charge incomplete");
+        // No receipt printer here: empty the queue outside the measure, as printing would.
+        state.PauseTiming();
+        QCoro::waitFor(db.deleteWhere(db.printJobs()));
+        state.ResumeTiming();
     }
     db.close();
 }
@@ -360,6 +370,9 @@ void BM_RawSqlite(benchmark::State& state) {
             break;
         }
         rawCharge(raw, files->orderIds[n++], methods, brand);
+        state.PauseTiming();
+        raw.exec("DELETE FROM print_jobs");
+        state.ResumeTiming();
     }
 }
 
