@@ -8,6 +8,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -41,8 +42,14 @@ OpenCashForm::OpenCashForm(Open open, QWidget* parent) : QWidget(parent), _open(
     layout->addWidget(_field);
     layout->addWidget(_button);
 
+    // Centred, at most 360 wide; without an alignment flag the wrapped text gets its full height.
+    column->setMinimumWidth(280);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
     outer->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch(1);
 
     connect(_field, &ui::TextField::submitted, this, [this] { detach(submit()); });
