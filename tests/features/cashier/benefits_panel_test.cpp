@@ -4,7 +4,9 @@
 #include "features/cashier/customer_dialog.h"
 #include "features/cashier/payment_line_editor.h"
 #include "features/cashier/senior_dialog.h"
+#include "core/providers/shell_providers.h"
 #include "ui/kit/button.h"
+#include "ui/kit/page.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/list_tile.h"
 #include "ui/kit/segmented_button.h"
@@ -287,6 +289,43 @@ TEST(BenefitsPanel, CustomerSearchAttachAndPayWithPoints) {
     EXPECT_EQ(s->lineEditor(0)->amountField()->text(), "150.00");
     EXPECT_EQ(s->lineEditor(1)->methodBox()->currentText(), "Puntos");
     EXPECT_EQ(s->lineEditor(1)->amountField()->text(), "30.00");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BenefitsPanel, ACustomerByNameAloneHasNoPointsOnTheServer) {
+    TillScreens t;
+    addBenefitMethods(t);
+    t.server.on("GET", "/api/v1/staff/customers",
+                ScriptedResponse::json(Json::parse(R"({"customers":[{"id":8,"name":"Luis Paz","phone":null,"points":90}]})")));
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{6, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session, TillScreens::connectedCashier());
+    CustomerBenefitsPanel* p = panelOf(s);
+    BenefitsRepository& repo = t.container.read(benefitsRepositoryProvider);
+    await(repo.setCustomer(order, std::nullopt, QString("Luis Paz"), QString("99990000")));
+    ASSERT_TRUE(waitUntil([&] { return p->customerLine()->text() == "Luis Paz"; }));
+    EXPECT_TRUE(p->tile("Puntos")->subtitle().isEmpty());
+    TillScreens::click(p->tile("Puntos"));
+    EXPECT_EQ(toastAfter(t), "Luis Paz todavía no tiene puntos.");
+    ASSERT_EQ(t.server.requestsTo("GET", "/api/v1/staff/customers").size(), 1);
+    EXPECT_EQ(t.server.requestsTo("GET", "/api/v1/staff/customers")[0].queryValue("q"), QString("Luis Paz"));
+    EXPECT_EQ(p->points(), 0);
+    EXPECT_EQ(s->model().lines().size(), 1);
+}
+
+TEST(BenefitsPanel, AnOrderNotOnThisTerminalShowsNoPanel) {
+    TillScreens t;
+    auto* panel = new CustomerBenefitsPanel(t.container);
+    auto* page = new ui::Page("Prueba");
+    page->setBody(panel);
+    t.pushed.push_back(t.nav->push(page));
+    panel->setActive(true);
+    panel->setInputs("no-such-order", {}, 0, {}, false);
+    QTest::qWait(100);
+    EXPECT_FALSE(panel->isVisible());
 }
 
 }  // namespace

@@ -76,6 +76,21 @@ TEST(CheckoutCharge, CashWithChangePrintsTheInvoiceAndPaysTheOrder) {
     EXPECT_EQ(f.order(order).status, "pagado");
 }
 
+TEST(CheckoutCharge, ChangeOfEveryCashLineAddsUp) {
+    TillFixture f;
+    Charger c{f, await(f.cashier.openSession(0))};
+    const QString order = f.sentOrder({{3, 1}, {6, 1}});  // 220.00
+    CheckoutModel m = c.model(order);
+    m.line(m.lines()[0].key)->amount = "100";
+    m.line(m.lines()[0].key)->received = "105";
+    m.addOtherPayment();
+    m.line(m.lines()[1].key)->methodId = 1;
+    m.line(m.lines()[1].key)->received = "122.50";
+    const ChargeOutcome out = c.charge(order, m);
+    EXPECT_EQ(out.result.changeCents, 750);
+    EXPECT_FALSE(out.printed);  // no receipt printer: the ticket waits in the queue
+}
+
 struct RefusalCase {
     const char* name;
     std::function<void(TillFixture&)> setup;
