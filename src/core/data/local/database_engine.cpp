@@ -123,6 +123,18 @@ void DatabaseEngine::ensureOpen() {
             throw;
         }
     }
+    // Write-ahead logging with a sync at every commit: a committed transaction survives a crash
+    // and a power loss as with the rollback journal, for one sync per commit instead of several.
+    // Set only on a file this program accepted, so a refused file is left as it was.
+    conn->query(QStringLiteral("PRAGMA journal_mode = WAL"));
+    conn->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    if (version == kSchemaVersion) {
+        // Only speeds reads up: a file that cannot take an index now still works without it.
+        try {
+            addMissingIndexes(*conn);
+        } catch (const SqliteException&) {
+        }
+    }
     _conn = std::move(conn);
     _state = State::Open;
 }
