@@ -65,9 +65,13 @@ int runBareChild(int argc, char** argv, bool withText) {
 
 QString self;
 
-void startChild(benchmark::State& state, const char* kind) {
+// `sharedHome`: every start finds the database of the previous one (a terminal started again);
+// otherwise each start gets an empty documents folder, as a new terminal.
+void startChild(benchmark::State& state, const char* kind, bool sharedHome = false) {
+    QTemporaryDir kept;
     for (auto _ : state) {
-        QTemporaryDir home;  // an empty documents folder each time, as on a new terminal
+        QTemporaryDir fresh;
+        QTemporaryDir& home = sharedHome ? kept : fresh;
         QProcess child;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
@@ -86,12 +90,14 @@ void startChild(benchmark::State& state, const char* kind) {
 }
 
 void BM_StartQuenvira(benchmark::State& state) { startChild(state, quenviraChild); }
+void BM_StartQuenviraAgain(benchmark::State& state) { startChild(state, quenviraChild, true); }
 void BM_StartBareWindow(benchmark::State& state) { startChild(state, bareChild); }
 void BM_StartBareWindowWithText(benchmark::State& state) { startChild(state, textChild); }
 
 BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartBareWindowWithText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartQuenvira)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartQuenviraAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "app/resto_app.h"
 
+#include "app/theme_fade.h"
+
 #include "core/di/container.h"
 #include "core/providers/shell_providers.h"
 #include "features/home/home_screen.h"
@@ -7,11 +9,13 @@
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/spinner.h"
+#include "ui/theme/brand_color_provider.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPalette>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,14 +23,21 @@ namespace qv::app {
 
 namespace {
 
-// The system's light or dark preference, read from the palette the platform gave before any
-// theme of ours was applied.
+// The system's light or dark preference: on Windows the user's app mode, elsewhere the palette
+// the platform gave before any theme of ours was applied.
 Brightness systemBrightness() {
-    static const Brightness brightness = [] {
+#ifdef Q_OS_WIN
+    const QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QSettings::NativeFormat);
+    const QVariant light = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    if (light.isValid()) return light.toInt() == 0 ? Brightness::Dark : Brightness::Light;
+#endif
+    static const Brightness fromPalette = [] {
         const QColor window = QGuiApplication::palette().color(QPalette::Window);
         return window.lightnessF() < 0.5 ? Brightness::Dark : Brightness::Light;
     }();
-    return brightness;
+    return fromPalette;
 }
 
 }  // namespace
@@ -35,7 +46,20 @@ RestoApp::RestoApp(Container& container, QWidget* parent) : QWidget(parent), _co
     const Brightness brightness = systemBrightness();
     _theme = new ThemeController(this);
     _theme->setBrightness(brightness);
+    // A new brand colour: the window as it is now is kept (this listener runs before the theme's
+    // own), and once the theme has changed it fades out over the recoloured window.
+    container.watch(brandColorProvider, this, [this](const AsyncValue<std::optional<QColor>>& brand) {
+        const std::optional<QColor>* colour = brand.valueOrNull();
+        if (!colour || (_seenBrand && *_seenBrand == *colour)) return;
+        const bool first = !_seenBrand.has_value();
+        _seenBrand = *colour;
+        if (!first && isVisible()) _before = grab();
+    });
     _theme->follow(container);
+    connect(_theme, &ThemeController::themeChanged, this, [this] {
+        _fade = ThemeFade::start(this, _before);
+        _before = QPixmap();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +84,12 @@ RestoApp::RestoApp(Container& container, QWidget* parent) : QWidget(parent), _co
 }
 
 RestoApp::~RestoApp() = default;
+
+bool RestoApp::event(QEvent* event) {
+    // The desktop switched between light and dark while the program runs.
+    if (event->type() == QEvent::ThemeChange) _theme->setBrightness(systemBrightness());
+    return QWidget::event(event);
+}
 
 void RestoApp::render() {
     if (window()) window()->setWindowTitle(QStringLiteral("Quenvira"));

@@ -3,6 +3,9 @@
 #include "core/data/repositories/session.h"
 #include "core/di/async_value.h"
 
+#include <QColor>
+#include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -18,6 +21,8 @@ class Navigator;
 }  // namespace qv::ui
 
 namespace qv::app {
+
+class ThemeFade;
 
 // The root view: what the whole window shows. A spinner while the saved session is read, the
 // start screen while nobody is signed in, the home screen of the signed-in session otherwise.
@@ -35,6 +40,11 @@ public:
     ui::Navigator* navigator() const { return _navigator; }
     ui::MessageBar* messageBar() const { return _messageBar; }
     ThemeController* theme() const { return _theme; }
+    // The fade from the previous theme while it runs.
+    QWidget* themeFade() const { return _fade; }
+
+protected:
+    bool event(QEvent* event) override;
 
 signals:
     // Emitted once, when the window has its first content to show.
@@ -51,6 +61,9 @@ private:
     std::optional<Session> _session;
     Content _content = Content::None;
     std::optional<Session> _shownSession;
+    std::optional<std::optional<QColor>> _seenBrand;
+    QPixmap _before;
+    QPointer<QWidget> _fade;
 };
 
 }  // namespace qv::app

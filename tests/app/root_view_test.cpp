@@ -1,5 +1,8 @@
 #include "core/data/local/settings_keys.h"
 #include "core/providers/shell_providers.h"
+#include "core/providers/sync_providers.h"
+#include "core/sync/sync_controller.h"
+#include "support/staff_server.h"
 #include "features/home/home_screen.h"
 #include "features/start/start_screen.h"
 #include "support/app_window.h"
@@ -91,6 +94,40 @@ TEST(RootView, BrandChangeRecoloursTheOpenHomeScreen) {
     test::await(shell.settings().write(keys::brand, R"({"color":"1A237E"})"));
     ASSERT_TRUE(test::waitUntil([&] { return ThemeController::current().colors.primary != before; }));
     EXPECT_EQ(app.rootAs<HomeScreen>(), home);  // the same screen, recoloured
+    // The old colours fade out over it and then go.
+    QPointer<QWidget> fade = app.root->themeFade();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_TRUE(fade->isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return fade.isNull(); }));
     test::await(shell.settings().remove(keys::brand));
     EXPECT_TRUE(test::waitUntil([&] { return ThemeController::current().colors.primary == before; }));
+}
+
+// A saved session and token: no PIN, the home screen of that session, and the sync running.
+TEST(RootView, SavedSessionSignsInAgainWithoutPin) {
+    test::StaffServer server;
+    test::ShellContainer shell;
+    Session saved;
+    saved.role = AppRole::mesero;
+    saved.displayName = QStringLiteral("Ana López");
+    saved.userId = 7;
+    saved.terminalCode = QStringLiteral("C1");
+    saved.branchName = QStringLiteral("Centro");
+    saved.branchId = 1;
+    test::await(shell.settings().write(keys::serverUrl, server.baseUrl()));
+    test::await(shell.settings().write(keys::session, dumpJson(saved.toJson())));
+    test::await(shell.secrets->write(keys::secureToken, QStringLiteral("tok")));
+    test::AppWindow app(shell);
+    auto* home = app.waitForRoot<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->session(), saved);
+    EXPECT_TRUE(shell->notifier(syncControllerProvider).isStarted());
+    EXPECT_TRUE(server.waitForRequests(1));
+
+    // Signing out of it forgets the login: the next start shows the start screen.
+    QTest::mouseClick(home->signOutButton(), Qt::LeftButton);
+    EXPECT_NE(app.waitForRoot<StartScreen>(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !shell.secrets->contains(keys::secureToken); }));
+    EXPECT_FALSE(shell->notifier(syncControllerProvider).isStarted());
+    EXPECT_EQ(test::await(shell.settings().read(keys::session)), std::nullopt);
 }

@@ -5,6 +5,10 @@
 #include "core/providers/shell_providers.h"
 #include "features/home/module_card.h"
 #include "features/home/module_screens.h"
+#include "features/deliveries/delivery_providers.h"
+#include "features/deliveries/driver_tracker.h"
+#include "features/home/sync_bar.h"
+#include "features/orders/ready_notices.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/tile_grid_layout.h"
@@ -35,6 +39,10 @@ HomeScreen::HomeScreen(Container& container, Session session, QWidget* parent)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (_session.isConnected()) {
+        _syncBar = new SyncBar(_container, _session);
+        column->addWidget(_syncBar);
+    }
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -52,12 +60,22 @@ HomeScreen::HomeScreen(Container& container, Session session, QWidget* parent)
         const ServiceProfile* p = profile.valueOrNull();
         showModules(modulesFor(_session, p ? *p : ServiceProfile::defaults()));
     });
+    startBackgroundWork();
+
     const bool counts = _session.role != AppRole::comensal && _session.role != AppRole::mesa;
     if (counts) {
         container.watch(pendingOpsProvider, this, [this](const AsyncValue<qint64>& pending) {
             showPending(pending.valueOr(0));
         });
     }
+}
+
+void HomeScreen::startBackgroundWork() {
+    // Only a connected terminal with a known user tells of ready dishes and reports a driver's way.
+    if (!_session.isConnected() || !_session.userId) return;
+    const qint64 userId = *_session.userId;
+    if (_session.modules().contains(AppModule::mapaDeMesas)) listenForReadyItems(_container, this, userId);
+    if (_session.role == AppRole::repartidor) _container.read(driverTrackerProvider).start(userId);
 }
 
 void HomeScreen::showModules(const QList<AppModule>& modules) {

@@ -39,6 +39,7 @@ public:
     SyncBar* syncBar() const { return _syncBar; }
 
 private:
+    void startBackgroundWork();
     void showModules(const QList<AppModule>& modules);
     void showPending(qint64 count);
     void open(AppModule module);

@@ -302,16 +302,19 @@ void ConnectWizard::renderStepTwo() {
         _stepTwoLayout->addWidget(chips);
     }
 
+    auto noTerminals = [this] {
+        _noTerminals = new Text(QStringLiteral("Este local no tiene terminales. Créalas en el panel, en Local → "
+                                               "Conectar aparatos."),
+                                TextRole::BodyMedium);
+        _noTerminals->setWordWrap(true);
+        _noTerminals->setColorRole(ColorRole::OnSurfaceVariant);
+        _stepTwoLayout->addWidget(_noTerminals);
+    };
+    // A server without any branch has nothing to choose either: the same hint says where to create them.
+    if (_setup->branches.isEmpty()) noTerminals();
     if (_chosenBranch) {
         _stepTwoLayout->addWidget(new Text(QStringLiteral("Terminal"), TextRole::LabelLarge));
-        if (_chosenBranch->terminals.isEmpty()) {
-            _noTerminals = new Text(QStringLiteral("Este local no tiene terminales. Créalas en el panel, en Local → "
-                                                   "Conectar aparatos."),
-                                    TextRole::BodyMedium);
-            _noTerminals->setWordWrap(true);
-            _noTerminals->setColorRole(ColorRole::OnSurfaceVariant);
-            _stepTwoLayout->addWidget(_noTerminals);
-        }
+        if (_chosenBranch->terminals.isEmpty()) noTerminals();
         for (const auto& terminal : _chosenBranch->terminals) {
             const bool chosen = _chosenTerminal && _chosenTerminal->code == terminal.code;
             auto* card = new ui::Card;

@@ -2,6 +2,13 @@
 #include "core/providers/shell_providers.h"
 #include "features/home/home_screen.h"
 #include "features/home/module_card.h"
+#include "features/deliveries/delivery_providers.h"
+#include "features/deliveries/driver_tracker.h"
+#include "features/home/sync_bar.h"
+#include "features/orders/ready_notices.h"
+#include "support/fake_location_service.h"
+#include "support/staff_server.h"
+#include "ui/kit/icon_button.h"
 #include "core/domain/role_modules.h"
 #include "features/start/demo_roles.h"
 #include "support/app_window.h"
@@ -140,5 +147,113 @@ TEST_F(HomeScreenTest, PendingChip) {
             QCoreApplication::processEvents();
             EXPECT_FALSE(home->pendingChip()->isVisible());
         }
+    }
+}
+
+TEST(SyncBarText, EveryStatus) {
+    using P = SyncPhase;
+    const QDateTime evening(QDate(2026, 3, 7), QTime(19, 5));
+    struct Case {
+        const char* name;
+        SyncStatus status;
+        QString icon;
+        QString text;
+        bool error;
+    };
+    const Case cases[] = {
+        {"syncing", {.phase = P::syncing, .message = QStringLiteral("x")}, "sync", "Sincronizando…", false},
+        {"offline over the LAN", {.phase = P::offline, .lanLinked = true}, "lan_outlined",
+         "Sin internet. Conectado por la red del local.", false},
+        {"offline over the LAN, message", {.phase = P::offline, .message = QStringLiteral("Hub en C1"), .lanLinked = true},
+         "lan_outlined", "Hub en C1", false},
+        {"offline alone", {.phase = P::offline, .message = QStringLiteral("ignorado")}, "cloud_off",
+         "Sin conexión. Puedes seguir trabajando; se enviará al volver.", true},
+        {"error", {.phase = P::error}, "error_outline", "Error al sincronizar", true},
+        {"error with message", {.phase = P::error, .message = QStringLiteral("Token vencido")}, "error_outline",
+         "Token vencido", true},
+        {"idle with rejections", {.phase = P::idle, .message = QStringLiteral("2 operaciones rechazadas")},
+         "cloud_done_outlined", "2 operaciones rechazadas", true},
+        {"idle after a run", {.phase = P::idle, .lastSyncAt = evening}, "cloud_done_outlined", "Sincronizado 7:05 PM", false},
+        {"never synced", {.phase = P::idle}, "cloud_done_outlined", "Aún sin sincronizar", false},
+    };
+    for (const auto& k : cases) {
+        const auto look = SyncBar::lookOf(k.status);
+        EXPECT_EQ(look.icon, k.icon) << k.name;
+        EXPECT_EQ(look.text, k.text) << k.name;
+        EXPECT_EQ(look.error, k.error) << k.name;
+    }
+    Session s = DemoRoles::demoSession(AppRole::cajero);
+    s.terminalCode = QStringLiteral("C1");
+    s.branchName = QStringLiteral("Centro");
+    EXPECT_EQ(SyncBar::lineOf(s, SyncStatus{}, std::nullopt), QStringLiteral("Centro · C1  ·  Aún sin sincronizar"));
+    EXPECT_EQ(SyncBar::lineOf(s, SyncStatus{}, LocalCounts{42, 12}),
+              QStringLiteral("Centro · C1  ·  Aún sin sincronizar  ·  42 platillos, 12 mesas"));
+}
+
+// A connected waiter: the bar under the app bar, the button off while a sync runs.
+TEST_F(HomeScreenTest, ConnectedSessionShowsTheSyncBar) {
+    test::StaffServer server;
+    test::await(shell.settings().write(keys::serverUrl, server.baseUrl()));
+    test::await(shell.secrets->write(keys::secureToken, QStringLiteral("tok")));
+    Session s = DemoRoles::demoSession(AppRole::mesero);
+    s.terminalCode = QStringLiteral("C1");
+    s.branchName = QStringLiteral("Centro");
+    auto* home = signIn(s);
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->syncBar(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return home->syncBar()->textLabel()->text().startsWith(QStringLiteral("Centro · C1  ·  Sincronizado "));
+    }));
+    EXPECT_TRUE(home->syncBar()->textLabel()->text().endsWith(QStringLiteral("  ·  0 platillos, 0 mesas")));
+    EXPECT_TRUE(home->syncBar()->refreshButton()->isEnabled());
+    app->screenshots(QStringLiteral("home_connected"));
+
+    // A slow pull: the run is visible as it happens.
+    server.on("GET", QStringLiteral("/api/v1/staff/sync/pull"),
+              test::ScriptedResponse::json(test::StaffServer::defaultPullAnswer()).after(400));
+    QTest::mouseClick(home->syncBar()->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !home->syncBar()->refreshButton()->isEnabled(); }));
+    EXPECT_TRUE(home->syncBar()->textLabel()->text().contains(QStringLiteral("Sincronizando…")));
+    EXPECT_TRUE(test::waitUntil([&] { return home->syncBar()->refreshButton()->isEnabled(); }));
+}
+
+// Ready notices for roles that take orders at tables and the driver's position reports start only
+// on a connected terminal with a known user.
+TEST(HomeScreenBackground, StartedOnlyForConnectedUsers) {
+    struct Case {
+        const char* name;
+        AppRole role;
+        bool connected;
+        bool userId;
+        bool notices;
+        bool tracker;
+    };
+    const Case cases[] = {
+        {"demo waiter", AppRole::mesero, false, true, false, false},
+        {"connected waiter", AppRole::mesero, true, true, true, false},
+        {"connected waiter without user", AppRole::mesero, true, false, false, false},
+        {"connected cashier", AppRole::cajero, true, true, true, false},
+        {"connected driver", AppRole::repartidor, true, true, false, true},
+        {"demo driver", AppRole::repartidor, false, true, false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::StaffServer server;
+        auto location = std::make_shared<test::FakeLocationService>();
+        test::ShellContainer shell({locationServiceProvider.overrideWithValue(location)});
+        test::await(shell.settings().write(keys::serverUrl, server.baseUrl()));
+        test::await(shell.secrets->write(keys::secureToken, QStringLiteral("tok")));
+        Session s = DemoRoles::demoSession(k.role);
+        if (k.connected) s.terminalCode = QStringLiteral("C1");
+        if (!k.userId) s.userId.reset();
+        test::AppWindow app(shell);
+        shell->notifier(sessionProvider).signIn(s);
+        auto* home = app.waitForRoot<HomeScreen>();
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(!home->findChildren<ReadyNotices*>().isEmpty(), k.notices);
+        auto& tracker = shell->read(driverTrackerProvider);
+        EXPECT_EQ(tracker.trackedUser().has_value(), k.tracker);
+        tracker.stop();
+        test::waitUntil([&] { return !tracker.isBusy(); });
     }
 }

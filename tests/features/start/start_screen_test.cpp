@@ -1,4 +1,6 @@
+#include "core/async/detach.h"
 #include "core/data/local/settings_keys.h"
+#include "core/security/secure_store_error.h"
 #include "core/providers/shell_providers.h"
 #include "features/home/home_screen.h"
 #include "features/start/start_screen.h"
@@ -138,6 +140,37 @@ TEST_F(StartScreenTest, PinSignInOutcomes) {
     }
 }
 
+namespace {
+// A secret store that cannot keep anything (its service is gone, say).
+class BrokenSecureStore : public MemorySecureStore {
+public:
+    QCoro::Task<void> write(QString, QString) override { throw SecureStoreError("no secret service"); }
+};
+}  // namespace
+
+// A failure that is not the server's answer is not the pad's to show: the PIN stays, the pad is
+// usable again, and the error goes on to the application's error reporting.
+TEST(StartScreenPinPad, OtherFailuresKeepThePinAndAreReported) {
+    test::StaffServer server;
+    test::ShellContainer shell({secureStoreProvider.overrideWithValue(std::make_shared<BrokenSecureStore>())});
+    test::await(shell->read(authRepositoryProvider).saveConfig({server.baseUrl(), QStringLiteral("CEN"), QStringLiteral("C1")}));
+    std::exception_ptr reported;
+    setDetachedErrorHandler([&](std::exception_ptr e) { reported = e; });
+    test::AppWindow app(shell);
+    auto* start = app.waitForRoot<StartScreen>();
+    ASSERT_TRUE(test::waitUntil([&] { return start->pinPad() != nullptr; }));
+    auto* pad = start->pinPad();
+    for (int d : {1, 2, 3, 4}) QTest::mouseClick(pad->digitKey(d), Qt::LeftButton);
+    QTest::mouseClick(pad->enterKey(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return reported != nullptr; }));
+    setDetachedErrorHandler({});
+    EXPECT_THROW(std::rethrow_exception(reported), SecureStoreError);
+    EXPECT_FALSE(pad->isBusy());
+    EXPECT_EQ(pad->pin(), QStringLiteral("1234"));
+    EXPECT_EQ(pad->errorLine()->text(), QString());
+    EXPECT_FALSE(shell->read(sessionProvider).has_value());
+}
+
 TEST_F(StartScreenTest, FirstStartShowsTheWizardAndAConnectionCodeSavesAtOnce) {
     server.on("GET", QStringLiteral("/api/v1/setup"), test::ScriptedResponse::json(twoBranches()));
     auto* start = open();
@@ -248,6 +281,40 @@ TEST_F(StartScreenTest, WizardMessagesKeepTheTextAndStoreNothing) {
     }
 }
 
+// A server that lists no branch, and one that never answers (a short receive time here).
+TEST_F(StartScreenTest, EmptyListAndNoAnswer) {
+    server.on("GET", QStringLiteral("/api/v1/setup"), test::ScriptedResponse::json(Json{{"branches", Json::array()}}));
+    auto* wizard = wizardOf(open());
+    type(wizard, server.baseUrl());
+    connectAndWait(wizard);
+    ASSERT_TRUE(wizard->setup().has_value());
+    EXPECT_EQ(wizard->setup()->name, QStringLiteral("Quenvira"));
+    EXPECT_NE(wizard->noTerminalsLine(), nullptr);
+    EXPECT_FALSE(wizard->useButton()->isEnabled());
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST(StartScreenSlowServer, NoAnswerKeepsTheTextAndStoresNothing) {
+    test::StaffServer server;
+    server.on("GET", QStringLiteral("/api/v1/setup"), test::ScriptedResponse::noAnswer());
+    test::ShellContainer shell({setupFetcherProvider.overrideWith([](Ref&) {
+        return std::make_shared<SetupLookup>(SetupLookup::Timeouts{std::chrono::milliseconds(1000), std::chrono::milliseconds(200)});
+    })});
+    test::AppWindow app(shell);
+    auto* start = app.waitForRoot<StartScreen>();
+    ASSERT_TRUE(test::waitUntil([&] { return start->wizard() != nullptr; }));
+    auto* wizard = start->wizard();
+    QTest::keyClicks(wizard->serverField()->lineEdit(), server.baseUrl());
+    QTest::mouseClick(wizard->connectButton(), Qt::LeftButton);
+    EXPECT_TRUE(wizard->isBusy());
+    EXPECT_FALSE(wizard->serverField()->isEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return !wizard->isBusy(); }));
+    EXPECT_EQ(wizard->error(), QStringLiteral("No se pudo llegar a ") + server.baseUrl() +
+                                   QStringLiteral(". Revisa la dirección y que este aparato tenga internet."));
+    EXPECT_EQ(wizard->serverField()->text(), server.baseUrl());
+    EXPECT_EQ(test::await(shell->read(authRepositoryProvider).readConfig()), std::nullopt);
+}
+
 TEST_F(StartScreenTest, ManualFormChecksAndSaves) {
     auto* start = open();
     auto* wizard = wizardOf(start);
@@ -260,6 +327,7 @@ TEST_F(StartScreenTest, ManualFormChecksAndSaves) {
     EXPECT_EQ(form->branchField()->helperLabel()->text(), QStringLiteral("Obligatorio"));
     EXPECT_EQ(form->terminalField()->helperLabel()->text(), QStringLiteral("Obligatorio"));
     EXPECT_EQ(stored(), std::nullopt);
+    app->screenshots(QStringLiteral("start_manual_form"));
 
     form->urlField()->lineEdit()->setText(QStringLiteral("pos.mirestaurante.hn"));
     QTest::keyClicks(form->branchField()->lineEdit(), QStringLiteral("cen"));
