@@ -68,6 +68,12 @@ ProductTile::ProductTile(QWidget* parent) : ui::Card(parent) {
 }
 
 void ProductTile::set(const db::Product& product, int paletteIndex, double quantityInOrder, bool soldOut) {
+    // Rebuilds come with every change of the order; a tile that shows the same stays untouched
+    // (no relayout, no repaint of its picture).
+    if (_image && product == _product && paletteIndex == _palette && quantityInOrder == _quantityShown &&
+        soldOut == _soldOut)
+        return;
+    _quantityShown = quantityInOrder;
     const bool pictureChanged = !_image || product.imageUrl != _product.imageUrl || product.name != _product.name ||
                                 paletteIndex != _palette;
     _product = product;

@@ -43,6 +43,7 @@ private:
     db::Product _product{};
     bool _soldOut = false;
     int _palette = -1;
+    double _quantityShown = -1;
     ui::DishImage* _image = nullptr;
     QWidget* _shade = nullptr;
     ui::Text* _name = nullptr;
