@@ -2,14 +2,6 @@
 
 #include "core/data/remote/api_exception.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace qv {
@@ -20,43 +12,10 @@ QString encodeComponent(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-// A request body that Qt may read again only until the request has gone out. Qt sends a request
-// a second time by itself when the connection drops before the answer; to do so it must rewind
-// the body, and a body that refuses turns that second request into a failure of the first
-// (QNetworkReply::ContentReSendError), so nothing reaches the server twice. Before the request
-// has gone out (a pooled connection that was closing) rewinding is allowed.
-class OneShotBody : public QIODevice {
-public:
-    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), _data(std::move(data)) {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    void markSent() { _sent = true; }
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return _data.size(); }
-    bool seek(qint64 pos) override {
-        if (pos < 0 || pos > _data.size()) return false;
-        _offset = pos;
-        return QIODevice::seek(pos);
-    }
-    bool reset() override { return !_sent && seek(0); }
-
-protected:
-    qint64 readData(char* out, qint64 max) override {
-        const qint64 n = std::min<qint64>(max, _data.size() - _offset);
-        if (n <= 0) return _offset >= _data.size() ? -1 : 0;
-        std::memcpy(out, _data.constData() + _offset, static_cast<size_t>(n));
-        _offset += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray _data;
-    qint64 _offset = 0;
-    bool _sent = false;
-};
+// Nothing of an oversized answer is read, so nothing of it is applied.
+ApiException answerTooLarge() {
+    return ApiException(QStringLiteral("La respuesta del servidor es demasiado grande."), false);
+}
 
 QString genericErrorMessage(int status) {
     return QStringLiteral("El servidor respondió con un error (%1).").arg(status);
@@ -80,8 +39,7 @@ HttpSyncApi::HttpSyncApi(TextReader readServerUrl, TextReader readToken)
     : HttpSyncApi(std::move(readServerUrl), std::move(readToken), Timeouts{}) {}
 
 HttpSyncApi::HttpSyncApi(TextReader readServerUrl, TextReader readToken, Timeouts timeouts)
-    : _readServerUrl(std::move(readServerUrl)), _readToken(std::move(readToken)), _timeouts(timeouts),
-      _network(std::make_unique<QNetworkAccessManager>()) {}
+    : _readServerUrl(std::move(readServerUrl)), _readToken(std::move(readToken)), _timeouts(timeouts) {}
 
 HttpSyncApi::~HttpSyncApi() = default;
 
@@ -101,56 +59,24 @@ QUrl HttpSyncApi::_url(const QString& base, const QString& encodedPath, const Qu
     return QUrl(text);
 }
 
-QCoro::Task<HttpSyncApi::Outcome> HttpSyncApi::_exchange(Request request) {
-    QNetworkRequest req(request.url);
-    req.setRawHeader("Accept", "application/json");
-    req.setTransferTimeout(static_cast<int>(_timeouts.receive.count()));
-    if (request.bearerToken) req.setRawHeader("Authorization", "Bearer " + request.bearerToken->toUtf8());
-
-    QNetworkReply* reply = nullptr;
+QCoro::Task<HttpOutcome> HttpSyncApi::_exchange(Request request) {
+    HttpRequest http;
+    http.method = request.method;
+    http.url = request.url;
+    using Header = QPair<QByteArray, QByteArray>;
+    http.headers.append(Header("Accept", "application/json"));
+    if (request.bearerToken) http.headers.append(Header("Authorization", "Bearer " + request.bearerToken->toUtf8()));
     if (request.jsonBody) {
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        req.setHeader(QNetworkRequest::ContentLengthHeader, request.jsonBody->size());
-        auto* body = new OneShotBody(*request.jsonBody, nullptr);
-        reply = _network->sendCustomRequest(req, request.method, body);
-        body->setParent(reply);
-        QObject::connect(reply, &QNetworkReply::requestSent, body, [body] { body->markSent(); });
-    } else {
-        reply = _network->sendCustomRequest(req, request.method);
+        http.headers.append(Header("Content-Type", "application/json"));
+        http.body = std::move(request.jsonBody);
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
-
-    // The connect time-out runs until the request has gone out on a connection.
-    auto connectTimedOut = std::make_shared<bool>(false);
-    auto* connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    connectTimer->setInterval(_timeouts.connect);
-    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [reply, connectTimedOut] {
-        *connectTimedOut = true;
-        reply->abort();
-    });
-    if (!reply->isFinished()) {
-        connectTimer->start();
-        co_await reply;
-    }
-    connectTimer->stop();
-
-    Outcome out;
-    const auto error = reply->error();
-    // Codes below 200 are transport and proxy failures: no answer came back.
-    const bool transportFailure = error != QNetworkReply::NoError && error < 200;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*connectTimedOut || transportFailure || !status.isValid()) co_return out;
-    out.answered = true;
-    out.status = status.toInt();
-    out.body = reply->readAll();
-    co_return out;
+    co_return co_await _http.send(std::move(http), _timeouts);
 }
 
 QCoro::Task<QByteArray> HttpSyncApi::_send(Request request) {
-    Outcome out = co_await _exchange(std::move(request));
-    if (!out.answered) throw ApiException::noAnswer();
+    const HttpOutcome out = co_await _exchange(std::move(request));
+    if (out.failure == HttpFailure::TooLarge) throw answerTooLarge();
+    if (!out.answered()) throw ApiException::noAnswer();
     if (out.status < 200 || out.status > 299) {
         throw ApiException(errorAnswerMessage(out.body, out.status), false, out.status);
     }
@@ -260,9 +186,10 @@ QCoro::Task<QByteArray> HttpSyncApi::download(QString url) {
     Request request;
     request.method = "GET";
     request.url = QUrl(url);
-    const Outcome out = co_await _exchange(std::move(request));
+    const HttpOutcome out = co_await _exchange(std::move(request));
     // The address may carry a signature, so it stays out of the error text.
-    if (!out.answered) throw std::runtime_error("download failed: no answer");
+    if (out.failure == HttpFailure::TooLarge) throw std::runtime_error("download failed: the file is too large");
+    if (!out.answered()) throw std::runtime_error("download failed: no answer");
     if (out.status < 200 || out.status > 299) {
         throw std::runtime_error("download failed: HTTP status " + std::to_string(out.status));
     }

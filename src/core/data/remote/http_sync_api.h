@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/remote/http_exchange.h"
 #include "core/data/remote/sync_api.h"
 
 #include <QByteArray>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace qv {
 
 // SyncApi over HTTP(S) with JSON bodies. One request per call: no cache, no retries.
@@ -20,11 +19,14 @@ public:
     // Yields a stored text or nothing; consulted again for every request.
     using TextReader = std::function<QCoro::Task<std::optional<QString>>()>;
 
-    struct Timeouts {
-        // Until the request has been handed to the server.
-        std::chrono::milliseconds connect{8000};
-        // Longest silence while waiting for or reading the answer.
-        std::chrono::milliseconds receive{20000};
+    // Limits of every request. A pull of a whole catalogue must fit under maxBody.
+    struct Timeouts : HttpLimits {
+        Timeouts() : HttpLimits{std::chrono::milliseconds(8000), std::chrono::milliseconds(20000),
+                                std::chrono::milliseconds(120000), 32 * 1024 * 1024} {}
+        Timeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive) : Timeouts() {
+            this->connect = connect;
+            this->receive = receive;
+        }
     };
 
     HttpSyncApi(TextReader readServerUrl, TextReader readToken);
@@ -57,13 +59,8 @@ private:
         std::optional<QByteArray> jsonBody;
         std::optional<QString> bearerToken;
     };
-    struct Outcome {
-        bool answered = false;  // an HTTP answer arrived in full
-        int status = 0;
-        QByteArray body;
-    };
 
-    QCoro::Task<Outcome> _exchange(Request request);
+    QCoro::Task<HttpOutcome> _exchange(Request request);
     QCoro::Task<QByteArray> _send(Request request);
     struct Call {
         QByteArray method;
@@ -78,7 +75,7 @@ private:
     TextReader _readServerUrl;
     TextReader _readToken;
     Timeouts _timeouts;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    HttpExchange _http;
     std::optional<QString> _hubAddress;
 };
 

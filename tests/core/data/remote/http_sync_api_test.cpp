@@ -2,6 +2,7 @@
 #include "core/data/remote/http_sync_api.h"
 #include "support/await.h"
 #include "support/staff_server.h"
+#include "support/stream_server.h"
 #include "support/wait.h"
 
 #include <QCoroTask>
@@ -284,6 +285,53 @@ TEST_F(HttpSyncApiTest, ConnectTimeOutMeansOffline) {
     EXPECT_EQ(e.message(), QStringLiteral("Sin conexión con el servidor."));
     // Well before the receive time-out: the connect timer ended the wait.
     EXPECT_LT(clock.elapsed(), 10000);
+}
+
+// A server that answers with a redirect gets an error: the token never goes to the other
+// origin, and the sign-in does not succeed on the other origin's answer.
+TEST_F(HttpSyncApiTest, RedirectsAreErrorAnswers) {
+    StaffServer elsewhere;
+    for (int status : {302, 307}) {
+        SCOPED_TRACE(status);
+        for (const auto& [method, path] : {std::pair<QByteArray, QString>{"GET", "/api/v1/staff/sync/pull"},
+                                           std::pair<QByteArray, QString>{"POST", "/api/v1/auth/pin"}}) {
+            ScriptedResponse moved = ScriptedResponse::raw(status, "");
+            moved.headers = {{"Location", elsewhere.url(path).toUtf8()}};
+            server.once(method, path, moved);
+        }
+        const ApiException pullError = apiError(api->pull(std::nullopt));
+        EXPECT_EQ(pullError.statusCode(), status);
+        EXPECT_FALSE(pullError.offline());
+        const ApiException signInError = apiError(api->loginWithPin(server.baseUrl(), "B", "0042", "T"));
+        EXPECT_EQ(signInError.statusCode(), status);
+    }
+    waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(server.requests().size(), 4);
+}
+
+TEST_F(HttpSyncApiTest, ATricklingAnswerTimesOutAtTheDeadline) {
+    StreamServer trickle;
+    trickle.setScript({StreamServer::head(200, {"Content-Type: application/json", "Content-Length: 2000"}), " ", 2000, 10});
+    serverUrl = trickle.url("");
+    HttpSyncApi::Timeouts limits(2000ms, 1000ms);
+    limits.total = 300ms;
+    api = makeApi(limits);
+    const ApiException e = apiError(api->pull(std::nullopt));
+    EXPECT_TRUE(e.offline());
+    EXPECT_EQ(e.message(), QStringLiteral("Sin conexión con el servidor."));
+}
+
+TEST_F(HttpSyncApiTest, AnAnswerOverTheSizeLimitIsRefused) {
+    HttpSyncApi::Timeouts limits(2000ms, 2000ms);
+    limits.maxBody = 100 * 1024;
+    api = makeApi(limits);
+    Json big = StaffServer::defaultPullAnswer();
+    big["padding"] = std::string(limits.maxBody, 'p');
+    server.once("GET", "/api/v1/staff/sync/pull", ScriptedResponse::json(big));
+    const ApiException e = apiError(api->pull(std::nullopt));
+    EXPECT_FALSE(e.offline());
+    EXPECT_EQ(e.message(), QStringLiteral("La respuesta del servidor es demasiado grande."));
 }
 
 TEST_F(HttpSyncApiTest, PushResultsAreReadInAnswerOrder) {
