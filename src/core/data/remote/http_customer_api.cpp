@@ -3,11 +3,6 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_sync_api.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 namespace qv {
@@ -48,10 +43,7 @@ HttpCustomerApi::HttpCustomerApi(TextReader readServerUrl, TextReader readToken)
     : HttpCustomerApi(std::move(readServerUrl), std::move(readToken), Timeouts{}) {}
 
 HttpCustomerApi::HttpCustomerApi(TextReader readServerUrl, TextReader readToken, Timeouts timeouts)
-    : _readServerUrl(std::move(readServerUrl)), _readToken(std::move(readToken)), _timeouts(timeouts),
-      _network(std::make_unique<QNetworkAccessManager>()) {
-    _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+    : _readServerUrl(std::move(readServerUrl)), _readToken(std::move(readToken)), _timeouts(timeouts) {}
 
 HttpCustomerApi::~HttpCustomerApi() = default;
 
@@ -66,41 +58,28 @@ QCoro::Task<Json> HttpCustomerApi::_call(Call call) {
         for (const auto& [key, value] : call.query) parts << segment(key) + QLatin1Char('=') + segment(value);
         address += QLatin1Char('?') + parts.join(QLatin1Char('&'));
     }
-    QNetworkRequest req{QUrl(address)};
-    req.setRawHeader("Accept", "application/json");
-    req.setTransferTimeout(static_cast<int>(_timeouts.receive.count()));
-    if (token) req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    QNetworkReply* reply = nullptr;
+    using Header = QPair<QByteArray, QByteArray>;
+    HttpRequest request;
+    request.method = call.method;
+    request.url = QUrl(address);
+    request.headers.append(Header("Accept", "application/json"));
+    if (token) request.headers.append(Header("Authorization", "Bearer " + token->toUtf8()));
     if (call.body) {
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = _network->sendCustomRequest(req, call.method, dumpJson(*call.body).toUtf8());
-    } else {
-        reply = _network->sendCustomRequest(req, call.method);
+        request.headers.append(Header("Content-Type", "application/json"));
+        request.body = dumpJson(*call.body).toUtf8();
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    auto connectTimedOut = std::make_shared<bool>(false);
-    auto* connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    connectTimer->setInterval(_timeouts.connect);
-    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [reply, connectTimedOut] {
-        *connectTimedOut = true;
-        reply->abort();
-    });
-    if (!reply->isFinished()) {
-        connectTimer->start();
-        co_await reply;
+    const HttpOutcome out = co_await _http.send(std::move(request), _timeouts);
+    // Nothing of an oversized answer is read, so nothing of it is applied.
+    if (out.failure == HttpFailure::TooLarge) {
+        throw ApiException(QStringLiteral("La respuesta del restaurante es demasiado grande."), false);
     }
-    connectTimer->stop();
-    const auto error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*connectTimedOut || (error != QNetworkReply::NoError && error < 200) || !status.isValid()) {
+    if (!out.answered()) {
         throw ApiException(QStringLiteral("Sin conexión. Revisa tu internet e inténtalo de nuevo."), true);
     }
-    const int code = status.toInt();
-    const QByteArray body = reply->readAll();
-    if (code < 200 || code > 299) throw ApiException(refusalMessage(body, code), false, code);
-    co_return decodeObject(body);
+    if (out.status < 200 || out.status > 299) {
+        throw ApiException(refusalMessage(out.body, out.status), false, out.status);
+    }
+    co_return decodeObject(out.body);
 }
 
 QCoro::Task<CustomerMenu> HttpCustomerApi::menu(QString branchCode) {

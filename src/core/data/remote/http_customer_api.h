@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/remote/customer_api.h"
+#include "core/data/remote/http_exchange.h"
 #include "core/util/json.h"
 
 #include <QByteArray>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace qv {
 
 // CustomerApi over HTTP(S) with JSON bodies under "<server>/api/v1/customer/". The server address
@@ -20,9 +19,13 @@ class HttpCustomerApi : public CustomerApi {
 public:
     using TextReader = std::function<QCoro::Task<std::optional<QString>>()>;
 
-    struct Timeouts {
-        std::chrono::milliseconds connect{8000};
-        std::chrono::milliseconds receive{20000};
+    // Limits of every request: 8 s to connect, 20 s of silence, one minute in all, 8 MB of answer.
+    struct Timeouts : HttpLimits {
+        Timeouts() = default;
+        Timeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive) {
+            this->connect = connect;
+            this->receive = receive;
+        }
     };
 
     HttpCustomerApi(TextReader readServerUrl, TextReader readToken);
@@ -69,7 +72,7 @@ private:
     TextReader _readServerUrl;
     TextReader _readToken;
     Timeouts _timeouts;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    HttpExchange _http;
 };
 
 }  // namespace qv

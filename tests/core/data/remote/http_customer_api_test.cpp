@@ -159,8 +159,19 @@ struct ErrorCase {
 };
 
 TEST_F(HttpCustomerApiTest, FailuresBecomeTheirMessages) {
-    api = makeApi({300ms, 300ms});
+    HttpCustomerApi::Timeouts limits{300ms, 300ms};
+    limits.maxBody = 64 * 1024;
+    api = makeApi(limits);
     const std::vector<ErrorCase> cases = {
+        {"redirect is not followed",
+         [](CustomerServer& s) {
+             ScriptedResponse moved = ScriptedResponse::raw(302, "");
+             moved.headers.append(QPair<QByteArray, QByteArray>("Location", "http://127.0.0.1:1/api/v1/customer/me"));
+             s.once("GET", "me", moved);
+         },
+         QStringLiteral("El restaurante no pudo atender la solicitud (302)."), false, 302},
+        {"huge answer", [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::raw(200, QByteArray(200 * 1024, ' '))); },
+         QStringLiteral("La respuesta del restaurante es demasiado grande."), false, std::nullopt},
         {"422 with a message", [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::message(422, "Teléfono ya registrado.")); },
          QStringLiteral("Teléfono ya registrado."), false, 422},
         {"500 with a web page",
