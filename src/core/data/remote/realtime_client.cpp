@@ -1,0 +1,301 @@
+#include "core/data/remote/realtime_client.h"
+
+#include "core/async/detach.h"
+#include "core/data/remote/api_exception.h"
+#include "core/util/json.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <qcorosignal.h>
+
+#include <algorithm>
+#include <map>
+
+namespace qv {
+
+namespace {
+
+// A stream many listeners share; values go to those listening at the time, nothing is replayed.
+template <class T>
+class Broadcast {
+public:
+    Stream<T> stream() const {
+        std::weak_ptr<Inner> weak = _inner;
+        return Stream<T>([weak](Sink<T> sink) -> Subscription {
+            auto inner = weak.lock();
+            if (!inner || inner->closed) return Subscription();
+            const int id = ++inner->nextId;
+            inner->sinks.emplace(id, std::move(sink));
+            return Subscription([weak, id] {
+                if (auto i = weak.lock()) i->sinks.erase(id);
+            });
+        });
+    }
+
+    void publish(const T& value) {
+        if (_inner->closed) return;
+        // A listener may stop listening, or stop the client, while it is being told.
+        auto inner = _inner;
+        const auto current = inner->sinks;
+        for (const auto& [id, sink] : current) {
+            if (inner->sinks.count(id)) sink.data(value);
+        }
+    }
+
+    // Ends the stream: listeners are dropped and later ones get nothing.
+    void close() {
+        _inner->closed = true;
+        _inner->sinks.clear();
+    }
+
+private:
+    struct Inner {
+        std::map<int, Sink<T>> sinks;
+        int nextId = 0;
+        bool closed = false;
+    };
+    std::shared_ptr<Inner> _inner = std::make_shared<Inner>();
+};
+
+}  // namespace
+
+struct RealtimeClient::State : std::enable_shared_from_this<State> {
+    SyncApi& api;
+    QStringList channels;
+    QUrl uri;
+    TimerInterval interval;
+
+    bool stopped = true;
+    int attempts = 0;
+    QWebSocket* socket = nullptr;        // owned; deleted later once forgotten
+    QList<QMetaObject::Connection> frameSubscription;
+    std::unique_ptr<QTimer> reconnectTimer;
+    Broadcast<RealtimeEvent> events;
+    Broadcast<bool> connected;
+
+    State(SyncApi& a, QStringList c, QUrl u, TimerInterval i)
+        : api(a), channels(std::move(c)), uri(std::move(u)), interval(std::move(i)) {}
+
+    ~State() {
+        cancelReconnect();
+        cancelFrames();
+        if (socket) {
+            socket->abort();
+            delete socket;
+        }
+    }
+
+    void open() {
+        if (stopped) return;
+        cancelFrames();
+        forgetSocket();
+        socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
+        std::weak_ptr<State> weak = weak_from_this();
+        QWebSocket* s = socket;
+        frameSubscription << QObject::connect(s, &QWebSocket::textMessageReceived, s, [weak](const QString& text) {
+            if (auto self = weak.lock()) self->onMessage(text);
+        });
+        frameSubscription << QObject::connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), s,
+                                              [weak](QAbstractSocket::SocketError) {
+                                                  if (auto self = weak.lock()) self->reconnect();
+                                              });
+        frameSubscription << QObject::connect(s, &QWebSocket::disconnected, s, [weak] {
+            if (auto self = weak.lock()) self->reconnect();
+        });
+        s->open(uri);
+    }
+
+    void onMessage(const QString& text) {
+        Json frame;
+        try {
+            frame = parseJson(text);
+        } catch (const JsonTypeError&) {
+            return;
+        }
+        if (!frame.is_object()) return;
+        QString event;
+        if (const auto it = frame.find("event"); it != frame.end() && !it->is_null()) {
+            if (!it->is_string()) return;
+            event = fromStd(it->get<std::string>());
+        }
+        Json data = Json::object();
+        if (const auto it = frame.find("data"); it != frame.end()) {
+            if (it->is_object()) {
+                data = *it;
+            } else if (it->is_string()) {
+                try {
+                    Json decoded = parseJson(fromStd(it->get<std::string>()));
+                    if (decoded.is_object()) data = std::move(decoded);
+                } catch (const JsonTypeError&) {
+                }
+            }
+        }
+
+        if (event == QLatin1String("pusher:connection_established")) {
+            attempts = 0;
+            const auto id = data.find("socket_id");
+            if (id == data.end() || !id->is_string()) return;
+            detach(subscribe(weak_from_this(), fromStd(id->get<std::string>()), socket));
+        } else if (event == QLatin1String("pusher:ping")) {
+            send(QStringLiteral("pusher:pong"), Json::object());
+        } else if (event == QLatin1String("pusher:error")) {
+            if (socket) socket->close();
+        } else if (event.startsWith(QLatin1String("pusher"))) {
+            return;
+        } else {
+            events.publish(RealtimeEvent{event});
+        }
+    }
+
+    // Asks the staff server for each channel's signature and subscribes; `connected` turns true
+    // only once every channel has been sent on the socket that asked.
+    static QCoro::Task<void> subscribe(std::weak_ptr<State> weak, QString socketId, QPointer<QWebSocket> asking) {
+        QStringList channels;
+        if (auto self = weak.lock()) channels = self->channels;
+        for (const QString& channel : channels) {
+            QString auth;
+            bool refused = false;
+            try {
+                SyncApi* api = nullptr;
+                if (auto self = weak.lock()) api = &self->api;
+                if (!api) co_return;
+                auth = co_await api->authorizeChannel(socketId, channel);
+            } catch (const ApiException&) {
+                refused = true;
+            }
+            auto self = weak.lock();
+            if (!self || self->stopped) co_return;
+            if (refused) {
+                // Closing ends the frame stream, which schedules the reconnect.
+                if (asking && self->socket == asking.data()) asking->close();
+                co_return;
+            }
+            if (asking && self->socket == asking.data() && asking->state() == QAbstractSocket::ConnectedState) {
+                Json data = Json::object();
+                data["channel"] = toStd(channel);
+                data["auth"] = toStd(auth);
+                self->send(QStringLiteral("pusher:subscribe"), data);
+            }
+        }
+        auto self = weak.lock();
+        if (!self || self->stopped) co_return;
+        // A socket lost while the signatures were on their way is not a connection.
+        if (!asking || self->socket != asking.data() || asking->state() != QAbstractSocket::ConnectedState) co_return;
+        self->connected.publish(true);
+    }
+
+    void send(const QString& event, const Json& data) {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+        Json frame = Json::object();
+        frame["event"] = toStd(event);
+        frame["data"] = data;
+        socket->sendTextMessage(dumpJson(frame));
+    }
+
+    void reconnect() {
+        if (stopped) return;
+        connected.publish(false);
+        if (stopped) return;  // a listener may have stopped the client
+        cancelFrames();
+        forgetSocket();
+        ++attempts;
+        const std::chrono::seconds delay = RealtimeClient::reconnectDelay(attempts);
+        cancelReconnect();
+        reconnectTimer = std::make_unique<QTimer>();
+        reconnectTimer->setSingleShot(true);
+        reconnectTimer->setInterval(interval ? interval(delay) : std::chrono::milliseconds(delay));
+        std::weak_ptr<State> weak = weak_from_this();
+        QObject::connect(reconnectTimer.get(), &QTimer::timeout, [weak] {
+            if (auto self = weak.lock()) self->open();
+        });
+        reconnectTimer->start();
+    }
+
+    void cancelReconnect() {
+        if (reconnectTimer) {
+            reconnectTimer->stop();
+            reconnectTimer.release()->deleteLater();
+        }
+    }
+
+    void cancelFrames() {
+        for (const auto& c : frameSubscription) QObject::disconnect(c);
+        frameSubscription.clear();
+    }
+
+    // Drops the socket without closing it; it is gone already or going.
+    void forgetSocket() {
+        if (!socket) return;
+        socket->deleteLater();
+        socket = nullptr;
+    }
+};
+
+RealtimeClient::RealtimeClient(SyncApi& api, QStringList channels, QUrl uri, TimerInterval interval)
+    : _state(std::make_shared<State>(api, std::move(channels), std::move(uri), std::move(interval))) {}
+
+RealtimeClient::~RealtimeClient() {
+    _state->stopped = true;
+    _state->events.close();
+    _state->connected.close();
+}
+
+QUrl RealtimeClient::buildUri(const QString& serverUrl, const RealtimeSettings& settings) {
+    QUrl uri;
+    uri.setScheme(settings.scheme == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    uri.setHost(QUrl(serverUrl.trimmed()).host());
+    uri.setPort(int(settings.port));
+    uri.setPath(QStringLiteral("/app/") + settings.key);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("protocol"), QStringLiteral("7"));
+    query.addQueryItem(QStringLiteral("client"), QStringLiteral("quenvira"));
+    query.addQueryItem(QStringLiteral("version"), QStringLiteral("1.0"));
+    uri.setQuery(query);
+    return uri;
+}
+
+std::chrono::seconds RealtimeClient::reconnectDelay(int attempts) {
+    const int n = std::clamp(attempts, 1, 5);
+    return std::chrono::seconds(std::clamp(1 << n, 2, 30));
+}
+
+void RealtimeClient::start() {
+    if (!_state->stopped) return;
+    _state->stopped = false;
+    _state->open();
+}
+
+QCoro::Task<void> RealtimeClient::stop() {
+    std::shared_ptr<State> state = _state;
+    state->stopped = true;
+    state->cancelReconnect();
+    state->cancelFrames();
+    QPointer<QWebSocket> socket = state->socket;
+    state->socket = nullptr;
+    if (socket) {
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            socket->close();
+            if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+                co_await qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(2));
+            }
+        } else {
+            socket->abort();
+        }
+        if (socket) socket->deleteLater();
+    }
+}
+
+QCoro::Task<void> RealtimeClient::dispose() {
+    std::shared_ptr<State> state = _state;
+    co_await stop();
+    state->events.close();
+    state->connected.close();
+}
+
+Stream<RealtimeEvent> RealtimeClient::events() const { return _state->events.stream(); }
+
+Stream<bool> RealtimeClient::connected() const { return _state->connected.stream(); }
+
+}  // namespace qv

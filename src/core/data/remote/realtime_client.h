@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/async/stream.h"
+#include "core/data/remote/realtime_settings.h"
+#include "core/data/remote/sync_api.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+// An application event announced by the realtime service; only its name matters here.
+struct RealtimeEvent {
+    QString name;
+
+    bool operator==(const RealtimeEvent&) const = default;
+};
+
+// One WebSocket connection to the branch's realtime service (Pusher Channels protocol 7):
+// subscribes to private channels signed by the staff server, answers pings, reconnects after
+// every loss with growing delays, and announces application events and the connection state.
+// No failure of the connection reaches the caller. Lives on the UI thread.
+class RealtimeClient {
+public:
+    // Maps a reconnect delay to what the one-shot timer really waits; tests shrink it.
+    using TimerInterval = std::function<std::chrono::milliseconds(std::chrono::seconds)>;
+
+    RealtimeClient(SyncApi& api, QStringList channels, QUrl uri, TimerInterval interval = {});
+    ~RealtimeClient();
+    RealtimeClient(const RealtimeClient&) = delete;
+    RealtimeClient& operator=(const RealtimeClient&) = delete;
+
+    // "wss" only for the settings scheme "https"; the server's host; "/app/<key>" with the
+    // protocol, client and version parameters.
+    static QUrl buildUri(const QString& serverUrl, const RealtimeSettings& settings);
+
+    // Opens the connection unless already started.
+    void start();
+    // Cancels a pending reconnect and closes the connection; nothing reconnects afterwards.
+    QCoro::Task<void> stop();
+    // Stops, then ends both streams.
+    QCoro::Task<void> dispose();
+
+    // Broadcasts without replay: a listener sees only what comes after it started listening.
+    Stream<RealtimeEvent> events() const;
+    Stream<bool> connected() const;
+
+    // Reconnect delay after `attempts` failed attempts in a row: 2, 4, 8, 16, then 30 seconds.
+    static std::chrono::seconds reconnectDelay(int attempts);
+
+private:
+    struct State;
+    std::shared_ptr<State> _state;
+};
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace qv {
+
+// The error of the LAN hub client and of the LAN exchange; the message is Spanish. The sync
+// controller swallows it: it is never shown to the user.
+class HubException : public std::exception {
+public:
+    explicit HubException(QString message);
+
+    const QString& message() const { return _message; }
+    const char* what() const noexcept override { return _what.c_str(); }
+
+    // The hub answered 403.
+    static HubException keyRefused();
+    // No connection, a time-out or any other failing answer.
+    static HubException unreachable();
+    // No hub address or hub key known yet (both come with a pull from the server).
+    static HubException notConfigured();
+    // The hub answered, but not with what the protocol says.
+    static HubException badAnswer();
+
+private:
+    QString _message;
+    std::string _what;
+};
+
+}  // namespace qv

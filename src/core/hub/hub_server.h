@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class HubStore;
+
+// The LAN hub: an HTTP server through which the other terminals of the branch post their
+// relayed operations and read everybody else's, guarded by the branch's hub key.
+class HubServer {
+public:
+    virtual ~HubServer() = default;
+
+    // Serves `store` under `key` (a running server stops first). Gives this terminal's LAN
+    // address with the port ("192.168.1.20:8765"), or nothing when the port cannot be bound or
+    // the key is empty; then no server runs.
+    virtual std::optional<QString> start(const QString& key, HubStore& store) = 0;
+    // Closes the server and its open connections; nothing when none runs.
+    virtual void stop() = 0;
+    virtual bool isServing() const = 0;
+};
+
+struct HubServerOptions {
+    // Production listens on every IPv4 interface, port 8765; tests use 127.0.0.1 and port 0
+    // (a free port).
+    QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    quint16 port = 8765;
+    // The machine's IPv4 addresses in interface order; the first that is neither loopback nor
+    // link-local is advertised. Unset: the machine's interfaces.
+    std::function<QList<QHostAddress>()> addresses;
+    // Larger bodies are refused (413) before they are read.
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
+    // A connection that sends nothing for this long is closed.
+    std::chrono::milliseconds idleTimeout{30000};
+};
+
+std::unique_ptr<HubServer> createPlatformHubServer(HubServerOptions options = {});
+
+}  // namespace qv

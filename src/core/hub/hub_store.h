@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/data/local/app_database.h"
+#include "core/domain/clock.h"
+#include "core/hub/relayed_op.h"
+#include "core/sync/local_op_applier.h"
+
+#include <QCoroTask>
+#include <QList>
+
+namespace qv {
+
+// The hub's relay log ("relay_ops"): every relayed operation that reaches the hub, once each,
+// numbered in order of arrival. Operations of other terminals are applied here as they are
+// stored, in the same transaction as their row.
+class HubStore {
+public:
+    static constexpr int pageSize = 500;
+
+    explicit HubStore(const db::AppDatabase& db, const LocalOpApplier& applier, Clock clock = systemNow);
+
+    // Stores each new operation of the relayed kinds and, with `applyLocally`, applies it; one
+    // already in the log is neither stored nor applied again. Stops at the first failure and
+    // rethrows it: the operations before it stay stored and applied, the failing one stays
+    // stored when its application failed, the ones after it are not stored.
+    QCoro::Task<void> accept(QList<RelayedOp> ops, bool applyLocally = true) const;
+    // The same inside the caller's transaction; returns the failure instead of throwing, so the
+    // caller can commit what went before it.
+    std::exception_ptr accept(db::Tx& tx, const QList<RelayedOp>& ops, bool applyLocally, const QDateTime& now) const;
+
+    // At most `pageSize` logged operations after `seq`, ascending: each the operation's JSON form
+    // with "seq" in front.
+    QCoro::Task<QList<Json>> since(qint64 seq) const;
+
+    QDateTime now() const { return _clock(); }
+
+private:
+    const db::AppDatabase* _db;
+    const LocalOpApplier* _applier;
+    Clock _clock;
+};
+
+}  // namespace qv

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/async/stream.h"
+#include "core/data/remote/realtime_client.h"
+#include "core/data/repositories/session.h"
+#include "core/di/notifier.h"
+#include "core/domain/clock.h"
+#include "core/sync/sync_status.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace qv {
+
+class Container;
+class HubServer;
+class LanSync;
+class Ref;
+class SyncApi;
+template <class T>
+class Completer;
+
+// Runs the terminal's sync while a staff session is signed in: every period, on demand, for
+// every realtime event and when the realtime connection comes up. When the server cannot be
+// reached it exchanges operations over the LAN hub instead; cashier and administrator terminals
+// also serve the hub. Its state is the status the screens show.
+class SyncController : public Notifier<SyncStatus> {
+public:
+    struct Options {
+        std::chrono::milliseconds period{15000};
+        // Handed to the realtime client (tests shrink its reconnect waits).
+        RealtimeClient::TimerInterval realtimeInterval;
+        Clock clock = systemNow;
+    };
+
+    // Takes the hub server and the LAN exchange from the container and stops itself when the
+    // container disposes its entry.
+    explicit SyncController(Ref& ref);
+    SyncController(Ref& ref, Options options);
+    ~SyncController() override;
+
+    // Stops what runs, then starts the periodic sync, a first sync (the hub follows it on
+    // cashier and administrator terminals) and the realtime client.
+    void start(Session session);
+    // Stops the timer, the realtime client and the hub; the status stays.
+    void stop();
+    // Runs one sync, or notes that exactly one more run is wanted when one is running (and
+    // returns at once). Server failures end in the offline or error status; other failures
+    // set the error status and then reach the caller.
+    QCoro::Task<void> syncNow();
+
+    bool isStarted() const { return _timer != nullptr; }
+    bool isRunning() const { return _running; }
+
+    static QString hubServingText();
+    static QString hubClientText();
+
+private:
+    QCoro::Task<void> _firstRun(Session session, quint64 generation);
+    QCoro::Task<void> _startHub(Session session, quint64 generation);
+    QCoro::Task<void> _startRealtime(Session session, quint64 generation);
+    QCoro::Task<std::optional<QString>> _exchangeOverLan();
+    void _onConnected(bool connected);
+    bool _current(quint64 generation) const { return _timer && generation == _generation; }
+
+    Container* _container;
+    Options _options;
+    std::unique_ptr<QTimer> _timer;
+    std::shared_ptr<RealtimeClient> _realtime;
+    std::vector<Subscription> _subscriptions;
+    bool _running = false;
+    bool _rerun = false;
+    bool _realtimeConnected = false;
+    HubServer* _hub;
+    LanSync* _lan;
+    // The staff server client told about the hub this terminal serves.
+    SyncApi* _hubAdvertisedBy = nullptr;
+    // Every start and stop begins a new generation; work of an older one stands down.
+    quint64 _generation = 0;
+    // The run whose engine call is under way, also one left over from a stopped session.
+    std::shared_ptr<Completer<bool>> _inFlight;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace qv

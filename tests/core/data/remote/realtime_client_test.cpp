@@ -1,0 +1,246 @@
+#include "core/data/remote/http_sync_api.h"
+#include "core/data/remote/realtime_client.h"
+#include "support/await.h"
+#include "support/realtime_server.h"
+#include "support/recorder.h"
+#include "support/staff_server.h"
+#include "support/wait.h"
+
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace qv;
+using namespace qv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString authPath = QStringLiteral("/api/broadcasting/auth");
+
+class RealtimeClientTest : public ::testing::Test {
+protected:
+    static HttpSyncApi::TextReader reader(std::optional<QString>* value) {
+        return [value]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(*value); };
+    }
+
+    std::unique_ptr<RealtimeClient> makeClient(QStringList channels = {QStringLiteral("private-branch.1"),
+                                                                       QStringLiteral("private-user.7")}) {
+        const RealtimeSettings settings{QStringLiteral("app-key"), realtime.port(), QStringLiteral("http")};
+        auto client = std::make_unique<RealtimeClient>(api, std::move(channels),
+                                                       RealtimeClient::buildUri(staff.baseUrl(), settings),
+                                                       [this](std::chrono::seconds delay) {
+                                                           delays << int(delay.count());
+                                                           return timerInterval;
+                                                       });
+        events.listen(client->events());
+        connected.listen(client->connected());
+        return client;
+    }
+
+    QStringList eventNames() const {
+        QStringList names;
+        for (const auto& e : events.values) names << e.name;
+        return names;
+    }
+
+    StaffServer staff;
+    RealtimeServer realtime;
+    std::optional<QString> serverUrl = staff.baseUrl();
+    std::optional<QString> token = QStringLiteral("tok-rt");
+    HttpSyncApi api{reader(&serverUrl), reader(&token), HttpSyncApi::Timeouts{2000ms, 2000ms}};
+    QList<int> delays;
+    std::chrono::milliseconds timerInterval = 10ms;
+    Recorder<RealtimeEvent> events;
+    Recorder<bool> connected;
+};
+
+TEST(RealtimeClientAddress, BuildsTheSocketAddressFromServerAndSettings) {
+    struct Case {
+        const char* server;
+        const char* scheme;
+        qint64 port;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"  https://pos.example.com/api/v1//  ", "https", 443,
+         "wss://pos.example.com:443/app/k1?protocol=7&client=quenvira&version=1.0"},
+        {"https://pos.example.com", "HTTPS", 6001, "ws://pos.example.com:6001/app/k1?protocol=7&client=quenvira&version=1.0"},
+        {"http://192.168.1.20:8000/", "http", 6001, "ws://192.168.1.20:6001/app/k1?protocol=7&client=quenvira&version=1.0"},
+        {"http://pos.local", "", 80, "ws://pos.local:80/app/k1?protocol=7&client=quenvira&version=1.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        const QUrl uri = RealtimeClient::buildUri(QString::fromLatin1(c.server),
+                                                  RealtimeSettings{QStringLiteral("k1"), c.port, QString::fromLatin1(c.scheme)});
+        EXPECT_EQ(uri.toString(QUrl::FullyEncoded), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(RealtimeClientDelays, GrowFromTwoToThirtySeconds) {
+    QList<qint64> delays;
+    for (int attempts = 0; attempts <= 7; ++attempts) delays << RealtimeClient::reconnectDelay(attempts).count();
+    EXPECT_EQ(delays, (QList<qint64>{2, 2, 4, 8, 16, 30, 30, 30}));
+}
+
+TEST_F(RealtimeClientTest, SubscribesEveryChannelWithItsSignatureThenReportsConnected) {
+    auto client = makeClient();
+    client->start();
+    client->start();  // already started: no second connection
+
+    ASSERT_TRUE(connected.waitFor(1));
+    EXPECT_EQ(connected.values, QList<bool>{true});
+    EXPECT_EQ(realtime.connectionCount(), 1);
+    const QUrl asked = realtime.requestedUrls().value(0);
+    EXPECT_EQ(asked.path(), QStringLiteral("/app/app-key"));
+    EXPECT_EQ(asked.query(), QStringLiteral("protocol=7&client=quenvira&version=1.0"));
+
+    const auto auths = staff.requestsTo("POST", authPath);
+    ASSERT_EQ(auths.size(), 2);
+    EXPECT_EQ(QString::fromUtf8(auths[0].body), QStringLiteral(R"({"socket_id":"1234.0","channel_name":"private-branch.1"})"));
+    EXPECT_EQ(QString::fromUtf8(auths[1].body), QStringLiteral(R"({"socket_id":"1234.0","channel_name":"private-user.7"})"));
+    EXPECT_EQ(auths[0].header("Authorization"), std::optional<QByteArray>("Bearer tok-rt"));
+
+    const auto subscribes = realtime.framesWithEvent(QStringLiteral("pusher:subscribe"));
+    ASSERT_EQ(subscribes.size(), 2);
+    EXPECT_EQ(subscribes[0].text,
+              QStringLiteral(R"({"event":"pusher:subscribe","data":{"channel":"private-branch.1","auth":"app-key:signature"}})"));
+    EXPECT_EQ(subscribes[1].data().at("channel"), "private-user.7");
+    await(client->stop());
+}
+
+TEST_F(RealtimeClientTest, PublishesApplicationEventsAndAnswersPings) {
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+
+    realtime.sendEvent(QStringLiteral("order.updated"), QStringLiteral("private-branch.1"), Json::parse(R"({"id":"A"})"));
+    realtime.sendEvent(QStringLiteral("order.updated"), QStringLiteral("private-branch.1"), Json::object());
+    realtime.sendPing();
+    realtime.sendText(QStringLiteral(R"({"channel":"private-branch.1","data":{}})"));
+    realtime.sendText(QStringLiteral(R"({"event":"pusher_internal:member_added","data":"{}"})"));
+    realtime.sendText(QStringLiteral(R"({"event":"kitchen.ready","data":7})"));
+    ASSERT_TRUE(events.waitFor(4));
+    ASSERT_TRUE(realtime.waitForFrames(QStringLiteral("pusher:pong"), 1));
+
+    EXPECT_EQ(eventNames(), (QStringList{QStringLiteral("order.updated"), QStringLiteral("order.updated"), QString(),
+                                         QStringLiteral("kitchen.ready")}));
+    EXPECT_EQ(realtime.framesWithEvent(QStringLiteral("pusher:pong"))[0].text,
+              QStringLiteral(R"({"event":"pusher:pong","data":{}})"));
+    await(client->stop());
+}
+
+TEST_F(RealtimeClientTest, IgnoresFramesThatAreNotJsonObjectsOrHaveOddTypes) {
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+
+    const char* odd[] = {
+        "not json at all",
+        "[1, 2, 3]",
+        "\"just text\"",
+        R"({"event": 5, "data": {}})",
+        R"({"event": ["a"]})",
+        R"({"event": "pusher:connection_established", "data": "not an object"})",
+        R"({"event": "pusher:connection_established", "data": {"socket_id": 42}})",
+        R"({"event": "pusher:ping", "data": "{broken"})",
+    };
+    for (const char* text : odd) realtime.sendText(QString::fromLatin1(text));
+    realtime.sendEvent(QStringLiteral("after"), QStringLiteral("private-branch.1"), Json::object());
+
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(eventNames(), QStringList{QStringLiteral("after")});
+    EXPECT_EQ(realtime.connectionCount(), 1);
+    EXPECT_EQ(staff.requestsTo("POST", authPath).size(), 2) << "no new subscription from a bad greeting";
+    // The ping with undecodable data is still a ping.
+    EXPECT_EQ(realtime.framesWithEvent(QStringLiteral("pusher:pong")).size(), 1);
+    await(client->stop());
+}
+
+TEST_F(RealtimeClientTest, ReconnectsWithGrowingDelaysAndStartsAgainAfterAConnection) {
+    realtime.setHangUpOnConnect(true);
+    auto client = makeClient();
+    client->start();
+
+    ASSERT_TRUE(waitUntil([&] { return delays.size() >= 6; }));
+    EXPECT_EQ(delays.mid(0, 6), (QList<int>{2, 4, 8, 16, 30, 30}));
+    for (bool value : connected.values) EXPECT_FALSE(value);
+
+    realtime.setHangUpOnConnect(false);
+    ASSERT_TRUE(waitUntil([&] { return connected.values.contains(true); }));
+    delays.clear();
+    realtime.closeAll();
+    ASSERT_TRUE(waitUntil([&] { return !delays.isEmpty(); }));
+    EXPECT_EQ(delays.first(), 2);
+    EXPECT_EQ(connected.values.last(), false);
+    ASSERT_TRUE(waitUntil([&] { return connected.values.last(); })) << "connected again after the loss";
+    await(client->stop());
+}
+
+TEST_F(RealtimeClientTest, RefusedSignatureClosesAndKeepsRetryingEveryTwoSeconds) {
+    staff.on("POST", authPath, ScriptedResponse::message(403, QStringLiteral("No autorizado.")));
+    auto client = makeClient();
+    client->start();
+
+    ASSERT_TRUE(realtime.waitForConnections(3));
+    EXPECT_TRUE(realtime.framesWithEvent(QStringLiteral("pusher:subscribe")).isEmpty());
+    EXPECT_FALSE(connected.values.contains(true));
+    ASSERT_GE(delays.size(), 2);
+    for (int d : delays) EXPECT_EQ(d, 2);
+    await(client->stop());
+}
+
+TEST_F(RealtimeClientTest, ServiceErrorClosesTheSocketAndReconnects) {
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+
+    realtime.sendError(4200, QStringLiteral("Please reconnect immediately"));
+
+    ASSERT_TRUE(realtime.waitForConnections(2));
+    ASSERT_TRUE(waitUntil([&] { return connected.values.size() >= 3; }));
+    EXPECT_EQ(connected.values, (QList<bool>{true, false, true}));
+    await(client->stop());
+}
+
+TEST_F(RealtimeClientTest, StopCancelsAPendingReconnect) {
+    realtime.setHangUpOnConnect(true);
+    timerInterval = 300ms;
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return delays.size() == 1; }));
+
+    await(client->stop());
+    waitUntil([] { return false; }, 600);
+
+    EXPECT_EQ(realtime.connectionCount(), 1);
+    EXPECT_EQ(delays.size(), 1);
+}
+
+TEST_F(RealtimeClientTest, StopClosesTheConnectionAndDisposeEndsTheStreams) {
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+
+    await(client->stop());
+    ASSERT_TRUE(waitUntil([&] { return realtime.openConnections() == 0; }));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(realtime.connectionCount(), 1) << "no reconnect after stop";
+    EXPECT_TRUE(delays.isEmpty());
+
+    // Started again, it connects again.
+    client->start();
+    ASSERT_TRUE(realtime.waitForConnections(2));
+    ASSERT_TRUE(waitUntil([&] { return connected.values.size() >= 2; }));
+
+    await(client->dispose());
+    Recorder<bool> late(client->connected());
+    client->start();
+    ASSERT_TRUE(realtime.waitForConnections(3));
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(late.values.isEmpty());
+    await(client->stop());
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "core/data/local/query.h"
+#include "core/hub/io_hub_server.h"
+
+#include "support/lan_terminal.h"
+#include "support/wait.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using namespace qv::db;
+using test::await;
+
+const QString key = QStringLiteral("clave-del-local");
+
+struct RawAnswer {
+    int status = 0;  // 0: the connection closed without an answer
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// Sends bytes as they are and reads one answer (or the close of the connection).
+RawAnswer rawRequest(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000)) throw std::runtime_error("no connection to the hub");
+    socket.write(request);
+    QByteArray data;
+    RawAnswer out;
+    const bool done = test::waitUntil(
+        [&] {
+            data += socket.readAll();
+            const qsizetype end = data.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const QList<QByteArray> lines = data.left(end).split('\n');
+                qint64 length = 0;
+                for (const QByteArray& l : lines) {
+                    const QByteArray line = l.trimmed();
+                    if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+                    if (line.toLower().startsWith("content-type:")) out.contentType = line.mid(13).trimmed();
+                }
+                if (data.size() >= end + 4 + length) {
+                    out.status = lines.first().split(' ').value(1).toInt();
+                    out.body = data.mid(end + 4, length);
+                    return true;
+                }
+            }
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
+    if (!done) throw std::runtime_error("the hub did not answer");
+    return out;
+}
+
+QByteArray request(const QByteArray& method, const QByteArray& target, const std::optional<QByteArray>& hubKey,
+                   const QByteArray& body = {}, const QByteArray& extraHeaders = {}) {
+    QByteArray r = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (hubKey) r += "X-Hub-Key: " + *hubKey + "\r\n";
+    if (!body.isEmpty()) r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    r += extraHeaders + "\r\n" + body;
+    return r;
+}
+
+QByteArray opJson(const char* id, const char* type = "order.move_table") {
+    return QByteArray(R"({"op_id":")") + id + R"(","type":")" + type +
+           R"(","aggregate_id":"o1","payload":{"table_id":2},"origin":"C2"})";
+}
+
+class HubServerTest : public ::testing::Test {
+protected:
+    test::TestDatabase db;
+    LocalOpApplier applier{*db};
+    HubStore store{*db, applier};
+    IoHubServer server{HubServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
+                                        .port = 0,
+                                        .addresses = [] { return QList<QHostAddress>{}; },
+                                        .maxBodyBytes = 8 * 1024 * 1024,
+                                        .idleTimeout = std::chrono::milliseconds(300)}};
+    quint16 port = 0;
+
+    void SetUp() override {
+        test::seedCatalogue(*db);
+        const auto address = server.start(key, store);
+        ASSERT_TRUE(address);
+        port = address->section(QLatin1Char(':'), 1).toUShort();
+        ASSERT_TRUE(address->startsWith("127.0.0.1:"));
+        QList<RelayedOp> seeded;
+        for (const char* id : {"s1", "s2", "s3"})
+            seeded << RelayedOp{id, "order.move_table", "o9", Json{{"table_id", 1}}, "C1"};
+        await(store.accept(seeded, false));
+    }
+    qint64 logged() { return await(db->count(db->relayOps())); }
+    QList<qint64> seqsIn(const QByteArray& body) {
+        QList<qint64> out;
+        const Json page = parseJson(body);
+        for (const Json& op : page.at("ops")) out << op.at("seq").get<qint64>();
+        return out;
+    }
+};
+
+TEST_F(HubServerTest, ChecksKeyThenPathThenMethodAndKeepsServing) {
+    const QByteArray k = key.toUtf8();
+    struct Case {
+        const char* name;
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        {"missing key", request("GET", "/hub/ops", std::nullopt), 403},
+        {"wrong key", request("GET", "/hub/ops", QByteArray("clave-del-loca")), 403},
+        {"longer key", request("GET", "/hub/ops", k + "x"), 403},
+        {"empty key", request("GET", "/hub/ops", QByteArray("")), 403},
+        {"two keys", request("GET", "/hub/ops", k, {}, "X-Hub-Key: " + k + "\r\n"), 403},
+        {"wrong key on another path", request("DELETE", "/otra", QByteArray("x")), 403},
+        {"trailing slash", request("GET", "/hub/ops/", k), 404},
+        {"other path", request("GET", "/hub", k), 404},
+        {"PUT", request("PUT", "/hub/ops", k, "{}"), 405},
+        {"DELETE", request("DELETE", "/hub/ops", k), 405},
+        {"body not JSON", request("POST", "/hub/ops", k, "ops=1"), 400},
+        {"body not an object", request("POST", "/hub/ops", k, "[1]"), 400},
+        {"ops not a list", request("POST", "/hub/ops", k, R"({"ops":{"op_id":"x"}})"), 400},
+        {"empty body", request("POST", "/hub/ops", k, {}, "Content-Length: 0\r\n"), 400},
+        {"second operation without op_id",
+         request("POST", "/hub/ops", k, "{\"ops\":[" + opJson("n1") + R"(,{"type":"order.send","aggregate_id":"o1","payload":{}}]})"), 400},
+        {"mistyped payload", request("POST", "/hub/ops", k, R"({"ops":[{"op_id":"n2","type":"order.open","aggregate_id":"o1","payload":"x"}]})"), 400},
+        {"chunked body", request("POST", "/hub/ops", k, {}, "Transfer-Encoding: chunked\r\n") + "2\r\n{}\r\n0\r\n\r\n", 400},
+        {"oversize body declared, never sent", request("POST", "/hub/ops", k, {}, "Content-Length: 8388609\r\n"), 413},
+        {"wrong key with a body declared, never sent", request("POST", "/hub/ops", QByteArray("x"), {}, "Content-Length: 100\r\n"), 403},
+        {"garbage", "HELLO\r\n\r\n", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawAnswer a = rawRequest(port, c.request);
+        EXPECT_EQ(a.status, c.status);
+        EXPECT_TRUE(a.body.isEmpty());
+    }
+    EXPECT_EQ(logged(), 3);  // nothing of a refused request is stored
+    const RawAnswer after = rawRequest(port, request("GET", "/hub/ops", k));
+    EXPECT_EQ(after.status, 200);
+    EXPECT_EQ(seqsIn(after.body), (QList<qint64>{1, 2, 3}));
+}
+
+TEST_F(HubServerTest, ReadsAfterSinceAndTakesAnythingElseAsTheStart) {
+    const QByteArray k = key.toUtf8();
+    struct Case {
+        QByteArray target;
+        QList<qint64> seqs;
+    };
+    const Case cases[] = {
+        {"/hub/ops?since=1", {2, 3}},         {"/hub/ops?since=3", {}},
+        {"/hub/ops", {1, 2, 3}},              {"/hub/ops?since=abc", {1, 2, 3}},
+        {"/hub/ops?since=-5", {1, 2, 3}},     {"/hub/ops?since=99999999999999999999999", {1, 2, 3}},
+        {"/hub/ops?other=2&since=2", {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const RawAnswer a = rawRequest(port, request("GET", c.target, k));
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(a.contentType, "application/json; charset=utf-8");
+        EXPECT_EQ(seqsIn(a.body), c.seqs);
+    }
+}
+
+TEST_F(HubServerTest, PostStoresNewOperationsOfTheRelayedKinds) {
+    const QByteArray k = key.toUtf8();
+    RawAnswer a = rawRequest(port, request("POST", "/hub/ops", k, R"({"ops":[]})"));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, R"({"ok":true})");
+
+    a = rawRequest(port, request("POST", "/hub/ops", k,
+                                 "{\"ops\":[" + opJson("n1") + "," + opJson("d1", "order.discount") + "," + opJson("s1") + "]}"));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(logged(), 4);  // the discount is not relayed and s1 was there already
+    const auto last = await(store.since(3));
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last.front()["op_id"], "n1");
+}
+
+TEST_F(HubServerTest, KeepsAConnectionForSeveralRequestsAndClosesAnIdleOne) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    const QByteArray get = request("GET", "/hub/ops?since=2", key.toUtf8());
+    socket.write(get + get);  // pipelined
+    QByteArray data;
+    ASSERT_TRUE(test::waitUntil([&] {
+        data += socket.readAll();
+        return data.count("HTTP/1.1 200 OK") == 2;
+    }));
+    // Silence past the idle time-out closes the connection.
+    EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
+}
+
+TEST_F(HubServerTest, RestartingRebindsWithTheNewKeyAndStopCloses) {
+    const auto again = server.start(QStringLiteral("otra-clave"), store);
+    ASSERT_TRUE(again);
+    const quint16 newPort = again->section(QLatin1Char(':'), 1).toUShort();
+    EXPECT_EQ(rawRequest(newPort, request("GET", "/hub/ops", key.toUtf8())).status, 403);
+    EXPECT_EQ(rawRequest(newPort, request("GET", "/hub/ops", QByteArray("otra-clave"))).status, 200);
+    server.stop();
+    EXPECT_FALSE(server.isServing());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, newPort);
+    EXPECT_FALSE(socket.waitForConnected(1000));
+}
+
+TEST(HubServerStart, RefusesAnEmptyKeyAndATakenPort) {
+    test::TestDatabase db;
+    LocalOpApplier applier{*db};
+    HubStore store{*db, applier};
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    IoHubServer taken{HubServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost), .port = holder.serverPort()}};
+    EXPECT_FALSE(taken.start(key, store));
+    EXPECT_FALSE(taken.isServing());
+    IoHubServer free{HubServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost), .port = 0}};
+    EXPECT_FALSE(free.start(QString(), store));
+    EXPECT_FALSE(free.isServing());
+}
+
+TEST(HubServerAddress, AdvertisesTheFirstAddressThatIsNeitherLoopbackNorLinkLocal) {
+    struct Case {
+        QList<QHostAddress> addresses;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, "127.0.0.1"},
+        {{QHostAddress("127.0.0.1"), QHostAddress("169.254.3.4")}, "127.0.0.1"},
+        {{QHostAddress("169.254.1.1"), QHostAddress("10.0.0.5"), QHostAddress("192.168.1.20")}, "10.0.0.5"},
+        {{QHostAddress("::1"), QHostAddress("fe80::1"), QHostAddress("192.168.1.20")}, "192.168.1.20"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IoHubServer::lanAddress(c.addresses), c.expected);
+}
+
+TEST(HubServerKey, MatchesOnlyTheExactKey) {
+    EXPECT_TRUE(IoHubServer::sameKey("abc123", "abc123"));
+    for (const char* other : {"", "abc12", "abc1234", "abc124", "ABC123", "bc123a"})
+        EXPECT_FALSE(IoHubServer::sameKey(other, "abc123")) << other;
+    EXPECT_FALSE(IoHubServer::sameKey("", ""));
+}
+
+}  // namespace
+}  // namespace qv

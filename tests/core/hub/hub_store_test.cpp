@@ -1,0 +1,91 @@
+#include "core/data/local/query.h"
+#include "core/hub/hub_store.h"
+
+#include "support/lan_terminal.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using namespace qv::db;
+using test::await;
+
+class HubStoreTest : public ::testing::Test {
+protected:
+    test::TestDatabase db;
+    LocalOpApplier applier{*db};
+    HubStore store{*db, applier};
+
+    void SetUp() override { test::seedCatalogue(*db); }
+
+    static RelayedOp op(const QString& id, const QString& type, const QString& order, Json payload) {
+        return RelayedOp{id, type, order, std::move(payload), QStringLiteral("C2")};
+    }
+    static RelayedOp open(const QString& id, const QString& order, qint64 table) {
+        return op(id, "order.open", order,
+                  Json{{"number", "C2-000001"}, {"channel", "mesa"}, {"table_id", table}, {"opened_at", "2026-03-08T01:10:00Z"}});
+    }
+    static RelayedOp move(const QString& id, const QString& order, qint64 table) {
+        return op(id, "order.move_table", order, Json{{"table_id", table}});
+    }
+    qint64 logged() { return await(db->count(db->relayOps())); }
+    std::optional<qint64> tableOf(const QString& order) {
+        return await(db->getSingle(select(db->orders()).where(db->orders().id.equals(order)))).tableId;
+    }
+    void putOrderAt(const QString& order, qint64 table) {
+        await(db->update(db->orders(), db->orders().id.equals(order), OrdersCompanion{.tableId = std::optional<qint64>(table)}));
+    }
+};
+
+TEST_F(HubStoreTest, AnOperationIsLoggedAndAppliedOnceWhateverTimesItArrives) {
+    await(store.accept({open("op1", "o1", 1), move("op2", "o1", 3)}));
+    EXPECT_EQ(tableOf("o1"), 3);
+    putOrderAt("o1", 2);
+    await(store.accept({move("op2", "o1", 3)}));  // a duplicate is not applied again
+    EXPECT_EQ(tableOf("o1"), 2);
+    EXPECT_EQ(logged(), 2);
+}
+
+TEST_F(HubStoreTest, OnlyTheRelayedKindsAreLoggedAndWithoutApplyingNothingIsApplied) {
+    await(store.accept({op("d1", "order.discount", "o1", Json{{"percent", 10}}), open("op1", "o1", 1)}, false));
+    EXPECT_EQ(logged(), 1);
+    EXPECT_EQ(await(db->count(db->orders())), 0);
+    await(store.accept({}));
+    EXPECT_EQ(logged(), 1);
+}
+
+TEST_F(HubStoreTest, SinceListsPagesOfFiveHundredInOrder) {
+    QList<RelayedOp> ops;
+    for (int i = 1; i <= 1200; ++i) ops << move(QStringLiteral("op%1").arg(i), QStringLiteral("o%1").arg(i), 1);
+    await(store.accept(ops, false));
+
+    const auto first = await(store.since(0));
+    ASSERT_EQ(first.size(), 500);
+    EXPECT_EQ(first.front()["seq"], 1);
+    EXPECT_EQ(first.back()["seq"], 500);
+    const auto second = await(store.since(500));
+    EXPECT_EQ(second.front()["seq"], 501);
+    EXPECT_EQ(second.back()["seq"], 1000);
+    EXPECT_EQ(await(store.since(1000)).size(), 200);
+    EXPECT_TRUE(await(store.since(1200)).isEmpty());
+
+    // The relayed form with "seq" in front and the payload as an object.
+    EXPECT_EQ(first.front().dump(),
+              R"({"seq":1,"op_id":"op1","type":"order.move_table","aggregate_id":"o1","payload":{"table_id":1},"origin":"C2"})");
+}
+
+TEST_F(HubStoreTest, AFailureStopsTheListAndKeepsWhatWentBefore) {
+    const RelayedOp bad = op("op2", "order.send", "o1", Json{{"item_ids", Json::array({"a"})}});  // no sent_at
+    EXPECT_THROW(await(store.accept({open("op1", "o1", 1), bad, move("op3", "o1", 3)})), JsonTypeError);
+    EXPECT_EQ(logged(), 2);  // the failing one stays logged, the one after it is not stored
+    EXPECT_EQ(tableOf("o1"), 1);
+
+    // Offered again: the logged ones are skipped, the rest goes through.
+    await(store.accept({open("op1", "o1", 1), bad, move("op3", "o1", 3)}));
+    EXPECT_EQ(logged(), 3);
+    EXPECT_EQ(tableOf("o1"), 3);
+}
+
+}  // namespace
+}  // namespace qv

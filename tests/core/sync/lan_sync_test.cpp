@@ -1,0 +1,269 @@
+#include "core/data/local/query.h"
+#include "core/data/local/settings_keys.h"
+#include "core/hub/hub_exception.h"
+#include "core/sync/lan_sync.h"
+
+#include "support/lan_terminal.h"
+#include "support/staff_server.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using namespace qv::db;
+using test::await;
+using test::LanTerminal;
+
+QString hubFailure(LanTerminal& t) {
+    try {
+        t.exchange();
+    } catch (const HubException& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+std::optional<QString> lastSeq(LanTerminal& t) { return await(t.settings.read(QString::fromLatin1(keys::hubLastSeq))); }
+
+void openInvoiceRange(LanTerminal& t) {
+    await(t.settings.write("invoice_range", R"({"id":3,"cai":"CAI-1","prefix":"000-001-01-","range_start":1,)"
+                                            R"("range_end":100,"next_number":1,"deadline":"2099-12-31"})"));
+}
+
+TEST(LanSync, AnOrderGoesFromWaiterToKitchenToTillAndBackWithoutTheServer) {
+    LanTerminal waiter("M1"), kitchen("K1"), till("C1");
+    const QString hub = till.serve();
+    waiter.useHub(hub);
+    kitchen.useHub(hub);
+
+    // The waiter opens table 2, adds a burger with cheese and two sodas, and sends them.
+    const QString orderId = await(waiter.orders.open(OpenOrderRequest{.channel = "mesa", .tableId = 2, .terminalCode = "M1"}));
+    const QString burger = await(waiter.orders.addItem(orderId, AddItemRequest{.productId = test::catalogueBurger,
+                                                                               .modifierIds = {test::catalogueCheese}}));
+    const QString sodas = await(waiter.orders.addItem(orderId, AddItemRequest{.productId = test::catalogueSoda, .quantity = 2}));
+    ASSERT_EQ(await(waiter.orders.sendToKitchen(orderId)).size(), 2);
+    waiter.exchange();
+
+    // One exchange and the kitchen has the ticket, priced as on the waiter's terminal.
+    kitchen.exchange();
+    const auto kitchenLines = kitchen.lines(orderId);
+    ASSERT_EQ(kitchenLines.size(), 2);
+    EXPECT_EQ(kitchenLines[0].status, lineStatus::enviado);
+    EXPECT_EQ(kitchen.order(orderId)->totalCents, waiter.order(orderId)->totalCents);
+    EXPECT_EQ(kitchen.table(2)->currentOrderId, orderId);
+    ASSERT_EQ(await(kitchen.kitchen.advance(orderId, {burger, sodas}, lineStatus::listo)), 2);
+    kitchen.exchange();
+
+    // The hub applied everything as it arrived: the till charges the whole order.
+    EXPECT_EQ(till.order(orderId)->status, orderStatus::listo);
+    EXPECT_EQ(till.order(orderId)->totalCents, 24000);  // 150 + 20 + 2 x 35
+    openInvoiceRange(till);
+    const QString session = await(till.cashier.openSession(100000));
+    const auto charged = await(till.cashier.charge(orderId, {burger, sodas}, {PaymentInput{.methodId = test::cashMethod, .amountCents = 24000}},
+                                                   session, 0, QString(), QString()));
+    EXPECT_TRUE(charged.fullyPaid);
+    till.exchange();
+
+    waiter.exchange();
+    EXPECT_EQ(waiter.order(orderId)->status, orderStatus::pagado);
+    EXPECT_EQ(waiter.table(2)->status, tableStatus::libre);
+    EXPECT_FALSE(waiter.table(2)->currentOrderId);
+    EXPECT_EQ(waiter.lines(orderId)[0].status, lineStatus::listo);
+    kitchen.exchange();
+    EXPECT_EQ(kitchen.order(orderId)->status, orderStatus::pagado);
+
+    // Relaying left every outbox as it was: all still pending for the server.
+    for (LanTerminal* t : {&waiter, &kitchen, &till}) {
+        for (const auto& op : t->outbox()) EXPECT_EQ(op.status, outboxStatus::pendiente);
+    }
+    EXPECT_EQ(waiter.outbox().size(), 4);
+    EXPECT_EQ(kitchen.outbox().size(), 1);
+}
+
+TEST(LanSync, SharesOnlyTheRelayedKindsOnceEachWithItsOrigin) {
+    LanTerminal hubTerminal("C1"), client("M1");
+    client.useHub(hubTerminal.serve());
+    await(client.settings.remove(QString::fromLatin1(keys::terminalCode)));
+    const QString orderId = await(client.orders.open(OpenOrderRequest{.channel = "mesa", .tableId = 1, .terminalCode = "M1"}));
+    await(client.db->transaction([orderId](Tx& tx) {
+        Outbox().enqueue(tx, "order.discount", orderId, Json{{"percent", 10}}, QDateTime::currentDateTime());
+        Outbox().enqueue(tx, "payment.register", orderId, Json{{"item_ids", Json::array()}, {"invoice", Json{{"id", "i1"}}}},
+                         QDateTime::currentDateTime());
+    }));
+    client.exchange();
+    client.exchange();  // nothing new: nothing sent again
+
+    const auto logged = await(hubTerminal.db->get(select(hubTerminal.db->relayOps()).orderBy({hubTerminal.db->relayOps().seq.asc()})));
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_EQ(logged[0].type, "order.open");
+    EXPECT_EQ(logged[1].type, "payment.register");
+    EXPECT_EQ(logged[0].origin, "?");
+    // Its own operations came back in the listing: skipped, and the number moved past them.
+    EXPECT_EQ(lastSeq(client), "2");
+}
+
+TEST(LanSync, OnTheHubOnlyItsOwnOperationsAreLogged) {
+    LanTerminal hubTerminal("C1");
+    hubTerminal.serve();
+    hubTerminal.exchange();  // nothing unshared
+    EXPECT_EQ(await(hubTerminal.db->count(hubTerminal.db->relayOps())), 0);
+    const QString orderId = await(hubTerminal.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C1"}));
+    hubTerminal.exchange();
+    hubTerminal.exchange();
+    const auto logged = await(hubTerminal.db->get(select(hubTerminal.db->relayOps())));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].aggregateId, orderId);
+    EXPECT_EQ(logged[0].origin, "C1");
+    EXPECT_EQ(await(hubTerminal.db->count(hubTerminal.db->hubOrders())), 0);  // logged, not applied
+}
+
+TEST(LanSync, TakesTheLogInPagesOfFiveHundred) {
+    LanTerminal hubTerminal("C1"), client("M1");
+    client.useHub(hubTerminal.serve());
+    QList<RelayedOp> ops;
+    for (int i = 1; i <= 1200; ++i)
+        ops << RelayedOp{QStringLiteral("op%1").arg(i), "order.move_table", QStringLiteral("o%1").arg(i), Json{{"table_id", 1}}, "M2"};
+    await(hubTerminal.store.accept(ops, false));
+    for (const char* expected : {"500", "1000", "1200", "1200"}) {
+        client.exchange();
+        EXPECT_EQ(lastSeq(client), expected);
+    }
+}
+
+TEST(LanSync, FailsClearlyWithoutAHubOrAKeyAndWhenTheHubRefusesOrIsAway) {
+    test::StaffServer fakeHub;
+    fakeHub.on("GET", "/hub/ops", test::ScriptedResponse::raw(403, {}));
+    const QString refusing = fakeHub.baseUrl().mid(7);
+    const QString notConfigured = HubException::notConfigured().message();
+    const QString unreachable = HubException::unreachable().message();
+
+    struct Case {
+        const char* name;
+        std::optional<QString> address;
+        QString key;
+        QString expected;
+    };
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refused = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const Case cases[] = {
+        {"no hub address", std::nullopt, "clave", notConfigured},
+        {"no key", QStringLiteral("127.0.0.1:9"), "", notConfigured},
+        {"key refused", refusing, "clave", HubException::keyRefused().message()},
+        {"connection refused", refused, "clave", unreachable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LanTerminal t("M1", c.key);
+        if (c.address) t.useHub(*c.address);
+        EXPECT_EQ(hubFailure(t), c.expected);
+    }
+}
+
+TEST(LanSync, ASilentHubFailsAfterTheReceiveTimeOutAndNothingIsMarkedShared) {
+    test::StaffServer fakeHub;
+    fakeHub.on("POST", "/hub/ops", test::ScriptedResponse::noAnswer());
+    LanTerminal t("M1", "clave", HttpHubClient::Timeouts{std::chrono::milliseconds(500), std::chrono::milliseconds(300)});
+    t.useHub(fakeHub.baseUrl().mid(7));
+    await(t.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "M1"}));
+    EXPECT_EQ(hubFailure(t), HubException::unreachable().message());
+    EXPECT_EQ(await(t.db->count(t.db->relaySent())), 0);
+}
+
+TEST(LanSync, AnAnswerOfAnotherShapeChangesNothing) {
+    test::StaffServer fakeHub;
+    LanTerminal t("M1", "clave");
+    t.useHub(fakeHub.baseUrl().mid(7));
+    fakeHub.on("GET", "/hub/ops", test::ScriptedResponse::raw(200, R"({"ops":[]})", "application/json"));
+    t.exchange();  // the first exchange with this hub
+    await(t.settings.write(QString::fromLatin1(keys::hubLastSeq), "4"));
+    const QByteArray open = R"({"seq":5,"op_id":"x1","type":"order.open","aggregate_id":"o1","payload":{"number":"C2-1","channel":"llevar","opened_at":"2026-03-08T01:10:00Z"},"origin":"C2"})";
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"not JSON", "<html>", true},
+        {"ops not a list", R"({"ops":{"seq":5}})", true},
+        {"an element without seq", "{\"ops\":[" + open + R"(,{"op_id":"x2"}]})", true},
+        {"a mistyped seq", R"({"ops":[{"seq":"6"}]})", true},
+        {"no ops", R"({})", false},
+        {"null ops", R"({"ops":null})", false},
+        {"empty ops", R"({"ops":[]})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeHub.on("GET", "/hub/ops", test::ScriptedResponse::raw(200, c.body, "application/json"));
+        if (c.fails) {
+            EXPECT_EQ(hubFailure(t), HubException::badAnswer().message());
+        } else {
+            t.exchange();
+        }
+        EXPECT_EQ(lastSeq(t), "4");
+        EXPECT_EQ(await(t.db->count(t.db->orders())), 0);
+    }
+    ASSERT_FALSE(fakeHub.requests().isEmpty());
+    EXPECT_EQ(fakeHub.requests().back().queryValue("since"), "4");
+    EXPECT_EQ(fakeHub.requests().back().header("X-Hub-Key"), "clave");
+}
+
+TEST(LanSync, AMalformedOperationIsSkippedAndTheOthersApplied) {
+    test::StaffServer fakeHub;
+    LanTerminal t("M1", "clave");
+    t.useHub(fakeHub.baseUrl().mid(7));
+    fakeHub.on("GET", "/hub/ops", test::ScriptedResponse::raw(200, R"({"ops":[
+        {"seq":1,"op_id":"x1","type":"order.open","aggregate_id":"o1","payload":{"channel":"llevar"},"origin":"C2"},
+        {"seq":2,"type":"order.open","aggregate_id":"o2","payload":{},"origin":"C2"},
+        {"seq":3,"op_id":"x3","type":"order.open","aggregate_id":"o3","payload":{"number":"C2-3","channel":"llevar","opened_at":"2026-03-08T01:10:00Z"},"origin":"C2"}]})",
+                                                              "application/json"));
+    t.exchange();
+    EXPECT_TRUE(t.order("o3"));
+    EXPECT_FALSE(t.order("o1"));
+    EXPECT_EQ(lastSeq(t), "3");
+}
+
+TEST(LanSync, AHubChangeMidShiftLosesNothingAndAppliesNothingTwice) {
+    LanTerminal waiter("M1"), kitchen("K1"), oldHub("C1"), newHub("C2");
+    const QString first = oldHub.serve();
+    for (LanTerminal* t : {&waiter, &kitchen, &newHub}) t->useHub(first);
+
+    const QString orderId = await(waiter.orders.open(OpenOrderRequest{.channel = "mesa", .tableId = 3, .terminalCode = "M1"}));
+    await(waiter.orders.addItem(orderId, AddItemRequest{.productId = test::catalogueBurger}));
+    await(waiter.orders.sendToKitchen(orderId));
+    waiter.exchange();
+    newHub.exchange();  // the second till has the order; the kitchen has not looked yet
+    // A last line reaches the old hub, then the old hub goes away.
+    await(waiter.orders.addItem(orderId, AddItemRequest{.productId = test::catalogueSoda}));
+    waiter.exchange();
+    oldHub.stopServing();
+    oldHub.server.reset();
+
+    // The second till serves now; the next pull tells everybody its address.
+    const QString second = newHub.serve();
+    for (LanTerminal* t : {&waiter, &kitchen, &oldHub}) t->useHub(second);
+    // What went only to the old hub reaches the new one: the waiter shares it again.
+    waiter.exchange();
+    const QString newLine = await(newHub.orders.addItem(orderId, AddItemRequest{.productId = test::catalogueSoda, .quantity = 3}));
+    newHub.exchange();
+    waiter.exchange();
+    kitchen.exchange();
+    oldHub.exchange();
+
+    const std::pair<const char*, LanTerminal*> terminals[] = {{"waiter", &waiter}, {"kitchen", &kitchen}, {"old hub", &oldHub}, {"new hub", &newHub}};
+    for (const auto& [name, t] : terminals) {
+        SCOPED_TRACE(name);
+        const auto lines = t->lines(orderId);
+        ASSERT_EQ(lines.size(), 3);  // one copy of every line, none lost
+        EXPECT_EQ(t->order(orderId)->totalCents, 15000 + 3500 + 3 * 3500);
+        EXPECT_EQ(t->table(3)->currentOrderId, orderId);
+    }
+    EXPECT_EQ(waiter.lines(orderId)[2].id, newLine);
+}
+
+}  // namespace
+}  // namespace qv

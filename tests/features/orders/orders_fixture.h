@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/data/local/demo_data.h"
+#include "core/di/container.h"
+#include "core/providers/core_providers.h"
+#include "ui/kit/message_bar.h"
+#include "ui/kit/navigator.h"
+#include "ui/theme/theme_controller.h"
+
+#include "support/await.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace qv::test {
+
+// The folder the screens' pictures go to.
+inline QString screenshotDir() {
+    const QString dir = QStringLiteral(QUENVIRA_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+inline ThemeController& themeController() {
+    ThemeController::current();
+    static auto* controller = new ThemeController;
+    return *controller;
+}
+
+// Saves the window in the current theme; false when it could not be written.
+inline bool saveShot(QWidget& window, const QString& name) {
+    QTest::qWait(30);
+    return window.grab().toImage().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A real database in a temporary folder shared by a container, optionally seeded with the
+// demonstration restaurant.
+struct Floor {
+    explicit Floor(std::vector<ProviderOverride> extra = {}) {
+        std::shared_ptr<db::AppDatabase> shared(database.db.get(), [](db::AppDatabase*) {});
+        std::vector<ProviderOverride> overrides{databaseProvider.overrideWithValue(shared)};
+        for (auto& o : extra) overrides.push_back(std::move(o));
+        container = std::make_unique<Container>(std::move(overrides));
+    }
+    ~Floor() { container->dispose(); }
+
+    db::AppDatabase& db() { return *database; }
+    void seedDemo() { await(DemoData(db(), database.settings()).ensureLoaded()); }
+    // A kitchen printer on 127.0.0.1 for one station (none: lines without station).
+    void addKitchenPrinter(quint16 port, std::optional<qint64> stationId) {
+        auto c = db::PrintersCompanion::insert({.name = QStringLiteral("Cocina %1").arg(port),
+                                                .purpose = QStringLiteral("comanda"),
+                                                .connection = QStringLiteral("lan")});
+        c.kitchenStationId = stationId;
+        c.address = std::optional<QString>(QStringLiteral("127.0.0.1"));
+        c.port = port;
+        await(db().insert(db().printers(), c));
+    }
+
+    TestDatabase database;
+    std::unique_ptr<Container> container;
+};
+
+// A window with a navigator and the application's message bar, as the root view sets up.
+struct TestWindow {
+    explicit TestWindow(QSize size = {1100, 760}) {
+        window.resize(size);
+        navigator = new ui::Navigator(&window);
+        navigator->setGeometry(window.rect());
+        navigator->setRoot(new QWidget);
+        bar = new ui::MessageBar(&window);
+        window.show();
+    }
+    QWidget window;
+    ui::Navigator* navigator;
+    ui::MessageBar* bar;
+};
+
+}  // namespace qv::test
