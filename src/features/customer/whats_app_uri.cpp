@@ -1,0 +1,16 @@
+#include "features/customer/whats_app_uri.h"
+
+namespace qv::customer {
+
+QUrl whatsAppUri(const QString& phone, const QString& message) {
+    QString digits;
+    for (const QChar c : phone) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
+    }
+    if (digits.size() == 8) digits.prepend(QStringLiteral("504"));
+    return QUrl(QStringLiteral("https://wa.me/%1?text=%2")
+                    .arg(digits, QString::fromLatin1(QUrl::toPercentEncoding(message))),
+                QUrl::StrictMode);
+}
+
+}  // namespace qv::customer
