@@ -51,10 +51,10 @@ QScrollArea* plainScroll(QWidget* content, Qt::ScrollBarPolicy horizontal, Qt::S
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(horizontal);
     scroll->setVerticalScrollBarPolicy(vertical);
+    content->setObjectName(QStringLiteral("qvScrollContent"));
     content->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAttribute(Qt::WA_TranslucentBackground);
     return scroll;
 }
 
@@ -271,7 +271,8 @@ void CustomerHomeScreen::_buildSections() {
             column->addWidget(title);
         }
         auto* gridHost = new QWidget;
-        auto* grid = new ui::TileGridLayout(300, 300.0 / 292.0, 16, gridHost);
+        // Tiles at most 300 wide; tall enough for the 160 picture and three lines of text.
+        auto* grid = new ui::TileGridLayout(300, 0.86, 16, gridHost);
         grid->setContentsMargins(0, 0, 0, 0);
         for (const db::Product* p : products) {
             const std::optional<QString> description =
