@@ -20,10 +20,9 @@ namespace qv::test {
 
 class CustomerTestEnv {
 public:
-    CustomerTestEnv()
-        : sharedDb(database.db.get(), [](db::AppDatabase*) {}),
-          container({databaseProvider.overrideWithValue(sharedDb), secureStoreProvider.overrideWithValue(secrets),
-                     socialSignInProvider.overrideWithValue(social)}) {}
+    // `extra`: further providers a test replaces (a URL launcher, for instance).
+    explicit CustomerTestEnv(std::vector<ProviderOverride> extra = {})
+        : sharedDb(database.db.get(), [](db::AppDatabase*) {}), container(overrides(std::move(extra))) {}
 
     db::SettingsStore& settings() { return container.read(settingsProvider); }
     void set(const char* key, const QString& value) { await(settings().write(QString::fromLatin1(key), value)); }
@@ -51,6 +50,15 @@ public:
         return v ? *v : std::nullopt;
     }
 
+private:
+    std::vector<ProviderOverride> overrides(std::vector<ProviderOverride> extra) {
+        extra.push_back(databaseProvider.overrideWithValue(sharedDb));
+        extra.push_back(secureStoreProvider.overrideWithValue(secrets));
+        extra.push_back(socialSignInProvider.overrideWithValue(social));
+        return extra;
+    }
+
+public:
     CustomerServer server;
     TestDatabase database;
     std::shared_ptr<db::AppDatabase> sharedDb;

@@ -135,7 +135,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(Container& container, const std::opti
     restaurant->addStretch();
     connect(_gotIt, &QPushButton::clicked, this, [this] { finish(); });
     connect(_whatsApp, &QPushButton::clicked, this, [this] {
-        const auto* menu = _container.read(customerMenuProvider).valueOrNull();
+        const AsyncValue<CustomerMenu> loaded = _container.read(customerMenuProvider);
+        const CustomerMenu* menu = loaded.valueOrNull();
         if (!menu || !menu->whatsapp) return;
         const QString text = QStringLiteral("Hola, olvidé la contraseña de mi cuenta (%1). ¿Me pueden dar una nueva?")
                                  .arg(_login->text().trimmed());

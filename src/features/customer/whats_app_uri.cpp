@@ -1,6 +1,10 @@
 #include "features/customer/whats_app_uri.h"
 
 namespace qv::customer {
+namespace {
+// What a URI component keeps unescaped besides letters, digits and "-_.~".
+const QByteArray kComponentSafe = QByteArrayLiteral("!*'()");
+}  // namespace
 
 QUrl whatsAppUri(const QString& phone, const QString& message) {
     QString digits;
@@ -9,7 +13,7 @@ QUrl whatsAppUri(const QString& phone, const QString& message) {
     }
     if (digits.size() == 8) digits.prepend(QStringLiteral("504"));
     return QUrl(QStringLiteral("https://wa.me/%1?text=%2")
-                    .arg(digits, QString::fromLatin1(QUrl::toPercentEncoding(message))),
+                    .arg(digits, QString::fromLatin1(QUrl::toPercentEncoding(message, kComponentSafe))),
                 QUrl::StrictMode);
 }
 

@@ -9,6 +9,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/theme/theme_controller.h"
+#include "ui/url_launcher.h"
 
 #include <QDir>
 #include <QTest>
@@ -17,6 +18,16 @@
 #include <functional>
 
 namespace qv::test {
+
+// Records the links a screen opens instead of opening them.
+class RecordingUrlLauncher : public ui::UrlLauncher {
+public:
+    bool open(const QUrl& url) override {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
 
 class CustomerScreenTest : public ::testing::Test {
 protected:
@@ -55,7 +66,8 @@ protected:
         controller->setBrightness(Brightness::Light);
     }
 
-    CustomerTestEnv env;
+    std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
+    CustomerTestEnv env{{ui::urlLauncherProvider.overrideWithValue(launcher)}};
     QWidget window;
     ui::Navigator* nav = nullptr;
     ui::MessageBar* bar = nullptr;
