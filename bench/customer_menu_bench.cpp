@@ -1,5 +1,5 @@
-// The customer menu of a branch with 500 dishes (pictures shipped with the application): from the
-// server's menu answer (JSON text) to the first full frame of the real menu screen, and switching
+// The customer menu of a branch with 500 dishes whose pictures come from a local picture server:
+// from the server's menu answer (JSON text) to the first full frame of the real menu screen, and switching
 // category (the grid rebuilt and drawn again). Baseline in the same run: the same JSON parsed and
 // 500 plain label tiles laid out and drawn directly. Goals: first frame under 300 ms, a switch
 // under 16 ms.
@@ -11,6 +11,9 @@
 #include "ui/theme/theme_controller.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -30,8 +33,23 @@ QApplication* app() {
     return a;
 }
 
+// Serves the application's dish pictures at http://127.0.0.1:<port>/img/<name>.
+quint16 pictureServer() {
+    static quint16 port = [] {
+        auto* server = new QHttpServer;
+        server->route("/img/<arg>", [](const QString& name) {
+            QFile file(QStringLiteral(":/assets/dishes/") + name);
+            file.open(QIODevice::ReadOnly);
+            return QHttpServerResponse("image/png", file.readAll());
+        });
+        return server->listen(QHostAddress::LocalHost, 0);
+    }();
+    return port;
+}
+
 const QByteArray& menuAnswer() {
     static const QByteArray text = [] {
+        const std::string base = "http://127.0.0.1:" + std::to_string(pictureServer()) + "/img/";
         Json j = Json::object();
         j["branch"] = {{"name", "Centro"}, {"code", "CEN"}};
         j["categories"] = Json::array();
@@ -46,7 +64,7 @@ const QByteArray& menuAnswer() {
                                      {"tax_rate_percent", 15},
                                      {"price_includes_tax", true},
                                      {"description", "Con tajadas, encurtido y la salsa de la casa."},
-                                     {"image_url", std::string("asset:assets/dishes/") + pictures[p % 8] + ".jpg"},
+                                     {"image_url", base + pictures[p % 8] + ".jpg"},
                                      {"available", p % 25 != 0}});
         }
         j["open_now"] = true;

@@ -1,5 +1,6 @@
 #include "features/customer/customer_dish_card.h"
 
+#include "features/customer/filled_icon_button.h"
 #include "features/customer/pill.h"
 #include "features/orders/money.h"
 #include "ui/images/dish_image.h"
@@ -68,15 +69,11 @@ CustomerDishCard::CustomerDishCard(const db::Product& product, const std::option
     _price->setWeight(700);
     _price->setColorRole(ColorRole::Primary);
     bottom->addWidget(_price, 1);
-    _add = new ui::IconButton(available ? QStringLiteral("add") : QStringLiteral("block"),
-                              available ? QStringLiteral("Agregar %1").arg(product.name)
-                                        : QStringLiteral("%1 agotado").arg(product.name));
+    _add = new FilledIconButton(available ? QStringLiteral("add") : QStringLiteral("block"),
+                                available ? QStringLiteral("Agregar %1").arg(product.name)
+                                          : QStringLiteral("%1 agotado").arg(product.name));
     _add->setEnabled(available);
     _add->setFixedSize(40, 40);
-    const auto& colors = ThemeController::current().colors;
-    _add->setIconColor(colors.onPrimary);
-    _add->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; border: none; }")
-                            .arg((available ? colors.primary : colors.outline).name()));
     bottom->addWidget(_add);
     info->addLayout(bottom);
     column->addLayout(info, 1);

@@ -29,12 +29,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::customer {
 namespace {
+
+// Cards built before the first frame, and per later turn of the event loop.
+constexpr int kFirstCards = 24;
+constexpr int kLaterCards = 48;
 
 QWidget* centred(QWidget* w) {
     auto* host = new QWidget;
@@ -251,6 +257,9 @@ void CustomerHomeScreen::_buildMenu() {
 
 void CustomerHomeScreen::_buildSections() {
     const CustomerMenu& menu = *_menu;
+    ++_buildGeneration;
+    _cardsScheduled = false;
+    _sectionList.clear();
     delete _sections->layout();
     qDeleteAll(_sections->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* column = new QVBoxLayout(_sections);
@@ -258,32 +267,71 @@ void CustomerHomeScreen::_buildSections() {
     column->setSpacing(12);
     for (int ci = 0; ci < menu.categories.size(); ++ci) {
         const db::Category& category = menu.categories[ci];
-        if (_selected && *_selected != category.id) continue;
         QList<const db::Product*> products;
         for (const db::Product& p : menu.products) {
             if (p.categoryId == category.id) products.append(&p);
         }
         if (products.isEmpty()) continue;
-        if (!_selected) {
-            auto* title = new ui::Text(category.name, TextRole::TitleLarge);
-            title->setWeight(700);
-            title->setObjectName(QStringLiteral("sectionTitle"));
-            column->addWidget(title);
-        }
+        auto* title = new ui::Text(category.name, TextRole::TitleLarge);
+        title->setWeight(700);
+        title->setObjectName(QStringLiteral("sectionTitle"));
+        column->addWidget(title);
         auto* gridHost = new QWidget;
         // Tiles at most 300 wide; tall enough for the 160 picture and three lines of text.
         auto* grid = new ui::TileGridLayout(300, 0.86, 16, gridHost);
         grid->setContentsMargins(0, 0, 0, 0);
-        for (const db::Product* p : products) {
+        column->addWidget(gridHost);
+        _sectionList.append(Section{category.id, ci, title, gridHost, products});
+    }
+    _applySelection();
+    _buildCards(kFirstCards);
+    _scheduleCards();
+}
+
+void CustomerHomeScreen::_buildCards(int count) {
+    const CustomerMenu& menu = *_menu;
+    auto buildFrom = [&](Section& section) {
+        auto* grid = static_cast<ui::TileGridLayout*>(section.grid->layout());
+        while (count > 0 && !section.waiting.isEmpty()) {
+            const db::Product* p = section.waiting.takeFirst();
             const std::optional<QString> description =
                 menu.descriptions.contains(p->id) ? std::optional<QString>(menu.descriptions.value(p->id)) : std::nullopt;
             const std::optional<QString> image =
                 menu.imageUrls.contains(p->id) ? std::optional<QString>(menu.imageUrls.value(p->id)) : std::nullopt;
-            auto* card = new CustomerDishCard(*p, description, image, ci, menu.hasGroups(p->id), menu.isAvailable(p->id));
+            auto* card = new CustomerDishCard(*p, description, image, section.categoryIndex, menu.hasGroups(p->id),
+                                              menu.isAvailable(p->id));
             connect(card, &CustomerDishCard::addRequested, this, [this](const db::Product& product) { detach(add(product)); });
             grid->addWidget(card);
+            --count;
         }
-        column->addWidget(gridHost);
+    };
+    // What is on screen first: the selected category, else the sections in order.
+    for (Section& section : _sectionList) {
+        if (!_selected || section.categoryId == *_selected) buildFrom(section);
+    }
+    for (Section& section : _sectionList) buildFrom(section);
+}
+
+void CustomerHomeScreen::_scheduleCards() {
+    if (_cardsScheduled) return;
+    const bool waiting = std::any_of(_sectionList.begin(), _sectionList.end(),
+                                     [](const Section& s) { return !s.waiting.isEmpty(); });
+    if (!waiting) return;
+    _cardsScheduled = true;
+    const quint64 generation = _buildGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != _buildGeneration) return;
+        _cardsScheduled = false;
+        _buildCards(kLaterCards);
+        _scheduleCards();
+    });
+}
+
+void CustomerHomeScreen::_applySelection() {
+    for (const Section& section : _sectionList) {
+        const bool shown = !_selected || section.categoryId == *_selected;
+        section.grid->setVisible(shown);
+        section.title->setVisible(shown && !_selected);
     }
 }
 
@@ -295,18 +343,26 @@ void CustomerHomeScreen::selectCategory(std::optional<qint64> categoryId) {
         const std::optional<qint64> id = i == 0 ? std::nullopt : std::optional<qint64>(menu.categories[i - 1].id);
         _chips[i]->setSelected(id == _selected);
     }
-    _buildSections();
+    _applySelection();
+    _buildCards(kFirstCards);
+    _scheduleCards();
     if (_scroll) _scroll->verticalScrollBar()->setValue(0);
 }
 
 QList<CustomerDishCard*> CustomerHomeScreen::dishCards() const {
-    return _sections ? _sections->findChildren<CustomerDishCard*>() : QList<CustomerDishCard*>();
+    QList<CustomerDishCard*> out;
+    for (const Section& section : _sectionList) {
+        if (!section.grid->isVisibleTo(_sections)) continue;
+        out += section.grid->findChildren<CustomerDishCard*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    return out;
 }
 
 QStringList CustomerHomeScreen::sectionTitles() const {
     QStringList out;
-    if (!_sections) return out;
-    for (auto* t : _sections->findChildren<ui::Text*>(QStringLiteral("sectionTitle"))) out << t->text();
+    for (const Section& section : _sectionList) {
+        if (section.title->isVisibleTo(_sections)) out << static_cast<ui::Text*>(section.title)->text();
+    }
     return out;
 }
 

@@ -64,6 +64,11 @@ private:
     void _showMenuState(const AsyncValue<CustomerMenu>& value);
     void _buildMenu();
     void _buildSections();
+    // Adds up to `count` waiting dish cards (the selected category's first); the rest follow on
+    // later turns of the event loop, so the first frame does not wait for every dish.
+    void _buildCards(int count);
+    void _scheduleCards();
+    void _applySelection();
     void _showCart(const QList<CartLine>& lines);
     void _placeCartBar();
     void _applyMargins();
@@ -91,6 +96,16 @@ private:
     QWidget* _categoryBar = nullptr;
     QList<ui::Chip*> _chips;
     QWidget* _sections = nullptr;
+    struct Section {
+        qint64 categoryId;
+        int categoryIndex;
+        QWidget* title;
+        QWidget* grid;
+        QList<const db::Product*> waiting;  // cards not built yet, in menu order
+    };
+    QList<Section> _sectionList;
+    quint64 _buildGeneration = 0;
+    bool _cardsScheduled = false;
     QWidget* _bottomSpace = nullptr;
     CustomerCartBar* _cartBar;
     ui::IconButton* _accountButton = nullptr;

@@ -199,6 +199,26 @@ TEST_F(CustomerMenuTest, AddingDishesFillsTheCartBar) {
     EXPECT_EQ(home->cartBar()->label(), QStringLiteral("Ver pedido (4) · L 480.00"));
 }
 
+TEST_F(CustomerMenuTest, LargeMenuBuildsEveryDishAfterTheFirstFrame) {
+    Json menu = CustomerServer::sampleMenu();
+    menu["products"] = Json::array();
+    for (int p = 1; p <= 90; ++p) {
+        menu["products"].push_back(Json{{"id", p}, {"category_id", 1 + p % 3}, {"name", "Platillo " + std::to_string(p)},
+                                        {"price_cents", 100 * p}, {"tax_rate_percent", 15}});
+    }
+    env.server.on("GET", "menu", ScriptedResponse::json(menu));
+    auto* home = open();
+    ASSERT_EQ(home->shown(), CustomerHomeScreen::Shown::Menu);
+    EXPECT_LT(home->dishCards().size(), 90);
+    ASSERT_TRUE(waitFor([&] { return home->dishCards().size() == 90; }));
+    QStringList firstNames;
+    for (auto* c : home->dishCards()) firstNames << c->product().name;
+    EXPECT_EQ(firstNames.first(), QStringLiteral("Platillo 3"));  // menu order within the first category
+    home->selectCategory(3);
+    EXPECT_EQ(home->dishCards().size(), 30);
+    for (auto* c : home->dishCards()) EXPECT_EQ(c->product().categoryId, 3);
+}
+
 TEST_F(CustomerMenuTest, MenuScreenshots) {
     Json menu = CustomerServer::sampleMenu();
     menu["products"][0]["image_url"] = "asset:assets/dishes/ent-01.jpg";
