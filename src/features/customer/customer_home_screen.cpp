@@ -5,6 +5,8 @@
 #include "core/data/remote/api_exception.h"
 #include "features/customer/customer_account_screen.h"
 #include "features/customer/customer_cart_bar.h"
+#include "features/customer/customer_checkout_screen.h"
+#include "features/customer/order_tracking_screen.h"
 #include "features/customer/customer_dish_card.h"
 #include "features/customer/customer_setup_form.h"
 #include "features/customer/pill.h"
@@ -68,6 +70,12 @@ QScrollArea* plainScroll(QWidget* content, Qt::ScrollBarPolicy horizontal, Qt::S
 
 CustomerHomeScreen::CustomerHomeScreen(Container& container, CustomerConfig config, QWidget* parent)
     : ui::Page(QStringLiteral("Menú"), parent), _container(container), _config(std::move(config)) {
+    _trackButton = addIconAction(QStringLiteral("receipt_long"), QStringLiteral("Ver mi pedido"), [this] {
+        if (!_lastOrderId) return;
+        detach(ui::Navigator::of(this)->push(
+            new OrderTrackingScreen(_container, *_lastOrderId, std::nullopt, std::chrono::seconds(8))));
+    });
+    _trackButton->hide();
     if (!_config.tableMode()) {
         _accountButton = addIconAction(QStringLiteral("person"), QStringLiteral("Mi cuenta, pedidos y puntos"), [this] {
             detach(ui::Navigator::of(this)->push(new CustomerAccountScreen(_container, _config)));
@@ -100,12 +108,17 @@ CustomerHomeScreen::CustomerHomeScreen(Container& container, CustomerConfig conf
 
     _cartBar = new CustomerCartBar(this);
     _cartBar->hide();
-    connect(_cartBar, &CustomerCartBar::tapped, this, [] {
-        // The checkout screen comes with the ordering part of the customer module.
+    connect(_cartBar, &CustomerCartBar::tapped, this, [this] {
+        detach(ui::Navigator::of(this)->push(new CustomerCheckoutScreen(_container, _config)));
     });
 
     container.watch(customerMenuProvider, this, [this](const AsyncValue<CustomerMenu>& v) { _showMenuState(v); });
     container.watch(cartProvider, this, [this](const QList<CartLine>& lines) { _showCart(lines); });
+    container.watch(lastOrderIdProvider, this, [this](const AsyncValue<std::optional<QString>>& id) {
+        const auto* value = id.valueOrNull();
+        _lastOrderId = value ? *value : std::nullopt;
+        _trackButton->setVisible(_lastOrderId.has_value());
+    });
 }
 
 QString CustomerHomeScreen::failureText() const { return _failedText->text(); }

@@ -51,6 +51,7 @@ public:
     CustomerCartBar* cartBar() const { return _cartBar; }
     ui::IconButton* accountButton() const { return _accountButton; }
     ui::IconButton* setupButton() const { return _setupButton; }
+    ui::IconButton* trackButton() const { return _trackButton; }
     std::optional<qint64> selectedCategory() const { return _selected; }
     void selectCategory(std::optional<qint64> categoryId);
 
@@ -110,6 +111,8 @@ private:
     CustomerCartBar* _cartBar;
     ui::IconButton* _accountButton = nullptr;
     ui::IconButton* _setupButton = nullptr;
+    ui::IconButton* _trackButton = nullptr;
+    std::optional<QString> _lastOrderId;
 };
 
 }  // namespace qv::customer

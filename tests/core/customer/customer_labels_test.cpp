@@ -127,3 +127,65 @@ TEST(CustomerOrderText, ReorderKeepsWhatTodaysMenuAllows) {
 }
 
 }  // namespace
+
+#include "core/customer/order_progress.h"
+
+namespace {
+
+CustomerOrder trackedOrder(const QString& status, const QString& channel, const QStringList& lines,
+                           std::optional<QString> delivery = std::nullopt) {
+    CustomerOrder o = orderWith(status, channel, lines);
+    if (delivery) o.delivery = CustomerDelivery{*delivery, 0, QString(), std::nullopt};
+    return o;
+}
+
+TEST(OrderProgress, StepsAndCurrentStepAsATable) {
+    struct Case {
+        const char* name;
+        CustomerOrder order;
+        int steps;
+        QString current;
+        bool cancelled;
+    };
+    const std::vector<Case> cases = {
+        {"table all ready", trackedOrder("abierto", "mesa", {"listo", "listo"}), 4, "Listo", false},
+        {"table all served", trackedOrder("abierto", "mesa", {"entregado"}), 4, "Entregado", false},
+        {"takeaway cooking", trackedOrder("abierto", "llevar", {"pendiente", "en_preparacion"}), 4, "En cocina", false},
+        {"delivery served lines", trackedOrder("abierto", "domicilio", {"entregado"}, QStringLiteral("pendiente")), 5,
+         "Listo", false},
+        {"delivery on its way", trackedOrder("abierto", "domicilio", {"entregado"}, QStringLiteral("en_camino")), 5,
+         "En camino", false},
+        {"delivery delivered", trackedOrder("abierto", "domicilio", {"listo"}, QStringLiteral("entregado")), 5,
+         "Entregado", false},
+        {"all lines cancelled", trackedOrder("abierto", "mesa", {"anulado", "anulado"}), 4, "Recibido", false},
+        {"cancelled line does not hold back", trackedOrder("abierto", "mesa", {"anulado", "listo"}), 4, "Listo", false},
+        {"paid", trackedOrder("pagado", "mesa", {"pendiente"}), 4, "Entregado", false},
+        {"cancelled order", trackedOrder("anulado", "mesa", {"pendiente"}), 4, "Recibido", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrderProgress p = orderProgress(c.order);
+        EXPECT_EQ(p.steps.size(), c.steps);
+        EXPECT_EQ(p.steps[p.current].title, c.current);
+        EXPECT_EQ(p.cancelled, c.cancelled);
+    }
+    EXPECT_EQ(orderProgress(trackedOrder("abierto", "llevar", {})).steps[2].title, QStringLiteral("Listo para recoger"));
+    EXPECT_EQ(orderProgress(trackedOrder("abierto", "mesa", {})).steps[3].caption,
+              QStringLiteral("Todo servido. ¡Buen provecho!"));
+}
+
+TEST(OrderProgress, DeliveryLabels) {
+    const std::vector<std::tuple<const char*, std::optional<QString>, const char*>> cases = {
+        {"asignado", QStringLiteral("Carlos"), "Carlos llevará tu pedido"},
+        {"en_camino", std::nullopt, "El repartidor va en camino"},
+        {"entregado", QStringLiteral("Carlos"), "Pedido entregado"},
+        {"fallido", std::nullopt, "No pudimos entregarlo. Escríbenos por el chat."},
+        {"pendiente", std::nullopt, "Saldrá en cuanto esté listo"},
+    };
+    for (const auto& [status, driver, label] : cases) {
+        EXPECT_EQ(customerDeliveryLabel(CustomerDelivery{QString::fromUtf8(status), 0, QString(), driver}),
+                  QString::fromUtf8(label));
+    }
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 // navigator with the application's message bar, and light/dark screenshots.
 
 #include "core/async/detach.h"
+#include "core/providers/shell_providers.h"
 #include "support/customer_test_env.h"
+#include "support/fake_location_service.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
@@ -67,7 +69,9 @@ protected:
     }
 
     std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
-    CustomerTestEnv env{{ui::urlLauncherProvider.overrideWithValue(launcher)}};
+    std::shared_ptr<FakeLocationService> location = std::make_shared<FakeLocationService>();
+    CustomerTestEnv env{{ui::urlLauncherProvider.overrideWithValue(launcher),
+                         locationServiceProvider.overrideWithValue(location)}};
     QWidget window;
     ui::Navigator* nav = nullptr;
     ui::MessageBar* bar = nullptr;
