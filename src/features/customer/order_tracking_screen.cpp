@@ -173,7 +173,7 @@ void OrderTrackingScreen::_show() {
         }
         r->addLayout(texts, 1);
         auto* chip = new ui::Chip(customerItemStatus(item.status), ui::Chip::Kind::Action);
-        chip->setEnabled(false);
+        chip->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(chip, 0, Qt::AlignTop);
         linesLayout->addLayout(r);
     }
