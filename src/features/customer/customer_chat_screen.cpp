@@ -56,7 +56,7 @@ private:
             setTextCursor(cursor);
         }
         const int lines = std::clamp(static_cast<int>(document()->size().height()), 1, 4);
-        setFixedHeight(fontMetrics().lineSpacing() * lines + 18);
+        setFixedHeight(std::max(48, fontMetrics().lineSpacing() * lines + 30));
     }
     std::function<void()> _submit;
 };
