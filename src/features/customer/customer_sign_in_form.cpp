@@ -4,6 +4,7 @@
 #include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
 #include "features/customer/forgot_password_screen.h"
+#include "features/customer/gift_card_balance_sheet.h"
 #include "features/customer/new_password_screen.h"
 #include "features/customer/password_field.h"
 #include "features/customer/social_sign_in_buttons.h"
@@ -84,6 +85,10 @@ CustomerSignInForm::CustomerSignInForm(Container& container, QWidget* parent) : 
     benefits->setWordWrap(true);
     benefits->setColorRole(ColorRole::OnSurfaceVariant);
     column->addWidget(benefits);
+    auto* giftCard = new ui::Button(QStringLiteral("card_giftcard"), QStringLiteral("Consultar saldo de tarjeta de regalo"),
+                                    ui::Button::Variant::Text);
+    connect(giftCard, &QPushButton::clicked, this, [this] { detach(showGiftCardSheet(_container, this)); });
+    column->addWidget(giftCard, 0, Qt::AlignHCenter);
 
     connect(_mode, &ui::SegmentedButton::currentChanged, this, [this](int index) { setCreateMode(index == 1); });
     connect(_submit, &QPushButton::clicked, this, [this] {
