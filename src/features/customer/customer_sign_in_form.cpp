@@ -147,6 +147,7 @@ QCoro::Task<void> CustomerSignInForm::submit() {
     QPointer<ui::Navigator> navigator = ui::Navigator::of(this);
     Container& container = _container;
     CustomerAccountNotifier& account = container.notifier(customerAccountProvider);
+    std::exception_ptr unexpected;
     try {
         if (_create) {
             const QString password = co_await account.registerCustomer(_name->text(), _phone->text(), email);
@@ -159,10 +160,14 @@ QCoro::Task<void> CustomerSignInForm::submit() {
         }
     } catch (const ApiException& e) {
         if (shown) _setError(e.message());
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _busy = false;
     _refresh();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 }  // namespace qv::customer

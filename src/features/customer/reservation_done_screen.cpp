@@ -151,6 +151,7 @@ QCoro::Task<void> ReservationDoneScreen::cancel() {
     _show();
     Container& container = _container;
     CustomerApi& api = container.read(customerApiProvider);
+    std::exception_ptr unexpected;
     try {
         CustomerReservation updated = co_await api.cancelReservation(_reservation.code, _phone);
         container.invalidate(customerReservationsProvider);
@@ -159,10 +160,14 @@ QCoro::Task<void> ReservationDoneScreen::cancel() {
         if (shown) {
             if (auto* bar = ui::MessageBar::of(this)) bar->showMessage(ui::Message{e.message()});
         }
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _cancelling = false;
     _show();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 }  // namespace qv::customer

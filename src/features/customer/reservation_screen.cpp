@@ -305,6 +305,7 @@ QCoro::Task<void> ReservationScreen::loadSlots() {
     _showSlots();
     ui::StillShown shown(this);
     CustomerApi& api = _container.read(customerApiProvider);
+    std::exception_ptr unexpected;
     try {
         const ReservationAvailability a = co_await api.reservationAvailability(_config.branchCode, ymd(_day), _party);
         // An older answer never overwrites a newer one.
@@ -317,10 +318,16 @@ QCoro::Task<void> ReservationScreen::loadSlots() {
         if (!shown || number != _requests) co_return;
         _slots = QList<QString>();
         _slotsError = e.message();
+    } catch (...) {
+        // Not ours to handle, but the spinner must not stay.
+        if (!shown || number != _requests) co_return;
+        _slots = QList<QString>();
+        unexpected = std::current_exception();
     }
     _showParty();
     _showSlots();
     _showForm();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 QCoro::Task<void> ReservationScreen::submit() {
@@ -364,6 +371,7 @@ QCoro::Task<void> ReservationScreen::submit() {
     const std::optional<QString> occasion = _occasion;
     CustomerApi& api = container.read(customerApiProvider);
     bool failed = false;
+    std::exception_ptr unexpected;
     try {
         CustomerReservation made = co_await api.reserve(request);
         container.invalidate(customerReservationsProvider);
@@ -375,12 +383,16 @@ QCoro::Task<void> ReservationScreen::submit() {
     } catch (const ApiException& e) {
         if (shown) _formError = e.message();
         failed = true;
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _submitting = false;
     _showForm();
     // The time may have been taken meanwhile.
     if (failed) co_await loadSlots();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 }  // namespace qv::customer

@@ -346,3 +346,32 @@ TEST_F(CustomerAccountTest, SignInAndNewPasswordScreenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// An answer that does not read leaves the form usable and stores nothing.
+TEST_F(CustomerAccountTest, MalformedAnswersLeaveTheFormsUsable) {
+    QList<QString> reported;
+    setDetachedErrorHandler([&](std::exception_ptr) { reported.append(QStringLiteral("error")); });
+    auto* f = form(open());
+    const std::vector<ScriptedResponse> answers = {
+        ScriptedResponse::json(Json{{"token", "t"}}),                        // no customer
+        ScriptedResponse::raw(200, "<html>hola</html>", "text/html"),          // a web page
+        ScriptedResponse::json(Json{{"token", 5}, {"customer", {{"name", "x"}}}}),  // a token of the wrong type
+    };
+    for (const auto& answer : answers) {
+        env.server.once("POST", "login", answer);
+        f->loginField()->setText(QStringLiteral("ana"));
+        f->passwordField()->setText(QStringLiteral("clave-123"));
+        const int before = reported.size();
+        QTest::mouseClick(f->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return reported.size() == before + 1; }));
+        EXPECT_TRUE(f->submitButton()->isEnabled());
+        EXPECT_EQ(f->submitButton()->text(), QStringLiteral("Entrar"));
+    }
+    EXPECT_FALSE(env.secrets->contains(k(keys::secureCustomerToken)));
+    EXPECT_FALSE(env.get(keys::customerProfile).has_value());
+    setDetachedErrorHandler({});
+}
+
+}  // namespace
