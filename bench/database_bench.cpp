@@ -138,6 +138,45 @@ void BM_TransactionRaw(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// The journal choice: one three-row transaction through raw sqlite3 with the rollback journal
+// (SQLite's default, synchronous FULL) against write-ahead logging with synchronous FULL. Both
+// keep every committed transaction across a power loss. Run on a disk (not /dev/shm) to see the
+// syncs.
+void BM_CommitJournal(benchmark::State& state) {
+    app();
+    const bool wal = state.range(0) == 1;
+    QTemporaryDir dir(benchFolder());
+    {
+        AppDatabase schema(DatabasePaths{dir.path(), dir.path()});
+        run(schema.count(schema.orders()));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open((dir.path() + "/quenvira.sqlite").toUtf8().constData(), &db);
+    exec(db, wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
+    exec(db, "PRAGMA synchronous = FULL");
+    sqlite3_stmt* x = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO outbox_ops (op_id, type, aggregate_id, payload, created_at) VALUES (?, ?, ?, ?, ?)",
+                       -1, &x, nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        exec(db, "BEGIN");
+        for (int k = 0; k < 3; ++k) {
+            const QByteArray id = "op" + QByteArray::number(++i);
+            sqlite3_bind_text(x, 1, id.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(x, 2, "order.open", -1, SQLITE_STATIC);
+            sqlite3_bind_text(x, 3, "o", -1, SQLITE_STATIC);
+            sqlite3_bind_text(x, 4, "{}", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(x, 5, i);
+            sqlite3_step(x);
+            sqlite3_reset(x);
+        }
+        exec(db, "COMMIT");
+    }
+    state.SetLabel(wal ? "WAL, synchronous FULL" : "rollback journal, synchronous FULL");
+    sqlite3_finalize(x);
+    sqlite3_close(db);
+}
+
 // A watched select of 200 rows: the time from an insert to the re-run result arriving.
 void BM_WatchedSelect200(benchmark::State& state) {
     app();
@@ -175,4 +214,5 @@ BENCHMARK(BM_TransactionOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyJob)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransactionRaw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchedSelect200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommitJournal)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_MAIN();

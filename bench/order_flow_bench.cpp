@@ -1,9 +1,14 @@
 // A waiter's main road on a busy day's file: open an order, add five items, send them to the
 // kitchen. Measured through OrderRepository and, as a baseline, through the same statements on
 // raw sqlite3 against a copy of the same file. Prints the ratio at the end.
+//
+// The Watched pair runs the same flow while a terminal's standing watchers are open (pending
+// count, kitchen tickets, open orders, table map) on files of 2,000, 20,000 and 200,000 lines;
+// its raw baseline re-runs the same reads after every transaction that touches their tables.
 
 #include "core/data/local/app_database.h"
 #include "core/data/local/query.h"
+#include "core/data/repositories/kitchen_repository.h"
 #include "core/data/repositories/order_repository.h"
 #include "core/domain/op_types.h"
 #include "core/domain/payload_time.h"
@@ -31,7 +36,6 @@ using namespace qv::db;
 
 namespace {
 
-constexpr int busyOrders = 2000;
 constexpr int linesPerOrder = 10;
 constexpr int tableCount = 50;
 constexpr int productCount = 40;
@@ -41,18 +45,24 @@ struct Files {
     QTemporaryDir dir{qEnvironmentVariableIsEmpty("QV_BENCH_DIR")
                           ? QDir::tempPath() + "/qv-bench-XXXXXX"
                           : qEnvironmentVariable("QV_BENCH_DIR") + "/qv-bench-XXXXXX"};
-    QString repoDocs() const { return dir.path() + "/repo"; }
-    QString rawFile() const { return dir.path() + "/raw/quenvira.sqlite"; }
+    QString repoDocs(int lines) const { return dir.path() + QStringLiteral("/repo%1").arg(lines); }
+    QString rawFile(int lines) const { return dir.path() + QStringLiteral("/raw%1/quenvira.sqlite").arg(lines); }
+    QString tmp() const { return dir.path() + "/tmp"; }
 };
 
 Files* files = nullptr;
+constexpr int standardLines = 20000;
 
-// Builds the day's file once through the database object, then copies it for the raw baseline.
-void buildBusyDay() {
-    files = new Files;
+// Builds a day's file of `lines` delivered lines (and as many settled outbox rows) through the
+// database object, then copies it for the raw baseline; once per size, when a benchmark first
+// needs it (outside the timed loop).
+void buildBusyDay(int lines) {
+    if (!files) files = new Files;
+    if (QFile::exists(files->rawFile(lines))) return;
+    const int busyOrders = lines / linesPerOrder;
     {
-        AppDatabase db({files->repoDocs(), files->dir.path() + "/tmp"});
-        QCoro::waitFor(db.transaction([](Tx& tx) {
+        AppDatabase db({files->repoDocs(lines), files->tmp()});
+        QCoro::waitFor(db.transaction([busyOrders](Tx& tx) {
             const auto& d = tx.db();
             tx.insert(d.categories(), CategoriesCompanion::insert({.name = "Platos"}));
             tx.insert(d.kitchenStations(), KitchenStationsCompanion{.id = qint64(1), .name = QString("Parrilla")});
@@ -79,7 +89,7 @@ void buildBusyDay() {
             const QDateTime start = QDateTime::currentDateTime().addSecs(-12 * 3600);
             for (int o = 0; o < busyOrders; ++o) {
                 const QString orderId = Ulid::generate();
-                const QDateTime opened = start.addSecs(o * 20);
+                const QDateTime opened = start.addSecs(o * 2);
                 auto order = OrdersCompanion::insert({.id = orderId,
                                                       .number = QString("C1-%1").arg(o + 1, 6, 10, QLatin1Char('0')),
                                                       .channel = orderChannel::mesa,
@@ -99,25 +109,21 @@ void buildBusyDay() {
                     line.status = lineStatus::entregado;
                     line.sentAt = std::optional<QDateTime>(opened);
                     tx.insert(d.orderItems(), line);
+                    auto op = OutboxOpsCompanion::insert({.opId = Ulid::generate(),
+                                                          .type = opType::orderAddItems,
+                                                          .aggregateId = orderId,
+                                                          .payload = QString("{}"),
+                                                          .createdAt = opened});
+                    op.status = outboxStatus::rechazada;
+                    tx.insert(d.outboxOps(), op);
                 }
             }
             return 0;
         }));
         db.close();
     }
-    // QV_BENCH_INDEXES=1 adds indexes on the line and modifier references to both files, to see
-    // what the schema would gain from them.
-    if (qEnvironmentVariableIntValue("QV_BENCH_INDEXES") == 1) {
-        sqlite3* db = nullptr;
-        sqlite3_open((files->repoDocs() + "/quenvira.sqlite").toUtf8().constData(), &db);
-        sqlite3_exec(db,
-                     "CREATE INDEX IF NOT EXISTS bench_items_order ON order_items (order_id);"
-                     "CREATE INDEX IF NOT EXISTS bench_mods_item ON order_item_modifiers (order_item_id);",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
-    QDir().mkpath(QFileInfo(files->rawFile()).absolutePath());
-    if (!QFile::copy(files->repoDocs() + "/quenvira.sqlite", files->rawFile()))
+    QDir().mkpath(QFileInfo(files->rawFile(lines)).absolutePath());
+    if (!QFile::copy(files->repoDocs(lines) + "/quenvira.sqlite", files->rawFile(lines)))
         throw std::runtime_error("cannot copy the day's file");
 }
 
@@ -133,7 +139,8 @@ struct CallTimes {
 };
 
 void BM_OrderRepository(benchmark::State& state) {
-    AppDatabase db({files->repoDocs(), files->dir.path() + "/tmp"});
+    buildBusyDay(standardLines);
+    AppDatabase db({files->repoDocs(standardLines), files->tmp()});
     const OrderRepository repo(db);
     qint64 n = 0;
     CallTimes times;
@@ -356,7 +363,8 @@ int rawSend(Raw& raw, const QString& orderId) {
 }
 
 void BM_RawSqlite(benchmark::State& state) {
-    Raw raw(files->rawFile());
+    buildBusyDay(standardLines);
+    Raw raw(files->rawFile(standardLines));
     qint64 n = 0;
     CallTimes times;
     for (auto _ : state) {
@@ -380,24 +388,154 @@ void BM_RawSqlite(benchmark::State& state) {
 
 // The fixed cost of one trip to the database worker and back, for reading the numbers above.
 void BM_EmptyTransaction(benchmark::State& state) {
-    AppDatabase db({files->repoDocs(), files->dir.path() + "/tmp"});
+    buildBusyDay(standardLines);
+    AppDatabase db({files->repoDocs(standardLines), files->tmp()});
     for (auto _ : state) QCoro::waitFor(db.transaction([](Tx&) { return 0; }));
     db.close();
 }
 
+// ---- the same flow with a terminal's standing watchers open ----
+
+// Puts the flow's order out of the way (delivered and paid, table free) without waking anyone,
+// so every iteration meets the same kitchen and the same open orders.
+const char* const settleSql[] = {
+    "UPDATE order_items SET status = 'entregado' WHERE order_id = ?",
+    "UPDATE orders SET status = 'pagado' WHERE id = ?",
+    "UPDATE dining_tables SET status = 'libre', current_order_id = NULL WHERE current_order_id = ?",
+};
+
+// Returns once every watcher re-run queued so far has run and delivered its result: the probe
+// queues behind them on the worker, and its answer arrives after theirs.
+void drain(const AppDatabase& db) { QCoro::waitFor(db.customSelect(QStringLiteral("SELECT 1"))); }
+
+void BM_WaiterFlowWatched(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    buildBusyDay(lines);
+    AppDatabase db({files->repoDocs(lines), files->tmp()});
+    const OrderRepository repo(db);
+    const KitchenRepository kitchen(db);
+    const auto& o = db.orders();
+    const auto& t = db.diningTables();
+    qint64 emissions = 0;
+    auto count = [&emissions](const auto&) { ++emissions; };
+    auto ignore = [](std::exception_ptr) {};
+    std::vector<Subscription> watchers;
+    watchers.push_back(repo.watchPendingOps().listen(nullptr, count, ignore));
+    watchers.push_back(kitchen.watchTickets().listen(nullptr, count, ignore));
+    watchers.push_back(db.watch(select(o).where(o.status.isIn(QStringList{orderStatus::abierto, orderStatus::enviado})))
+                           .listen(nullptr, count, ignore));
+    watchers.push_back(db.watch(select(t).orderBy({t.id.asc()})).listen(nullptr, count, ignore));
+    drain(db);
+    qint64 n = 0;
+    for (auto _ : state) {
+        ++n;
+        const QString id = QCoro::waitFor(
+            repo.open({.channel = "mesa", .tableId = 1 + n % tableCount, .waiterId = 7, .terminalCode = "C1"}));
+        for (int i = 0; i < 5; ++i)
+            QCoro::waitFor(repo.addItem(id, {.productId = 1 + (n + i) % productCount, .quantity = 1.0, .modifierIds = {1 + i % 6}}));
+        const auto sent = QCoro::waitFor(repo.sendToKitchen(id));
+        drain(db);
+        if (sent.size() != 5) state.SkipWithError("sent the wrong number of lines");
+        state.PauseTiming();
+        for (const char* sql : settleSql) QCoro::waitFor(db.customStatement(QString::fromLatin1(sql), {id}));
+        state.ResumeTiming();
+    }
+    state.counters["emissions_per_flow"] = double(emissions) / double(std::max<qint64>(n, 1));
+    watchers.clear();
+    db.close();
+}
+
+// Steps through every row and reads every column, as mapping the rows would.
+qint64 readRows(sqlite3_stmt* s) {
+    qint64 bytes = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(s);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: bytes += sqlite3_column_int64(s, c) & 1; break;
+            case SQLITE_FLOAT: bytes += sqlite3_column_double(s, c) > 0; break;
+            case SQLITE_TEXT: bytes += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c))).size(); break;
+            default: break;
+            }
+        }
+    }
+    return bytes;
+}
+
+// The standing watchers' reads, written directly.
+struct RawWatchers {
+    Raw& raw;
+    void pending() { readRows(raw.stmt("SELECT COUNT(*) FROM outbox_ops WHERE status = 'pendiente'")); }
+    void openOrders() { readRows(raw.stmt("SELECT * FROM orders WHERE status IN ('abierto', 'enviado')")); }
+    void tables() { readRows(raw.stmt("SELECT * FROM dining_tables ORDER BY id")); }
+    void kitchen() {
+        readRows(raw.stmt("SELECT * FROM order_items WHERE status IN ('enviado', 'en_preparacion') ORDER BY sent_at, id"));
+        readRows(raw.stmt("SELECT * FROM orders WHERE id IN (SELECT order_id FROM order_items WHERE status IN "
+                          "('enviado', 'en_preparacion'))"));
+        readRows(raw.stmt("SELECT * FROM dining_tables"));
+        readRows(raw.stmt("SELECT * FROM kitchen_stations"));
+        readRows(raw.stmt("SELECT * FROM order_item_modifiers WHERE order_item_id IN (SELECT id FROM order_items "
+                          "WHERE status IN ('enviado', 'en_preparacion'))"));
+    }
+};
+
+void BM_RawWaiterFlowWatched(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    buildBusyDay(lines);
+    Raw raw(files->rawFile(lines));
+    RawWatchers watch{raw};
+    qint64 n = 0;
+    for (auto _ : state) {
+        ++n;
+        const QString id = rawOpen(raw, 1 + n % tableCount);
+        watch.pending();
+        watch.openOrders();
+        watch.tables();
+        for (int i = 0; i < 5; ++i) {
+            rawAddItem(raw, id, 1 + (n + i) % productCount, 1 + i % 6);
+            watch.pending();
+            watch.kitchen();
+            watch.openOrders();
+        }
+        const int sent = rawSend(raw, id);
+        watch.pending();
+        watch.kitchen();
+        watch.openOrders();
+        if (sent != 5) state.SkipWithError("sent the wrong number of lines");
+        state.PauseTiming();
+        for (const char* sql : settleSql) {
+            auto s = raw.stmt(sql);
+            Raw::text(s, 1, id);
+            raw.step(s);
+        }
+        state.ResumeTiming();
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int lines : {2000, 20000, 200000}) b->Arg(lines);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
+BENCHMARK(BM_RawWaiterFlowWatched)->Apply(sizes);
+BENCHMARK(BM_WaiterFlowWatched)->Apply(sizes);
 BENCHMARK(BM_EmptyTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OrderRepository)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Keeps the mean time per iteration of each benchmark to print the ratio.
+// Keeps the mean time per iteration of each benchmark (by full name) to print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
         ConsoleReporter::ReportRuns(runs);
+    }
+    double ms(const std::string& name) const {
+        auto it = seconds.find(name);
+        return it == seconds.end() ? 0 : it->second * 1000;
     }
 };
 
@@ -409,15 +547,23 @@ int main(int argc, char** argv) {
     tzset();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    buildBusyDay();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto repo = reporter.seconds.find("BM_OrderRepository");
-    const auto raw = reporter.seconds.find("BM_RawSqlite");
-    if (repo != reporter.seconds.end() && raw != reporter.seconds.end() && raw->second > 0) {
-        std::cout << "\nopen + addItem x5 + sendToKitchen: repository " << repo->second * 1000 << " ms, raw sqlite3 "
-                  << raw->second * 1000 << " ms, ratio " << repo->second / raw->second << "\n"
-                  << "mean per call: repository " << repo->second * 1000 / 7 << " ms\n";
+    const double repo = reporter.ms("BM_OrderRepository/min_time:2.000/real_time");
+    const double raw = reporter.ms("BM_RawSqlite/min_time:2.000/real_time");
+    if (repo > 0 && raw > 0) {
+        std::cout << "\nopen + addItem x5 + sendToKitchen: repository " << repo << " ms, raw sqlite3 " << raw
+                  << " ms, ratio " << repo / raw << "\n";
+    }
+    double first = 0;
+    for (int lines : {2000, 20000, 200000}) {
+        const std::string suffix = "/" + std::to_string(lines) + "/min_time:2.000/real_time";
+        const double ours = reporter.ms("BM_WaiterFlowWatched" + suffix);
+        const double direct = reporter.ms("BM_RawWaiterFlowWatched" + suffix);
+        if (ours <= 0 || direct <= 0) continue;
+        if (first == 0) first = ours;
+        std::cout << "with watchers, " << lines << " lines: ours " << ours << " ms, raw " << direct << " ms, ratio "
+                  << ours / direct << ", growth since 2,000 lines " << ours / first << "\n";
     }
     benchmark::Shutdown();
     delete files;

@@ -100,7 +100,7 @@ namespace {
 struct Connection : std::enable_shared_from_this<Connection> {
     std::shared_ptr<IoHubServer::Serving> serving;
     QPointer<QTcpSocket> socket;
-    QTimer* idle = nullptr;
+    QPointer<QTimer> idle;  // a child of the socket
     QByteArray buffer;
     std::optional<Head> head;  // a POST whose body is still arriving
     bool busy = false;
@@ -195,6 +195,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
         }
         self->busy = false;
         if (!self->socket) co_return;
+        if (self->idle) self->idle->start();  // the idle time counts from the answer
         self->respond(status, out, status == 200 && h.keepAlive);
         if (status == 200 && h.keepAlive) self->process();
     }

@@ -9,8 +9,8 @@ namespace qv {
 MonoBitmap::MonoBitmap(int width, int height, QByteArray bits)
     : _width(width), _height(height), _bits(std::move(bits)) {}
 
-std::optional<MonoBitmap> MonoBitmap::fromPng(const QByteArray& png) {
-    const std::optional<PngPicture> pic = PngPicture::decode(png);
+std::optional<MonoBitmap> MonoBitmap::fromPng(const QByteArray& png, QString* whyNot) {
+    const std::optional<PngPicture> pic = PngPicture::decode(png, whyNot);
     if (!pic || pic->width() == 0 || pic->height() == 0) return std::nullopt;
 
     const int width = pic->width();

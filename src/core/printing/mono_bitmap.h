@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -18,8 +19,9 @@ public:
     int bytesPerRow() const { return (_width + 7) / 8; }
 
     // Reduces a PNG picture to black and white dots, laid over white paper, one dot per pixel.
-    // Nothing when the bytes are not a PNG picture or the picture is empty.
-    static std::optional<MonoBitmap> fromPng(const QByteArray& png);
+    // Nothing when the bytes are not a PNG picture, the picture is empty or too large for a logo;
+    // `whyNot` (when given) then receives the reason.
+    static std::optional<MonoBitmap> fromPng(const QByteArray& png, QString* whyNot = nullptr);
 
     bool operator==(const MonoBitmap&) const = default;
 

@@ -1,39 +1,39 @@
 #pragma once
 
 #include <QByteArray>
-#include <QtGlobal>
+#include <QImage>
+#include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace qv {
 
-// A decoded PNG picture as plain samples: 1 (grey), 2 (grey, alpha), 3 (red, green, blue) or 4
-// (red, green, blue, alpha) channels per pixel, each from 0 to maxValue. Palettes are expanded
-// to red, green and blue; a transparency chunk adds an alpha channel.
-// The core library links no image module, so the few logos it prints are decoded here.
+// A decoded PNG picture read as red, green, blue and alpha samples from 0 to maxValue(), whatever
+// its colour type (grey, palette, transparency and 16-bit samples included). Decoding is Qt's
+// image reader; the picture's declared size is checked before any pixel data is inflated, so a
+// small file that would inflate to a huge picture is refused at once.
 class PngPicture {
 public:
-    // Nothing when the bytes are not a well-formed PNG picture.
-    static std::optional<PngPicture> decode(const QByteArray& bytes);
+    // A ticket logo is a few hundred dots across; anything past this is not a logo.
+    static constexpr int maxSide = 2048;
 
-    int width() const { return _width; }
-    int height() const { return _height; }
-    int channels() const { return _channels; }
-    int maxValue() const { return _maxValue; }
-    bool hasAlpha() const { return _channels == 2 || _channels == 4; }
+    // Nothing when the bytes are not a well-formed PNG picture or the picture is larger than
+    // maxSide either way; `whyNot` (when given) then receives the reason, in Spanish.
+    static std::optional<PngPicture> decode(const QByteArray& bytes, QString* whyNot = nullptr);
+
+    int width() const { return _image.width(); }
+    int height() const { return _image.height(); }
+    int channels() const { return 4; }
+    int maxValue() const { return 65535; }
+    bool hasAlpha() const { return true; }
     int sample(int x, int y, int channel) const {
-        return _samples[(static_cast<size_t>(y) * _width + x) * _channels + channel];
+        return reinterpret_cast<const quint16*>(_image.constScanLine(y))[x * 4 + channel];
     }
 
 private:
-    PngPicture() = default;
+    explicit PngPicture(QImage image) : _image(std::move(image)) {}
 
-    int _width = 0;
-    int _height = 0;
-    int _channels = 0;
-    int _maxValue = 0;
-    std::vector<quint16> _samples;
+    QImage _image;  // Format_RGBA64, not premultiplied
 };
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 #include "core/data/local/settings_store.h"
 #include "core/util/json.h"
 
+#include <QDebug>
+
 namespace qv {
 
 ReceiptBrand ReceiptBrand::fromSettings(const std::optional<QString>& brandJson,
@@ -20,7 +22,10 @@ ReceiptBrand ReceiptBrand::fromSettings(const std::optional<QString>& brandJson,
         const auto decoded = QByteArray::fromBase64Encoding(logoBase64->toLatin1(),
                                                             QByteArray::Base64Encoding |
                                                                 QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded) result.logo = MonoBitmap::fromPng(*decoded);
+        QString whyNot;
+        if (decoded) result.logo = MonoBitmap::fromPng(*decoded, &whyNot);
+        // The ticket prints without the logo; the reason is kept for whoever looks into it.
+        if (!result.logo) qWarning().noquote() << "Receipt logo left out:" << (decoded ? whyNot : QStringLiteral("not base64"));
     }
     const QString message = json::optString(brand, "receipt_message").value_or(QString()).trimmed();
     if (!message.isEmpty()) result.message = message;

@@ -29,8 +29,8 @@ QString date(const QDateTime& at) {
 }
 
 QString quantity(double value) {
-    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
-        return QString::number(static_cast<qint64>(value));
+    // Whole quantities print whole at any size, never in exponent form.
+    if (std::isfinite(value) && value == std::trunc(value)) return QString::number(value, 'f', 0);
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 

@@ -33,13 +33,17 @@ public:
     void draw(const TicketRows& rows) {
         for (const TicketRow& row : rows) {
             if (const auto* text = std::get_if<TicketText>(&row)) drawText(*text);
-            else if (const auto* feed = std::get_if<TicketFeed>(&row)) _y += _g.lineHeight * feed->lines;
+            else if (const auto* feed = std::get_if<TicketFeed>(&row)) advance(qint64(_g.lineHeight) * feed->lines);
             else drawImage(std::get<TicketImage>(row));
         }
         if (_pageStarted && !_surface.endPage()) throw PrintException(unfinishedMessage(_printerName));
     }
 
 private:
+    // Blank space past the page's end starts the next row on a new page however much of it there
+    // is, so the position stops at the end: a ticket of countless feeds cannot overflow it.
+    void advance(qint64 by) { _y = static_cast<int>(std::clamp<qint64>(qint64(_y) + by, 0, std::max(_g.pageHeight, 0))); }
+
     int xFor(const QString& alignment, int contentWidth) const {
         if (alignment == QLatin1String("center")) return _g.left + (_g.width - contentWidth) / 2;
         if (alignment == QLatin1String("right")) return _g.width + _g.left - contentWidth;

@@ -2,6 +2,7 @@
 
 #include "core/di/container.h"
 #include "core/providers/shell_providers.h"
+#include "core/providers/sync_providers.h"
 
 namespace qv {
 
@@ -10,16 +11,16 @@ SessionNotifier::SessionNotifier(Container& container) : Notifier(std::nullopt),
 void SessionNotifier::signIn(Session session) {
     const bool connected = session.isConnected();
     setState(session);
-    if (connected) {
-        // Starting the sync is wired in with the sync controller.
-    }
+    if (connected) _container.notifier(syncControllerProvider).start(std::move(session));
 }
 
 QCoro::Task<void> SessionNotifier::signOut() {
     const bool connected = state().has_value() && state()->isConnected();
     setState(std::nullopt);
     if (!connected) co_return;
-    co_await _container.read(authRepositoryProvider).logout();
+    Container& container = _container;
+    container.notifier(syncControllerProvider).stop();
+    co_await container.read(authRepositoryProvider).logout();
 }
 
 }  // namespace qv

@@ -9,6 +9,13 @@ namespace qv {
 namespace {
 // Every accepted PIN sign-in removes the demonstration data first.
 QCoro::Task<void> clearDemoData(Container* container) { co_await container->read(demoDataProvider).clear(); }
+
+// Without a stored session there is nothing to restore, and the secret store is not asked at all
+// (on a desktop without a running secret service that question can go unanswered for a long time).
+QCoro::Task<std::optional<Session>> restoreSaved(const db::SettingsStore* settings, const AuthRepository* auth) {
+    if (!(co_await settings->read(QString::fromLatin1(keys::session)))) co_return std::nullopt;
+    co_return co_await auth->restore();
+}
 }  // namespace
 
 const NotifierProvider<SessionNotifier> sessionProvider{"session", [](Ref& ref) {
@@ -44,8 +51,9 @@ const Provider<AuthRepository> authRepositoryProvider{"authRepository", [](Ref& 
 const FutureProvider<std::optional<TerminalConfig>> terminalConfigProvider{
     "terminalConfig", [](Ref& ref) { return ref.watch(authRepositoryProvider).readConfig(); }};
 
-const FutureProvider<std::optional<Session>> savedSessionProvider{
-    "savedSession", [](Ref& ref) { return ref.watch(authRepositoryProvider).restore(); }};
+const FutureProvider<std::optional<Session>> savedSessionProvider{"savedSession", [](Ref& ref) {
+    return restoreSaved(&ref.watch(settingsProvider), &ref.watch(authRepositoryProvider));
+}};
 
 const StreamProvider<qint64> pendingOpsProvider{
     "pendingOps", [](Ref& ref) { return ref.watch(orderRepositoryProvider).watchPendingOps(); }};
@@ -64,6 +72,8 @@ const StreamProvider<LocalCounts> localCountsProvider{"localCounts", [](Ref& ref
             return counts;
         });
 }};
+
+const Provider<SetupLookup> setupFetcherProvider{"setupFetcher", [](Ref&) { return std::make_shared<SetupLookup>(); }};
 
 const Provider<LocationService> locationServiceProvider{"locationService", [](Ref&) -> std::shared_ptr<LocationService> {
     return std::make_shared<DeviceLocationService>();

@@ -15,6 +15,7 @@
 #include "core/providers/core_providers.h"
 #include "core/providers/local_counts.h"
 #include "core/providers/session_notifier.h"
+#include "core/setup/setup_lookup.h"
 
 #include <optional>
 
@@ -43,6 +44,9 @@ extern const FutureProvider<std::optional<Session>> savedSessionProvider;
 extern const StreamProvider<qint64> pendingOpsProvider;
 // Products and tables held by the terminal.
 extern const StreamProvider<LocalCounts> localCountsProvider;
+
+// Reads a server's setup answer for the connection wizard (a new request for every call).
+extern const Provider<SetupLookup> setupFetcherProvider;
 
 // The device's position (Qt Positioning); tests override it with FakeLocationService.
 extern const Provider<LocationService> locationServiceProvider;

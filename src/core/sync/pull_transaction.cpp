@@ -131,16 +131,20 @@ void PullTransaction::writeOrders(db::Tx& tx, const Json& list, const QSet<QStri
     const auto& items = tx.db().orderItems();
     const auto& mods = tx.db().orderItemModifiers();
     const auto& products = tx.db().products();
-    QHash<qint64, bool> productIncludesTax;
     // A line the server sends without the flag takes the local product's, else tax-included.
+    // The flags of every product are read once, at the first line that needs one.
+    std::optional<QHash<qint64, bool>> productIncludesTax;
     auto includesTax = [&](const Json& item, qint64 productId) {
         if (auto sent = optBool(item, "price_includes_tax")) return *sent;
-        auto cached = productIncludesTax.constFind(productId);
-        if (cached != productIncludesTax.constEnd()) return *cached;
-        const auto product = tx.getSingleOrNull(db::select(products).where(products.id.equals(productId)));
-        const bool value = product ? product->priceIncludesTax : true;
-        productIncludesTax.insert(productId, value);
-        return value;
+        if (!productIncludesTax) {
+            productIncludesTax.emplace();
+            for (const auto& row : tx.getColumns(db::selectOnly(products, {products.id, products.priceIncludesTax}))) {
+                const auto id = row.read(products.id);
+                const auto flag = row.read(products.priceIncludesTax);
+                if (id && flag) productIncludesTax->insert(*id, *flag);
+            }
+        }
+        return productIncludesTax->value(productId, true);
     };
 
     PullFields::forEach(list, "orders", [&](const Json& o) {

@@ -56,7 +56,8 @@ public:
     QCoro::Task<void> syncNow();
 
     bool isStarted() const { return _timer != nullptr; }
-    bool isRunning() const { return _running; }
+    // A run is wanted or under way (also one left over from a stopped session).
+    bool isRunning() const { return _running || _inFlight != nullptr; }
 
     static QString hubServingText();
     static QString hubClientText();

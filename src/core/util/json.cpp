@@ -1,5 +1,8 @@
 #include "core/util/json.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace qv {
 
 Json parseJson(const QString& text) { return parseJson(text.toUtf8()); }
@@ -26,11 +29,16 @@ const Json* member(const Json& obj, const char* key) {
 [[noreturn]] void typeError(const char* key, const char* expected) {
     throw JsonTypeError(std::string("\"") + key + "\" must be " + expected);
 }
+// A whole number that fits the signed 64-bit range; a larger one would wrap when read.
+bool isInt64(const Json& v) {
+    if (!v.is_number_integer()) return false;
+    return !v.is_number_unsigned() || v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max());
+}
 }  // namespace
 
 qint64 requireInt(const Json& obj, const char* key) {
     auto v = member(obj, key);
-    if (!v || !v->is_number_integer()) typeError(key, "an integer");
+    if (!v || !isInt64(*v)) typeError(key, "an integer");
     return v->get<qint64>();
 }
 double requireNumber(const Json& obj, const char* key) {
@@ -61,7 +69,7 @@ const Json& requireArray(const Json& obj, const char* key) {
 std::optional<qint64> optInt(const Json& obj, const char* key) {
     auto v = member(obj, key);
     if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_number_integer()) typeError(key, "an integer or null");
+    if (!isInt64(*v)) typeError(key, "an integer or null");
     return v->get<qint64>();
 }
 std::optional<double> optNumber(const Json& obj, const char* key) {

@@ -33,9 +33,10 @@ TableCard::TableCard(QWidget* parent) : ui::Card(parent) {
     auto* readyRow = new QHBoxLayout(_ready);
     readyRow->setContentsMargins(0, 0, 0, 0);
     readyRow->setSpacing(4);
-    readyRow->addWidget(new ui::IconView(QStringLiteral("room_service"), 16));
+    readyRow->addWidget(new ui::IconView(QStringLiteral("room_service"), 16), 0, Qt::AlignTop);
     auto* readyText = new ui::Text(QStringLiteral("Listo para llevar"), TextRole::LabelMedium);
     readyText->setWeight(700);
+    readyText->setWordWrap(true);
     readyRow->addWidget(readyText, 1);
 
     auto* seatsRow = new QHBoxLayout;
@@ -55,6 +56,11 @@ TableCard::TableCard(QWidget* parent) : ui::Card(parent) {
 }
 
 void TableCard::set(const db::DiningTable& table, std::optional<QDateTime> reservation, bool ready) {
+    // Every change of the floor rebuilds the map; only the cards that changed are touched.
+    if (_shown && table == _table && reservation == _reservation && ready == _readyShown) return;
+    _shown = true;
+    _reservation = reservation;
+    _readyShown = ready;
     _table = table;
     _name->setText(table.name);
     _state->setText(stateLabel(table, reservation));
@@ -67,6 +73,8 @@ void TableCard::set(const db::DiningTable& table, std::optional<QDateTime> reser
     _state->setColorRole(usable ? std::nullopt : std::optional(ColorRole::Outline));
     _seats->setColorRole(usable ? std::nullopt : std::optional(ColorRole::Outline));
     setAccessibleName(table.name + QStringLiteral(", ") + _state->text());
+    // Grows with a wrapped state label or the ready mark instead of squeezing them.
+    setMinimumHeight(std::max(minHeight, layout()->totalHeightForWidth(width)));
 }
 
 QString TableCard::stateLabel(const db::DiningTable& table, const std::optional<QDateTime>& reservation) {

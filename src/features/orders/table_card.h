@@ -39,6 +39,9 @@ signals:
 
 private:
     db::DiningTable _table{};
+    std::optional<QDateTime> _reservation;
+    bool _readyShown = false;
+    bool _shown = false;
     ui::Text* _name;
     ui::Text* _state;
     QWidget* _ready;

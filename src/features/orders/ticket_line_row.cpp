@@ -33,8 +33,9 @@ TicketLineRow::TicketLineRow(QWidget* parent) : QWidget(parent) {
     _deliver = new ui::IconButton(QStringLiteral("room_service"), QStringLiteral("Marcar entregado"));
     _void = new ui::IconButton(QStringLiteral("block"), QStringLiteral("Anular"));
     _spacer = new QWidget;
-    _spacer->setFixedSize(48, 1);
+    _spacer->setFixedSize(_void->sizeHint().width(), 1);
     row->addLayout(texts, 1);
+    row->setAlignment(texts, Qt::AlignTop);
     row->addWidget(_amount, 0, Qt::AlignTop);
     for (QWidget* w : {static_cast<QWidget*>(_remove), static_cast<QWidget*>(_deliver), static_cast<QWidget*>(_void), _spacer})
         row->addWidget(w, 0, Qt::AlignTop);
@@ -50,6 +51,10 @@ TicketLineRow::TicketLineRow(QWidget* parent) : QWidget(parent) {
 
 void TicketLineRow::set(const db::OrderItem& line, const QList<db::OrderItemModifier>& modifiers, Action action,
                         bool longPressVoids) {
+    if (_shown && line == _line && modifiers == _modifiers && action == _action && longPressVoids == _longPressVoids)
+        return;  // unchanged: no relayout
+    _shown = true;
+    _modifiers = modifiers;
     _line = line;
     _action = action;
     _longPressVoids = longPressVoids;
@@ -72,10 +77,10 @@ void TicketLineRow::set(const db::OrderItem& line, const QList<db::OrderItemModi
 void TicketLineRow::applyStrike() {
     const bool voided = _line.status == lineStatus::anulado;
     for (ui::Text* t : {_title, _amount}) {
+        t->setColorRole(voided ? std::optional(ColorRole::Outline) : std::nullopt);  // resets the font
         QFont f = t->font();
         f.setStrikeOut(voided);
         t->setFont(f);
-        t->setColorRole(voided ? std::optional(ColorRole::Outline) : std::nullopt);
     }
 }
 

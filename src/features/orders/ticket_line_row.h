@@ -47,6 +47,8 @@ private:
     void applyStrike();
 
     db::OrderItem _line{};
+    QList<db::OrderItemModifier> _modifiers;
+    bool _shown = false;
     Action _action = Action::None;
     bool _longPressVoids = false;
     ui::Text* _title;

@@ -1,4 +1,6 @@
 #include "core/printing/mono_bitmap.h"
+#include "core/printing/png_picture.h"
+#include "core/printing/receipt_brand.h"
 
 #include "bytes.h"
 
@@ -9,6 +11,8 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 using qv::MonoBitmap;
 using qv::test::bytesOf;
@@ -110,4 +114,119 @@ TEST(MonoBitmapFromPng, AgreesWithPicturesWrittenByQt) {
             }
         }
     }
+}
+
+namespace {
+
+// A grey PNG of the given declared size whose pixel data is all zeros, compressed the way a
+// decompression bomb is: one literal, then copies of 258 bytes at 13 bits each.
+class ZeroPng {
+public:
+    static QByteArray make(quint32 width, quint32 height) {
+        const quint64 raw = quint64(height) * (quint64(width) + 1);  // a filter byte per row
+        ZeroPng w;
+        w.bits(0x78, 8);  // zlib header, no dictionary
+        w.bits(0x01, 8);
+        w.bits(1, 1);  // the last block, fixed codes
+        w.bits(1, 2);
+        w.code(0x30, 8);  // literal 0
+        quint64 left = raw - 1;
+        while (left >= 258) {
+            w.code(0xC5, 8);  // length 258
+            w.code(0, 5);     // distance 1
+            left -= 258;
+        }
+        for (; left > 0; --left) w.code(0x30, 8);
+        w.code(0, 7);  // end of block
+        w.flush();
+        const quint32 adler = (quint32(raw % 65521) << 16) | 1;
+        for (int s = 24; s >= 0; s -= 8) w._out += char((adler >> s) & 0xFF);
+
+        QByteArray ihdr = be(width) + be(height);
+        ihdr += QByteArray("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlacing
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", w._out) + chunk("IEND", {});
+    }
+
+private:
+    void bits(quint32 value, int n) {
+        for (int i = 0; i < n; ++i) push((value >> i) & 1);
+    }
+    // Huffman codes go most significant bit first.
+    void code(quint32 value, int n) {
+        for (int i = n - 1; i >= 0; --i) push((value >> i) & 1);
+    }
+    void push(quint32 bit) {
+        _acc |= bit << _used;
+        if (++_used == 8) flush();
+    }
+    void flush() {
+        if (_used == 0) return;
+        _out += char(_acc);
+        _acc = 0;
+        _used = 0;
+    }
+    static QByteArray be(quint32 v) {
+        QByteArray out;
+        for (int s = 24; s >= 0; s -= 8) out += char((v >> s) & 0xFF);
+        return out;
+    }
+    static quint32 crc(const QByteArray& data) {
+        quint32 c = 0xFFFFFFFFu;
+        for (char ch : data) {
+            c ^= static_cast<unsigned char>(ch);
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    }
+    static QByteArray chunk(const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be(quint32(data.size())) + typed + be(crc(typed));
+    }
+
+    QByteArray _out;
+    quint32 _acc = 0;
+    int _used = 0;
+};
+
+long peakMemoryKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+TEST(MonoBitmapFromPng, SizeLimitOfALogo) {
+    struct Case {
+        quint32 width, height;
+        bool accepted;
+    };
+    for (const Case& c : {Case{2048, 1, true}, Case{1, 2048, true}, Case{2049, 1, false}, Case{1, 2049, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        QString why;
+        const auto picture = qv::PngPicture::decode(ZeroPng::make(c.width, c.height), &why);
+        EXPECT_EQ(picture.has_value(), c.accepted) << why.toStdString();
+        if (!c.accepted) EXPECT_TRUE(why.contains(QStringLiteral("%1 × %2").arg(c.width).arg(c.height))) << why.toStdString();
+        const auto m = MonoBitmap::fromPng(ZeroPng::make(c.width, c.height));
+        ASSERT_EQ(m.has_value(), c.accepted);
+        if (m) EXPECT_TRUE(dot(*m, 0, 0));  // zero is black
+    }
+}
+
+// A 1.7 MB file that would inflate to 256 MiB is refused from its header: nothing of it is
+// inflated, and the ticket's brand comes without a logo.
+TEST(MonoBitmapFromPng, DecompressionBombIsRefusedWithoutInflatingIt) {
+    const QByteArray bomb = ZeroPng::make(16384, 16384);
+    ASSERT_GT(bomb.size(), 1'000'000);
+    const long before = peakMemoryKb();
+    QString why;
+    EXPECT_FALSE(qv::PngPicture::decode(bomb, &why));
+    EXPECT_EQ(why, QStringLiteral("El logo mide 16384 × 16384 puntos; un logo de ticket puede medir hasta 2048 × 2048."));
+    EXPECT_FALSE(MonoBitmap::fromPng(bomb));
+    EXPECT_LT(peakMemoryKb() - before, 32 * 1024);
+
+    const qv::ReceiptBrand brand = qv::ReceiptBrand::fromSettings(
+        QStringLiteral(R"({"receipt_message": "Gracias"})"), QString::fromLatin1(bomb.toBase64()), 80);
+    EXPECT_FALSE(brand.logo);
+    EXPECT_EQ(brand.message, QStringLiteral("Gracias"));
 }

@@ -50,4 +50,8 @@ TEST(ReceiptFormat, DateTwoAndQuantity) {
     EXPECT_EQ(receipt::quantity(1.5), "1.5");
     EXPECT_EQ(receipt::quantity(1.25), "1.25");
     EXPECT_EQ(receipt::quantity(0.1), "0.1");
+    // Whole quantities of any size print whole.
+    EXPECT_EQ(receipt::quantity(1e15), "1000000000000000");
+    EXPECT_EQ(receipt::quantity(1e16), "10000000000000000");
+    EXPECT_EQ(receipt::quantity(-3e17), "-300000000000000000");
 }

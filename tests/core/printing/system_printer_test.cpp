@@ -155,6 +155,17 @@ TEST(SystemPrinter, RowsThatFillAPageContinueOnTheNext) {
                            "startPage", "text 0 0 5", "endPage"}));
 }
 
+// Half a million feeds of 255 lines reach past the largest position a page can hold; the rows
+// after them still start a new page at its top.
+TEST(SystemPrinter, CountlessFeedsEndThePageInsteadOfOverflowing) {
+    EscPosBuilder b(80);
+    b.line("a");
+    for (int i = 0; i < 500000; ++i) b.feed(255);
+    b.line("b");
+    EXPECT_EQ(drawing(print(b.build(), 80, 576, 100, 203).calls),
+              (QStringList{"startPage", "text 0 0 a", "endPage", "startPage", "text 0 0 b", "endPage"}));
+}
+
 TEST(SystemPrinter, ATicketWithoutRowsStartsNoPage) {
     const Printed p = print(EscPosBuilder(80).build(), 80, 576, 20000, 203);
     ASSERT_FALSE(p.error);

@@ -1,4 +1,6 @@
 #include "core/data/local/settings_keys.h"
+#include "core/providers/sync_providers.h"
+#include "core/sync/sync_controller.h"
 #include "core/providers/shell_providers.h"
 #include "support/await.h"
 #include "support/shell_container.h"
@@ -24,11 +26,11 @@ Session demoWaiter() {
     return s;
 }
 
-Session connectedCashier() {
+Session connectedWaiter() {
     Session s;
-    s.role = AppRole::cajero;
+    s.role = AppRole::mesero;
     s.displayName = QStringLiteral("Luis");
-    s.userId = 4;
+    s.userId = 3;
     s.terminalCode = QStringLiteral("C1");
     s.branchName = QStringLiteral("Centro");
     s.branchId = 1;
@@ -76,7 +78,7 @@ TEST(ShellProviders, SignOutForgetsTheStoredLoginOnlyForConnectedSessions) {
     const Case cases[] = {
         {"nobody signed in", std::nullopt, false},
         {"demonstration session", demoWaiter(), false},
-        {"connected session", connectedCashier(), true},
+        {"connected session", connectedWaiter(), true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -86,10 +88,13 @@ TEST(ShellProviders, SignOutForgetsTheStoredLoginOnlyForConnectedSessions) {
         auto& notifier = c->notifier(sessionProvider);
         if (k.session) notifier.signIn(*k.session);
         EXPECT_EQ(c->read(sessionProvider), k.session);
+        // Only a session with a terminal code syncs.
+        EXPECT_EQ(c->notifier(syncControllerProvider).isStarted(), k.loginForgotten);
 
         auto signingOut = notifier.signOut();
         EXPECT_FALSE(c->read(sessionProvider).has_value());  // cleared before any wait
         test::await(std::move(signingOut));
+        EXPECT_FALSE(c->notifier(syncControllerProvider).isStarted());
         EXPECT_EQ(c.secrets->contains(keys::secureToken), !k.loginForgotten);
         EXPECT_EQ(test::await(c.settings().read(keys::session)).has_value(), !k.loginForgotten);
     }
@@ -100,11 +105,32 @@ TEST(ShellProviders, SavedSessionNeedsSettingAndToken) {
     for (const bool withToken : {false, true}) {
         SCOPED_TRACE(withToken);
         test::ShellContainer c;
-        test::await(c.settings().write(keys::session, dumpJson(connectedCashier().toJson())));
+        test::await(c.settings().write(keys::session, dumpJson(connectedWaiter().toJson())));
         if (withToken) test::await(c.secrets->write(keys::secureToken, QStringLiteral("t0k")));
         const auto saved = test::await(c->future(savedSessionProvider));
-        EXPECT_EQ(saved, withToken ? std::optional<Session>(connectedCashier()) : std::nullopt);
+        EXPECT_EQ(saved, withToken ? std::optional<Session>(connectedWaiter()) : std::nullopt);
     }
+}
+
+namespace {
+// Counts the questions put to the secret store.
+class CountingSecureStore : public MemorySecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        ++reads;
+        return MemorySecureStore::read(std::move(key));
+    }
+    int reads = 0;
+};
+}  // namespace
+
+// Without a stored session the secret store is not asked (a desktop without a running secret
+// service may never answer, and the start screen would wait for it).
+TEST(ShellProviders, NoSavedSessionAsksNoSecret) {
+    auto secrets = std::make_shared<CountingSecureStore>();
+    test::ShellContainer c({secureStoreProvider.overrideWithValue(secrets)});
+    EXPECT_EQ(test::await(c->future(savedSessionProvider)), std::nullopt);
+    EXPECT_EQ(secrets->reads, 0);
 }
 
 // The stored configuration is read once and again only after an invalidation.

@@ -4,6 +4,10 @@
 #include "core/sync/lan_sync.h"
 
 #include "support/lan_terminal.h"
+#include "core/data/remote/http_sync_api.h"
+#include "core/sync/sync_engine.h"
+
+#include "support/push_ledger.h"
 #include "support/staff_server.h"
 
 #include <QTcpServer>
@@ -81,6 +85,29 @@ TEST(LanSync, AnOrderGoesFromWaiterToKitchenToTillAndBackWithoutTheServer) {
     }
     EXPECT_EQ(waiter.outbox().size(), 4);
     EXPECT_EQ(kitchen.outbox().size(), 1);
+
+    // The server comes back: each terminal pushes its own outbox, and every operation reaches
+    // the server exactly once, whatever the LAN relayed.
+    test::StaffServer server;
+    test::PushLedger ledger(server);
+    QStringList recorded;
+    for (LanTerminal* t : {&waiter, &kitchen, &till}) {
+        for (const auto& op : t->outbox()) recorded << op.opId;
+        // Address and token are read from the terminal's settings on every request, as in the
+        // application (a stored text stands in for the token).
+        await(t->settings.write(QString::fromLatin1(keys::serverUrl), server.baseUrl()));
+        const qv::db::SettingsStore* settings = &t->settings;
+        HttpSyncApi api([settings] { return settings->read(QString::fromLatin1(keys::serverUrl)); },
+                        [settings] { return settings->read(QString::fromLatin1(keys::terminalCode)); });
+        SyncEngine engine(*t->db, api, t->settings, t->secrets);
+        await(engine.sync());
+        EXPECT_TRUE(t->outbox().isEmpty());
+    }
+    QStringList applied = ledger.appliedIds();
+    EXPECT_EQ(applied.size(), recorded.size());
+    applied.sort();
+    recorded.sort();
+    EXPECT_EQ(applied, recorded);
 }
 
 TEST(LanSync, SharesOnlyTheRelayedKindsOnceEachWithItsOrigin) {
@@ -225,6 +252,29 @@ TEST(LanSync, AMalformedOperationIsSkippedAndTheOthersApplied) {
     EXPECT_TRUE(t.order("o3"));
     EXPECT_FALSE(t.order("o1"));
     EXPECT_EQ(lastSeq(t), "3");
+}
+
+TEST(LanSync, AnyOtherFailureStopsTheExchangeAndKeepsItsPlace) {
+    LanTerminal hubTerminal("C1"), client("M1");
+    client.useHub(hubTerminal.serve());
+    client.exchange();
+    auto open = [](const char* order) {
+        return RelayedOp{QStringLiteral("op-") + order, "order.open", order,
+                         Json{{"number", "C1-1"}, {"channel", "llevar"}, {"opened_at", "2026-03-08T01:10:00Z"}}, "C1"};
+    };
+    await(hubTerminal.store.accept({open("o1"), open("o2")}, false));
+    // The client's database refuses the second order, as a full disk would.
+    await(client.db->customStatement(
+        "CREATE TRIGGER refuse_o2 BEFORE INSERT ON orders WHEN NEW.id = 'o2' BEGIN SELECT RAISE(ABORT, 'sin espacio'); END"));
+    EXPECT_ANY_THROW(client.exchange());
+    EXPECT_FALSE(lastSeq(client));
+    EXPECT_FALSE(client.order("o1"));  // the page is taken whole or not at all
+
+    await(client.db->customStatement("DROP TRIGGER refuse_o2"));
+    client.exchange();
+    EXPECT_TRUE(client.order("o1"));
+    EXPECT_TRUE(client.order("o2"));
+    EXPECT_EQ(lastSeq(client), "2");
 }
 
 TEST(LanSync, AHubChangeMidShiftLosesNothingAndAppliesNothingTwice) {

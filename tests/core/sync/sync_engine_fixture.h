@@ -125,7 +125,13 @@ protected:
     PushLedger ledger{server};
     std::optional<QString> serverUrl = server.baseUrl();
     std::optional<QString> token = QStringLiteral("tok-sync");
-    HttpSyncApi api{reader(&serverUrl), reader(&token), HttpSyncApi::Timeouts{2000ms, 2000ms}};
+    // A small answer cap, so a huge answer is cheap to send.
+    static HttpSyncApi::Timeouts limits() {
+        HttpSyncApi::Timeouts t{2000ms, 2000ms};
+        t.maxBody = 256 * 1024;
+        return t;
+    }
+    HttpSyncApi api{reader(&serverUrl), reader(&token), limits()};
     MemorySecureStore secrets;
     SyncEngine engine{*database, api, settings, secrets, &SyncEngineTest::fixedNow};
 

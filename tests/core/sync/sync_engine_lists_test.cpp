@@ -262,6 +262,14 @@ TEST_F(SyncEngineListsTest, PrintLogosAreDownloadedOncePerVersion) {
     EXPECT_EQ(setting(keys::printLogoVersion), std::optional<QString>(QStringLiteral("v1")));
     EXPECT_EQ(setting(keys::printLogo80), std::optional<QString>(QString::fromLatin1(logo80.toBase64())));
 
+    // A version that is not a text, or a logo without an address, downloads nothing and keeps v1.
+    pullWith(withVersion(5));
+    Json noAddress = withVersion("v3");
+    noAddress["branch"]["brand"].erase("print_logo_url_58");
+    pullWith(noAddress);
+    EXPECT_EQ(downloads(), 4) << "nothing after the failed v2 pair";
+    EXPECT_EQ(setting(keys::printLogoVersion), std::optional<QString>(QStringLiteral("v1")));
+
     // A brand without a version removes all three.
     pullWith(withVersion(nullptr));
     EXPECT_FALSE(setting(keys::printLogo58).has_value());

@@ -289,6 +289,11 @@ TEST_F(SyncEnginePullTest, BrokenOrFailedAnswerFailsThePullWithoutWrites) {
         {"not JSON", ScriptedResponse::raw(200, "<html>oops</html>", "text/html")},
         {"server error", ScriptedResponse::message(500, QStringLiteral("Error interno"))},
         {"dropped connection", ScriptedResponse::hangUp()},
+        {"huge body", [] {
+             Json huge = syncFixture(QStringLiteral("pull_catalogue"));
+             huge["notes"] = std::string(300 * 1024, 'x');
+             return ScriptedResponse::json(huge);
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,3 +82,34 @@ struct TestWindow {
 };
 
 }  // namespace qv::test
+
+#include "core/data/repositories/session.h"
+#include "core/domain/op_types.h"
+
+namespace qv::test {
+
+inline Session waiterSession(std::optional<QString> terminal = QStringLiteral("T01"), AppRole role = AppRole::mesero) {
+    Session s;
+    s.role = role;
+    s.displayName = QStringLiteral("Ana Castillo");
+    s.userId = 7;
+    s.terminalCode = terminal;
+    return s;
+}
+
+// The operation types of the outbox in the order they were recorded.
+inline QStringList outboxTypes(db::AppDatabase& d) {
+    QStringList types;
+    for (const auto& op : await(d.get(db::select(d.outboxOps()).orderBy({d.outboxOps().rowidAsc()})))) types << op.type;
+    return types;
+}
+
+// The lines of an order, by creation.
+inline QList<db::OrderItem> linesOf(db::AppDatabase& d, const QString& orderId) {
+    const auto& items = d.orderItems();
+    return await(d.get(db::select(items).where(items.orderId.equals(orderId)).orderBy({items.createdAt.asc(), items.id.asc()})));
+}
+
+inline QList<db::Order> allOrders(db::AppDatabase& d) { return await(d.get(db::select(d.orders()))); }
+
+}  // namespace qv::test

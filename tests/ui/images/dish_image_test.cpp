@@ -4,6 +4,7 @@
 #include "ui/images/dish_image.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -98,4 +99,24 @@ TEST(DishImage, PictureOrPlaceholderByAddress) {
     DishImage again(served, QStringLiteral("Sopa"), 0, 52);
     EXPECT_TRUE(again.showsPicture());
     EXPECT_EQ(server.requestsTo("GET", QStringLiteral("/img/sopa.png")).size(), downloads);
+}
+
+// A row of placeholders and a shipped picture, as the menus show them.
+TEST(DishImage, Screenshot) {
+    qv::DemoData::initAssets();
+    QWidget row;
+    row.resize(6 * 170 + 10, 140);
+    const char* names[] = {"Café con leche", "Cerveza nacional", "Hamburguesa clásica", "Ensalada César", "Combo familiar"};
+    for (int i = 0; i < 5; ++i) {
+        auto* dish = new DishImage(std::nullopt, QString::fromUtf8(names[i]), i, 52, &row);
+        dish->setGeometry(10 + i * 170, 10, 160, 120);
+    }
+    auto* photo = new DishImage(QStringLiteral("asset:assets/dishes/pla-01.jpg"), QStringLiteral("Plato típico"), 0, 52, &row);
+    photo->setGeometry(10 + 5 * 170, 10, 160, 120);
+    const QString dir = QStringLiteral(QUENVIRA_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    const QImage shot = row.grab().toImage();
+    // The view draws the same in either theme.
+    ASSERT_TRUE(shot.save(dir + QStringLiteral("/dish_image.png")));
+    EXPECT_TRUE(photo->showsPicture());
 }

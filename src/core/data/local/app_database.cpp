@@ -37,9 +37,8 @@ Stream<QList<ColumnsRow>> AppDatabase::watchColumns(SelectOnly q) const {
 }
 
 Stream<qint64> AppDatabase::watchCount(const TableBase& t, std::optional<Expr> where) const {
-    const TableBase* table = &t;
-    return _engine->watchJob<qint64>([table, where](Tx& tx) { return tx.count(*table, where); },
-                                     {t.actualTableName()});
+    const WriteStatement counting = countSql(tableRef(t), where);
+    return _engine->watchJob<qint64>([counting](Tx& tx) { return tx.count(counting); }, {t.actualTableName()});
 }
 
 QCoro::Task<qint64> AppDatabase::deleteWhere(const TableBase& t, std::optional<Expr> where) const {

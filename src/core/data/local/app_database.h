@@ -83,9 +83,13 @@ public:
     QCoro::Task<qint64> count(const TableBase& t, std::optional<Expr> where = std::nullopt) const;
 
     // Watched reads: the current result at once, then again after every change of a table read.
+    // The statement's text is built here once; every re-run only binds and steps it.
     template <class D>
     Stream<QList<typename D::Record>> watch(Select<D> q) const {
-        return _engine->watchJob<QList<typename D::Record>>([q](Tx& tx) { return tx.get(q); }, q.readsFrom());
+        QList<SqlValue> args;
+        const QString sql = q.sql(args);
+        return _engine->watchJob<QList<typename D::Record>>(
+            [sql, args](Tx& tx) { return tx.getRecords<D>(sql, args); }, q.readsFrom());
     }
     template <class D>
     Stream<std::optional<typename D::Record>> watchSingleOrNull(Select<D> q) const {

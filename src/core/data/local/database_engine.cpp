@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <chrono>
+
 #include <sqlite3.h>
 
 namespace qv::db {
@@ -54,6 +56,7 @@ void DatabaseEngine::enqueue(std::function<void()> fn) {
     {
         std::lock_guard lock(_mutex);
         _queue.push_back(std::move(fn));
+        _queued.fetch_add(1, std::memory_order_release);
     }
     _cv.notify_one();
 }
@@ -62,6 +65,18 @@ void DatabaseEngine::workerLoop() {
     for (;;) {
         std::function<void()> job;
         {
+            // A screen's next statement usually follows within a fraction of a millisecond of
+            // the last answer; waiting that long awake spares the thread a sleep and a wake-up
+            // per statement, which cost more than the statement itself.
+            const auto seen = _queued.load(std::memory_order_acquire);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            bool empty = true;
+            {
+                std::lock_guard lock(_mutex);
+                empty = _queue.empty() && !_stopping;
+            }
+            while (empty && _queued.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
             std::unique_lock lock(_mutex);
             _cv.wait(lock, [this] { return _stopping || !_queue.empty(); });
             if (_queue.empty()) return;  // stopping and drained
@@ -121,6 +136,18 @@ void DatabaseEngine::ensureOpen() {
             _failure = std::current_exception();
             _state = State::Failed;
             throw;
+        }
+    }
+    // Write-ahead logging with a sync at every commit: a committed transaction survives a crash
+    // and a power loss as with the rollback journal, for one sync per commit instead of several.
+    // Set only on a file this program accepted, so a refused file is left as it was.
+    conn->query(QStringLiteral("PRAGMA journal_mode = WAL"));
+    conn->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    if (version == kSchemaVersion) {
+        // Only speeds reads up: a file that cannot take an index now still works without it.
+        try {
+            addMissingIndexes(*conn);
+        } catch (const SqliteException&) {
         }
     }
     _conn = std::move(conn);

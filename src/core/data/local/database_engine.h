@@ -126,6 +126,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _cv;
     std::deque<std::function<void()>> _queue;
+    std::atomic<quint64> _queued{0};  // jobs ever queued; read without the lock while spinning
     bool _stopping = false;
     std::thread _thread;
 
@@ -154,9 +155,15 @@ Stream<R> DatabaseEngine::watchJob(std::function<R(Tx&)> job, QSet<QString> tabl
     return Stream<R>([self, job, tables](Sink<R> sink) -> Subscription {
         if (!self) return Subscription();
         auto alive = std::make_shared<bool>(true);
-        auto rerun = [self, job, sink, alive] {
+        // Set while a re-run waits in the queue: a burst of writes queues one re-run, not one
+        // per write. It is cleared as the re-run starts, so a write that lands after that start
+        // queues another and the watcher still sees it.
+        auto waiting = std::make_shared<std::atomic<bool>>(false);
+        auto rerun = [self, job, sink, alive, waiting] {
             if (!self || !*alive) return;
-            self->enqueue([self, job, sink, alive, engine = self.data()] {
+            if (waiting->exchange(true)) return;
+            self->enqueue([self, job, sink, alive, waiting, engine = self.data()] {
+                waiting->store(false);
                 QSet<QString> touched;
                 auto result = std::make_shared<std::optional<R>>();
                 std::exception_ptr error;

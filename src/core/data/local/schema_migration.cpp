@@ -3,6 +3,8 @@
 #include "core/data/local/sql_connection.h"
 #include "core/data/local/tables.h"
 
+#include <QSet>
+
 namespace qv::db {
 
 namespace {
@@ -17,12 +19,33 @@ void addColumn(SqlConnection& c, const TableSpec& t, const char* column) {
               col->definitionSql() + QLatin1Char(';'));
 }
 
-// Lines are read per order on every change at the table; without these a busy day's file is
-// scanned whole on each tap.
+struct IndexSpec {
+    const char* name;
+    const char* table;
+    const char* column;
+};
+
+// The filters that the watched reads and counts run after every change. Lines are read per
+// order on every change at the table, the pending count and the kitchen's tickets filter by
+// status, and the unpaid lines by invoice; without these a busy day's file is scanned whole on
+// each tap.
+constexpr IndexSpec kIndexes[] = {
+    {"order_items_order_id", "order_items", "order_id"},
+    {"order_item_modifiers_order_item_id", "order_item_modifiers", "order_item_id"},
+    {"outbox_ops_status", "outbox_ops", "status"},
+    {"order_items_status", "order_items", "status"},
+    {"order_items_invoice_id", "order_items", "invoice_id"},
+    {"orders_status", "orders", "status"},
+    {"invoices_session_id", "invoices", "session_id"},
+};
+
+QString createIndexSql(const IndexSpec& i) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3);")
+        .arg(quoteIdent(QLatin1String(i.name)), quoteIdent(QLatin1String(i.table)), quoteIdent(QLatin1String(i.column)));
+}
+
 void createIndexes(SqlConnection& c) {
-    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS \"order_items_order_id\" ON \"order_items\" (\"order_id\");"));
-    c.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS \"order_item_modifiers_order_item_id\" ON \"order_item_modifiers\" (\"order_item_id\");"));
+    for (const IndexSpec& i : kIndexes) c.execute(createIndexSql(i));
 }
 
 }  // namespace
@@ -95,6 +118,25 @@ void upgradeSchema(SqlConnection& c, int from) {
         addColumn(c, printJobs, "paper_width_mm");
     }
     createIndexes(c);
+}
+
+}  // namespace qv::db
+
+namespace qv::db {
+
+bool addMissingIndexes(SqlConnection& c) {
+    QSet<QString> tables, indexes;
+    for (const ResultRow& r : c.query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')"))) {
+        const QString type = std::get<QString>(r.values().at(0));
+        (type == QLatin1String("table") ? tables : indexes).insert(std::get<QString>(r.values().at(1)));
+    }
+    bool added = false;
+    for (const IndexSpec& i : kIndexes) {
+        if (indexes.contains(QLatin1String(i.name)) || !tables.contains(QLatin1String(i.table))) continue;
+        c.execute(createIndexSql(i));
+        added = true;
+    }
+    return added;
 }
 
 }  // namespace qv::db

@@ -12,4 +12,8 @@ void createAllTables(SqlConnection& c);
 // the opening transaction together with the write of the new version.
 void upgradeSchema(SqlConnection& c, int fromVersion);
 
+// Adds the indexes that a file at the current version lacks (one written by an earlier build);
+// tables and their columns are left as they are. Gives whether any was added.
+bool addMissingIndexes(SqlConnection& c);
+
 }  // namespace qv::db

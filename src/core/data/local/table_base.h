@@ -45,6 +45,12 @@ public:
     ResultRow(std::shared_ptr<const QHash<QString, int>> index, QList<SqlValue> values)
         : _index(std::move(index)), _values(std::move(values)) {}
     bool contains(const QString& name) const { return _index && _index->contains(name); }
+    // The position of a result column by name, or -1.
+    int indexOf(const QString& name) const {
+        if (!_index) return -1;
+        auto it = _index->constFind(name);
+        return it == _index->constEnd() ? -1 : *it;
+    }
     SqlValue value(const QString& name) const {
         if (!_index) return {};
         auto it = _index->constFind(name);

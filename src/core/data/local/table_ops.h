@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace qv::db {
 
@@ -102,29 +103,51 @@ ColumnMap columnMap(const typename D::Companion& c) {
     return m;
 }
 
+// Where each member's column sits in a statement's result rows ("id", or "t.id" under a prefix),
+// in member order; -1 for a column the result lacks. Worked out once per statement, so every row
+// after it is read by position.
 template <class D>
-typename D::Record mapRow(const ResultRow& row, const QString& prefix = {}) {
-    typename D::Record rec{};
+std::vector<int> columnPositions(const ResultRow& row, const QString& prefix = {}) {
+    std::vector<int> at;
     const QString keyPrefix = prefix.isEmpty() ? QString() : prefix + QLatin1Char('.');
+    D::forEachMember([&](const ColumnSpec& col, auto, auto) {
+        at.push_back(row.indexOf(keyPrefix.isEmpty() ? col.sqlName : keyPrefix + col.sqlName));
+    });
+    return at;
+}
+
+// A record from a row whose columns sit at `at` (from columnPositions of a row of the same
+// statement).
+template <class D>
+typename D::Record mapRowAt(const ResultRow& row, const std::vector<int>& at, const QString& prefix = {}) {
+    typename D::Record rec{};
+    size_t i = 0;
+    const SqlValue missing;
     D::forEachMember([&](const ColumnSpec& col, auto recordMember, auto) {
         using Field = std::remove_cvref_t<decltype(rec.*recordMember)>;
-        const QString key = keyPrefix.isEmpty() ? col.sqlName : keyPrefix + col.sqlName;
-        const SqlValue v = row.value(key);
+        const int p = at[i++];
+        const SqlValue& v = p >= 0 ? row.values().at(p) : missing;
+        auto key = [&] { return prefix.isEmpty() ? col.sqlName : prefix + QLatin1Char('.') + col.sqlName; };
         using Inner = typename detail::IsOptional<Field>::inner;
         std::optional<Inner> read;
         try {
             read = SqlReader<Inner>::read(v);
         } catch (const RowMappingException& e) {
-            detail::throwUnreadable(D::tableSpec(), col, key, e);
+            detail::throwUnreadable(D::tableSpec(), col, key(), e);
         }
         if constexpr (detail::IsOptional<Field>::value) {
             rec.*recordMember = std::move(read);
         } else {
-            if (!read) detail::throwNullInColumn(D::tableSpec(), col, key);
+            if (!read) detail::throwNullInColumn(D::tableSpec(), col, key());
             rec.*recordMember = std::move(*read);
         }
     });
     return rec;
+}
+
+template <class D>
+typename D::Record mapRow(const ResultRow& row, const QString& prefix = {}) {
+    return mapRowAt<D>(row, columnPositions<D>(row, prefix), prefix);
 }
 
 template <class R>

@@ -1,5 +1,9 @@
 #include "core/data/local/tx.h"
 
+#include <QHashFunctions>
+
+#include <unordered_map>
+
 namespace qv::db {
 
 QList<JoinedRow> Tx::getJoined(const JoinedSelect& q) {
@@ -18,10 +22,11 @@ QList<ColumnsRow> Tx::getColumns(const SelectOnly& q) {
     return out;
 }
 
-qint64 Tx::count(const TableBase& t, const std::optional<Expr>& where) {
-    auto w = countSql(tableRef(t), where);
-    auto rows = _c.query(w.sql, w.args);
-    return rows.isEmpty() ? 0 : rows.first().readInt(QStringLiteral("c")).value_or(0);
+qint64 Tx::count(const TableBase& t, const std::optional<Expr>& where) { return count(countSql(tableRef(t), where)); }
+
+qint64 Tx::count(const WriteStatement& counting) {
+    auto rows = _c.query(counting.sql, counting.args);
+    return rows.isEmpty() ? 0 : readInt(rows.first().values().value(0)).value_or(0);
 }
 
 qint64 Tx::deleteWhere(const TableBase& t, const std::optional<Expr>& where) {
@@ -34,5 +39,28 @@ qint64 Tx::deleteWhere(const TableBase& t, const std::optional<Expr>& where) {
 qint64 Tx::customStatement(const QString& sql, const QList<SqlValue>& args) { return _c.execute(sql, args); }
 
 QList<ResultRow> Tx::customSelect(const QString& sql, const QList<SqlValue>& args) { return _c.query(sql, args); }
+
+const QString& Tx::insertText(const TableSpec& t, quint64 given, InsertMode mode) {
+    struct Shape {
+        const TableSpec* table;
+        quint64 given;
+        InsertMode mode;
+        bool operator==(const Shape&) const = default;
+    };
+    struct ShapeHash {
+        size_t operator()(const Shape& s) const {
+            return qHashMulti(0, quintptr(s.table), s.given, int(s.mode));
+        }
+    };
+    // Statements run on their database's worker only; each worker keeps its own texts.
+    thread_local std::unordered_map<Shape, QString, ShapeHash> texts;
+    const Shape shape{&t, given, mode};
+    auto it = texts.find(shape);
+    if (it != texts.end()) return it->second;
+    ColumnMap names;
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (given & (quint64(1) << i)) names.push_back({t.columns[i].sqlName, SqlValue()});
+    return texts.emplace(shape, insertSql(t, names, mode).sql).first->second;
+}
 
 }  // namespace qv::db

@@ -26,10 +26,17 @@ public:
     QList<typename D::Record> get(const Select<D>& q) {
         QList<SqlValue> args;
         const QString sql = q.sql(args);
+        return getRecords<D>(sql, args);
+    }
+    // Records of table D from a statement already built (a watched read builds its text once).
+    template <class D>
+    QList<typename D::Record> getRecords(const QString& sql, const QList<SqlValue>& args) {
         QList<typename D::Record> out;
         const auto rows = _c.query(sql, args);
+        if (rows.isEmpty()) return out;
         out.reserve(rows.size());
-        for (const auto& r : rows) out.push_back(mapRow<D>(r));
+        const std::vector<int> at = columnPositions<D>(rows.first());
+        for (const auto& r : rows) out.push_back(mapRowAt<D>(r, at));
         return out;
     }
     template <class D>
@@ -52,12 +59,26 @@ public:
     QList<JoinedRow> getJoined(const JoinedSelect& q);
     QList<ColumnsRow> getColumns(const SelectOnly& q);
     qint64 count(const TableBase& t, const std::optional<Expr>& where = std::nullopt);
+    // The count of a statement built by countSql.
+    qint64 count(const WriteStatement& counting);
 
     template <class D>
     qint64 insert(const D& t, const typename D::Companion& c, InsertMode mode = InsertMode::Plain) {
         ensureValid<D>(c, true);
-        auto w = insertSql(t.info(), columnMap<D>(c), mode);
-        const qint64 changed = _c.execute(w.sql, w.args);
+        // The text depends only on which columns are given: built once per shape, then reused.
+        QList<SqlValue> args;
+        quint64 given = 0;
+        int i = 0;
+        D::forEachMember([&](const ColumnSpec&, auto, auto companionMember) {
+            const auto& v = c.*companionMember;
+            if (v.present()) {
+                if (i < 64) given |= quint64(1) << i;
+                args.push_back(toSql(v.value()));
+            }
+            ++i;
+        });
+        const qint64 changed = i <= 64 ? _c.execute(insertText(t.info(), given, mode), args)
+                                       : _c.execute(insertSql(t.info(), columnMap<D>(c), mode).sql, args);
         _touched.insert(t.actualTableName());
         if (mode == InsertMode::OrIgnore && changed == 0) return 0;
         return _c.lastInsertRowId();
@@ -117,6 +138,9 @@ public:
     void announce(const QString& table) { _touched.insert(table); }
 
 private:
+    // The INSERT text for the columns whose bits are set in `given` (bit i: the table's i-th column).
+    static const QString& insertText(const TableSpec& t, quint64 given, InsertMode mode);
+
     SqlConnection& _c;
     QSet<QString>& _touched;
     const AppDatabase* _db;

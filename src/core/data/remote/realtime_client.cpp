@@ -164,6 +164,9 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
                 auth = co_await api->authorizeChannel(socketId, channel);
             } catch (const ApiException&) {
                 refused = true;
+            } catch (...) {
+                // Any other failure ends the handling of this greeting; the socket stays as it is.
+                co_return;
             }
             auto self = weak.lock();
             if (!self || self->stopped) co_return;

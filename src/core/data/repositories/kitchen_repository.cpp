@@ -35,8 +35,13 @@ QList<KitchenTicket> buildTickets(Tx& tx, std::optional<qint64> stationId) {
     if (lines.isEmpty()) return {};
 
     QStringList orderIds, lineIds;
+    QSet<QString> seenOrders;
+    lineIds.reserve(lines.size());
     for (const auto& l : lines) {
-        if (!orderIds.contains(l.orderId)) orderIds << l.orderId;
+        if (!seenOrders.contains(l.orderId)) {
+            seenOrders.insert(l.orderId);
+            orderIds << l.orderId;
+        }
         lineIds << l.id;
     }
     QHash<QString, Order> orders;
@@ -49,19 +54,25 @@ QList<KitchenTicket> buildTickets(Tx& tx, std::optional<qint64> stationId) {
     for (const auto& m : tx.get(select(mods).where(mods.orderItemId.isIn(lineIds))))
         modifierNames[m.orderItemId] << m.name;
 
-    // Groups keep the position of their first line.
+    // Groups keep the position of their first line; a busy kitchen has hundreds of open lines,
+    // so each line finds its group by hash.
     using Key = std::pair<QString, std::optional<qint64>>;
     QList<Key> keys;
     QList<QList<OrderItem>> groups;
+    QHash<QString, QHash<qint64, qsizetype>> groupOf;  // order id -> station -> group
+    QHash<QString, qsizetype> groupWithoutStation;     // order id -> group of its lines without station
     for (const auto& l : lines) {
-        const Key key{l.orderId, l.kitchenStationId};
-        const auto at = keys.indexOf(key);
+        qsizetype at = -1;
+        if (l.kitchenStationId) at = groupOf[l.orderId].value(*l.kitchenStationId, -1);
+        else at = groupWithoutStation.value(l.orderId, -1);
         if (at >= 0) {
             groups[at] << l;
-        } else {
-            keys << key;
-            groups << QList<OrderItem>{l};
+            continue;
         }
+        if (l.kitchenStationId) groupOf[l.orderId].insert(*l.kitchenStationId, keys.size());
+        else groupWithoutStation.insert(l.orderId, keys.size());
+        keys << Key{l.orderId, l.kitchenStationId};
+        groups << QList<OrderItem>{l};
     }
 
     QList<KitchenTicket> tickets;

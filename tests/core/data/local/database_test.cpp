@@ -4,6 +4,7 @@
 #include "support/test_database.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ using namespace qv;
 using namespace qv::db;
 using qv::test::await;
 using qv::test::TestDatabase;
+using qv::test::waitUntil;
 
 namespace {
 
@@ -21,11 +23,11 @@ struct Raw {
     sqlite3* db = nullptr;
     explicit Raw(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
     ~Raw() { sqlite3_close(db); }
-    QStringList column(const char* sql) {
+    QStringList column(const char* sql, int at = 0) {
         QStringList out;
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        while (sqlite3_step(s) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, at)));
         sqlite3_finalize(s);
         return out;
     }
@@ -33,6 +35,12 @@ struct Raw {
 };
 
 using test::Recorder;
+
+QStringList filterIndexes() {
+    return {"invoices_session_id",   "order_item_modifiers_order_item_id", "order_items_invoice_id",
+            "order_items_order_id",  "order_items_status",                 "orders_status",
+            "outbox_ops_status"};
+}
 
 CategoriesCompanion category(qint64 id, const QString& name) {
     auto c = CategoriesCompanion::insert({.name = name});
@@ -62,7 +70,65 @@ TEST(Database, NewFileGetsEveryTableInCreationOrderAndVersion11) {
     EXPECT_EQ(names.size(), 26);
     EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"11"});
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (QStringList{"order_item_modifiers_order_item_id", "order_items_order_id"}));
+              filterIndexes());
+}
+
+// A file written at the current version by an earlier build, without the filter indexes, gets
+// them when opened; its tables stay exactly as they were.
+TEST(Database, CurrentFileWithoutFilterIndexesGetsThemAndKeepsItsTables) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/docs");
+    const QString file = dir.path() + "/docs/quenvira.sqlite";
+    QStringList tablesBefore;
+    {
+        Raw raw(file);
+        for (const TableSpec* t : allTableSpecs()) raw.exec(t->createTableSql().toUtf8().constData());
+        raw.exec("CREATE INDEX order_items_order_id ON order_items (order_id)");
+        raw.exec("PRAGMA user_version = 11");
+        tablesBefore = raw.column("SELECT sql FROM sqlite_master WHERE type='table' ORDER BY name");
+    }
+    {
+        AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+        EXPECT_EQ(await(db.count(db.outboxOps())), 0);
+    }
+    Raw raw(file);
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              filterIndexes());
+    EXPECT_EQ(raw.column("SELECT sql FROM sqlite_master WHERE type='table' ORDER BY name"), tablesBefore);
+    EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"11"});
+}
+
+// The reads that run after every change find their rows through an index, not a full scan.
+TEST(Database, WatchedFiltersUseAnIndex) {
+    TestDatabase db;
+    await(db->count(db->categories()));
+    Raw raw(db.filePath());
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"pending count", "SELECT COUNT(*) FROM outbox_ops WHERE status = 'pendiente'"},
+        {"kitchen lines", "SELECT * FROM order_items WHERE status IN ('enviado', 'en_preparacion') ORDER BY sent_at"},
+        {"ready lines", "SELECT * FROM order_items WHERE status = 'listo'"},
+        {"unpaid lines", "SELECT * FROM order_items WHERE invoice_id IS NULL AND status NOT IN ('pendiente', 'anulado')"},
+        {"open orders", "SELECT * FROM orders WHERE status IN ('abierto', 'enviado')"},
+        {"lines of an order", "SELECT * FROM order_items WHERE order_id = 'o1'"},
+        {"session invoices", "SELECT * FROM invoices WHERE session_id = 's1'"},
+    };
+    for (const auto& [name, sql] : cases) {
+        SCOPED_TRACE(name);
+        const QString plan = raw.column((QByteArray("EXPLAIN QUERY PLAN ") + sql).constData(), 3).join(" ");
+        EXPECT_TRUE(plan.contains("USING INDEX") || plan.contains("USING COVERING INDEX")) << plan.toStdString();
+    }
+}
+
+// Every commit is synced to the write-ahead log before it is reported done.
+TEST(Database, FileUsesWriteAheadLoggingWithFullSync) {
+    TestDatabase db;
+    EXPECT_EQ(await(db->customSelect("PRAGMA journal_mode"))[0].values()[0], SqlValue(QString("wal")));
+    EXPECT_EQ(await(db->customSelect("PRAGMA synchronous"))[0].values()[0], SqlValue(qint64(2)));
+    await(db->insert(db->categories(), category(1, "A")));
+    db.reopen();
+    EXPECT_EQ(await(db->count(db->categories())), 1);
+    Raw raw(db.filePath());
+    EXPECT_EQ(raw.column("PRAGMA journal_mode"), QStringList{"wal"});
 }
 
 TEST(Database, FileAtCurrentVersionOpensWithoutSchemaStatements) {
@@ -103,6 +169,7 @@ TEST(Database, NewerFileIsRefusedAndLeftUntouched) {
     Raw raw(path);
     EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"12"});
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table'"), QStringList{"future"});
+    EXPECT_EQ(raw.column("PRAGMA journal_mode"), QStringList{"delete"});
 }
 
 TEST(Database, MissingFoldersFailEveryStatement) {
@@ -409,4 +476,34 @@ TEST(Settings, WriteInsideRolledBackTransactionLeavesOldValue) {
                  })),
                  BodyError);
     EXPECT_EQ(await(s.read("next_order_number")), QString("7"));
+}
+
+// A burst of writes queues one re-run of a watcher, not one per write, and the result after the
+// burst holds every write.
+TEST(Database, BurstOfWritesReRunsAWatcherOnceItIsQueued) {
+    TestDatabase db;
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    Recorder<qint64> rec;
+    rec.listen(db->engine().watchJob<qint64>(
+        [runs](Tx& tx) {
+            ++*runs;
+            return tx.count(tx.db().categories());
+        },
+        {QStringLiteral("categories")}));
+    ASSERT_TRUE(rec.waitFor(1));
+    EXPECT_EQ(runs->load(), 1);
+
+    const int writes = 30;
+    std::vector<QCoro::Task<qint64>> burst;
+    for (int i = 1; i <= writes; ++i) burst.push_back(db->insert(db->categories(), category(i, "C")));
+    for (auto& t : burst) await(std::move(t));
+    ASSERT_TRUE(waitUntil([&] { return !rec.values.isEmpty() && rec.last() == writes; }));
+    rec.settle();
+    EXPECT_EQ(rec.last(), writes);
+    EXPECT_LE(runs->load(), 4);
+    EXPECT_EQ(rec.values.size(), runs->load());
+
+    // A later write still wakes it.
+    await(db->insert(db->categories(), category(writes + 1, "D")));
+    EXPECT_EQ(rec.next(), writes + 1);
 }

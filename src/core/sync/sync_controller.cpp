@@ -1,0 +1,226 @@
+#include "core/sync/sync_controller.h"
+
+#include "core/async/detach.h"
+#include "core/data/local/settings_keys.h"
+#include "core/data/remote/api_exception.h"
+#include "core/data/remote/realtime_settings.h"
+#include "core/di/completer.h"
+#include "core/di/container.h"
+#include "core/hub/hub_server.h"
+#include "core/providers/core_providers.h"
+#include "core/providers/sync_providers.h"
+#include "core/sync/lan_sync.h"
+
+#include <QTimer>
+
+namespace qv {
+
+namespace {
+
+QString failureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        if (!text.isEmpty()) return text;
+    } catch (...) {
+    }
+    return QStringLiteral("La sincronización falló.");
+}
+
+QCoro::Task<void> disposeClient(std::shared_ptr<RealtimeClient> client) { co_await client->dispose(); }
+
+}  // namespace
+
+QString SyncController::hubServingText() {
+    return QStringLiteral("Sin internet. Esta caja está enlazando a las demás terminales del local.");
+}
+
+QString SyncController::hubClientText() {
+    return QStringLiteral("Sin internet. Conectado a la caja del local: los pedidos siguen llegando.");
+}
+
+SyncController::SyncController(Ref& ref) : SyncController(ref, Options{}) {}
+
+SyncController::SyncController(Ref& ref, Options options)
+    : Notifier<SyncStatus>(SyncStatus{}),
+      _container(&ref.container()),
+      _options(std::move(options)),
+      _hub(&ref.read(hubServerProvider)),
+      _lan(&ref.read(lanSyncProvider)) {
+    std::weak_ptr<bool> alive = _alive;
+    ref.onDispose([this, alive] {
+        if (!alive.expired()) stop();
+    });
+}
+
+SyncController::~SyncController() {
+    *_alive = false;
+    _subscriptions.clear();
+    if (_realtime) detach(disposeClient(std::move(_realtime)));
+}
+
+void SyncController::start(Session session) {
+    stop();
+    const quint64 generation = ++_generation;
+    _timer = std::make_unique<QTimer>();
+    _timer->setInterval(_options.period);
+    QObject::connect(_timer.get(), &QTimer::timeout, [this] { detach(syncNow()); });
+    _timer->start();
+    detach(_firstRun(session, generation));
+    detach(_startRealtime(session, generation));
+}
+
+void SyncController::stop() {
+    ++_generation;
+    _timer.reset();
+    for (auto& s : _subscriptions) s.cancel();
+    _subscriptions.clear();
+    if (_realtime) detach(disposeClient(std::move(_realtime)));
+    _realtime.reset();
+    _realtimeConnected = false;
+    // A run still under way finishes on its own; the next session does not wait for its flags.
+    _running = false;
+    _rerun = false;
+    _hub->stop();
+    // A stopped hub is never advertised to the server.
+    if (_hubAdvertisedBy) {
+        _hubAdvertisedBy->setHubAddress(std::nullopt);
+        _hubAdvertisedBy = nullptr;
+    }
+    _lan->setHub(nullptr);
+}
+
+QCoro::Task<void> SyncController::_firstRun(Session session, quint64 generation) {
+    auto alive = _alive;
+    std::exception_ptr failure;
+    try {
+        co_await syncNow();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (*alive) co_await _startHub(session, generation);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SyncController::syncNow() {
+    if (_running) {
+        _rerun = true;
+        co_return;
+    }
+    _running = true;
+    const quint64 generation = _generation;
+    auto alive = _alive;
+    setState(SyncStatus{SyncPhase::syncing, std::nullopt, state().lastSyncAt, _realtimeConnected, false});
+
+    // Never two engine runs at once, even when a stopped session's run is still under way.
+    while (_inFlight) {
+        auto previous = _inFlight;
+        co_await previous->wait();
+        if (!*alive) co_return;
+    }
+    auto mine = std::make_shared<Completer<bool>>();
+    _inFlight = mine;
+
+    std::optional<SyncStatus> next;
+    std::optional<ApiException> apiError;
+    std::exception_ptr failure;
+    try {
+        SyncEngine& engine = _container->read(syncEngineProvider);
+        const SyncReport report = co_await engine.sync();
+        std::optional<QString> message;
+        if (report.rejected > 0)
+            message = QString::number(report.rejected) + QStringLiteral(" operación(es) rechazadas por el servidor");
+        if (*alive) next = SyncStatus{SyncPhase::idle, message, _options.clock(), false, false};
+    } catch (const ApiException& e) {
+        apiError = e;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (apiError && *alive) {
+        std::optional<QString> lan;
+        if (apiError->offline()) lan = co_await _exchangeOverLan();
+        if (apiError->offline()) {
+            next = SyncStatus{SyncPhase::offline, lan.value_or(apiError->message()), std::nullopt, false, lan.has_value()};
+        } else {
+            next = SyncStatus{SyncPhase::error, apiError->message(), std::nullopt, false, false};
+        }
+    }
+
+    mine->complete(true);
+    if (!*alive) {
+        if (failure) std::rethrow_exception(failure);
+        co_return;
+    }
+    if (_inFlight == mine) _inFlight.reset();
+    if (generation == _generation) {
+        // Never left "syncing" after a failure outside the server client.
+        if (failure) next = SyncStatus{SyncPhase::error, failureText(failure), std::nullopt, false, false};
+        if (next) {
+            // Only a success moves the time; every status shows the realtime flag as it is now.
+            if (next->phase != SyncPhase::idle) next->lastSyncAt = state().lastSyncAt;
+            next->realtime = _realtimeConnected;
+            setState(*next);
+        }
+        _running = false;
+        if (_rerun) {
+            _rerun = false;
+            detach(syncNow());
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<QString>> SyncController::_exchangeOverLan() {
+    LanSync* lan = _lan;
+    try {
+        co_await lan->exchange();
+    } catch (...) {
+        // The hub's own messages are not for the user; the server's offline text stays.
+        co_return std::nullopt;
+    }
+    co_return lan->hub() ? hubServingText() : hubClientText();
+}
+
+QCoro::Task<void> SyncController::_startHub(Session session, quint64 generation) {
+    if (session.role != AppRole::cajero && session.role != AppRole::administrador) co_return;
+    auto alive = _alive;
+    SecureStore& secrets = _container->read(secureStoreProvider);
+    const auto key = co_await secrets.read(QString::fromLatin1(keys::secureHubKey));
+    if (!*alive || !key || key->isEmpty() || !_current(generation)) co_return;
+    HubStore& store = _container->read(hubStoreProvider);
+    const auto address = _hub->start(*key, store);
+    if (!address) co_return;
+    _lan->setHub(&store);
+    SyncApi& api = _container->read(syncApiProvider);
+    api.setHubAddress(*address);
+    _hubAdvertisedBy = &api;
+}
+
+QCoro::Task<void> SyncController::_startRealtime(Session session, quint64 generation) {
+    auto alive = _alive;
+    const db::SettingsStore& settings = _container->read(settingsProvider);
+    const auto serverUrl = co_await settings.read(QString::fromLatin1(keys::serverUrl));
+    const auto realtime = co_await settings.read(QString::fromLatin1(keys::realtime));
+    if (!*alive || !serverUrl || !realtime) co_return;
+    if (!session.branchId || !_current(generation)) co_return;
+
+    const RealtimeSettings parsed = RealtimeSettings::fromJson(parseJson(*realtime));
+    QStringList channels{QStringLiteral("private-branch.") + QString::number(*session.branchId)};
+    if (session.userId) channels << QStringLiteral("private-user.") + QString::number(*session.userId);
+    SyncApi& api = _container->read(syncApiProvider);
+    _realtime = std::make_shared<RealtimeClient>(api, channels, RealtimeClient::buildUri(*serverUrl, parsed),
+                                                 _options.realtimeInterval);
+    _subscriptions.push_back(_realtime->events().listen(nullptr, [this](const RealtimeEvent&) { detach(syncNow()); }));
+    _subscriptions.push_back(_realtime->connected().listen(nullptr, [this](bool up) { _onConnected(up); }));
+    _realtime->start();
+}
+
+void SyncController::_onConnected(bool connected) {
+    _realtimeConnected = connected;
+    const SyncStatus& now = state();
+    setState(SyncStatus{now.phase, now.message, now.lastSyncAt, connected, false});
+    if (connected) detach(syncNow());
+}
+
+}  // namespace qv
