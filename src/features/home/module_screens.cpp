@@ -1,6 +1,7 @@
 #include "features/home/module_screens.h"
 
 #include "features/cashier/cash_screen.h"
+#include "features/customer/customer_entry_screen.h"
 #include "features/deliveries/deliveries_screen.h"
 #include "features/host/host_screen.h"
 #include "features/kitchen/kitchen_screen.h"
@@ -34,7 +35,7 @@ ModuleScreens::Factory ModuleScreens::factory(AppModule module) {
     case AppModule::menuCliente:
     case AppModule::misPedidos:
     case AppModule::pedidoDeMesa:
-        return nullptr;
+        return [](Container& c, const Session&) -> ui::Page* { return new customer::CustomerEntryScreen(c); };
     }
     return nullptr;
 }
