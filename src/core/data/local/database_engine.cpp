@@ -174,7 +174,7 @@ void DatabaseEngine::execute(QSet<QString>& touched, bool transactional, const s
     }
 }
 
-int DatabaseEngine::addListener(QSet<QString> tables, std::function<void()> rerun) {
+int DatabaseEngine::addListener(QSet<QString> tables, std::function<void(quint64)> rerun) {
     const int id = _nextListener++;
     _listeners.insert(id, Listener{std::move(tables), std::move(rerun)});
     return id;
@@ -182,12 +182,12 @@ int DatabaseEngine::addListener(QSet<QString> tables, std::function<void()> reru
 
 void DatabaseEngine::removeListener(int id) { _listeners.remove(id); }
 
-void DatabaseEngine::announce(const QSet<QString>& tables) {
+void DatabaseEngine::announce(const QSet<QString>& tables, quint64 change) {
     if (tables.isEmpty()) return;
-    QList<std::function<void()>> reruns;
+    QList<std::function<void(quint64)>> reruns;
     for (const auto& l : std::as_const(_listeners))
         if (l.tables.intersects(tables)) reruns.push_back(l.rerun);
-    for (const auto& r : reruns) r();
+    for (const auto& r : reruns) r(change);
 }
 
 }  // namespace qv::db

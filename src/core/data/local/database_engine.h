@@ -13,6 +13,7 @@
 #include <coroutine>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -56,8 +57,9 @@ public:
     template <class R>
     Stream<R> watchJob(std::function<R(Tx&)> job, QSet<QString> tables);
 
-    // Tells every watcher of these tables to re-run; used after a job ends.
-    void announce(const QSet<QString>& tables);
+    // Tells every watcher of these tables to re-run; used after a job ends. `change` numbers the
+    // job that made the change: a watcher whose last run started after it already reflects it.
+    void announce(const QSet<QString>& tables, quint64 change);
 
 private:
     template <class R>
@@ -98,10 +100,11 @@ private:
             } catch (...) {
                 st->error = std::current_exception();
             }
+            const quint64 change = ++_jobsDone;
             QMetaObject::invokeMethod(
                 this,
-                [this, st, touched] {
-                    announce(touched);
+                [this, st, touched, change] {
+                    announce(touched, change);
                     st->handle.resume();
                 },
                 Qt::QueuedConnection);
@@ -113,7 +116,7 @@ private:
     // Opens the file if needed and runs `body` on the worker, inside BEGIN/COMMIT when asked.
     void execute(QSet<QString>& touched, bool transactional, const std::function<void(Tx&)>& body);
     void ensureOpen();
-    int addListener(QSet<QString> tables, std::function<void()> rerun);
+    int addListener(QSet<QString> tables, std::function<void(quint64)> rerun);
     void removeListener(int id);
 
     DatabasePaths _paths;
@@ -127,12 +130,13 @@ private:
     std::condition_variable _cv;
     std::deque<std::function<void()>> _queue;
     std::atomic<quint64> _queued{0};  // jobs ever queued; read without the lock while spinning
+    quint64 _jobsDone = 0;             // worker only: statement jobs finished, numbering their changes
     bool _stopping = false;
     std::thread _thread;
 
     struct Listener {
         QSet<QString> tables;
-        std::function<void()> rerun;
+        std::function<void(quint64)> rerun;
     };
     QHash<int, Listener> _listeners;  // UI thread only
     int _nextListener = 1;
@@ -159,11 +163,16 @@ Stream<R> DatabaseEngine::watchJob(std::function<R(Tx&)> job, QSet<QString> tabl
         // per write. It is cleared as the re-run starts, so a write that lands after that start
         // queues another and the watcher still sees it.
         auto waiting = std::make_shared<std::atomic<bool>>(false);
-        auto rerun = [self, job, sink, alive, waiting] {
+        // The number of changes finished when the last run started: that run reflects them all,
+        // and its result reaches the UI thread after their announcements, so they need no run.
+        auto covered = std::make_shared<std::atomic<quint64>>(0);
+        auto rerun = [self, job, sink, alive, waiting, covered](quint64 change) {
             if (!self || !*alive) return;
+            if (change <= covered->load()) return;
             if (waiting->exchange(true)) return;
-            self->enqueue([self, job, sink, alive, waiting, engine = self.data()] {
+            self->enqueue([self, job, sink, alive, waiting, covered, engine = self.data()] {
                 waiting->store(false);
+                covered->store(engine->_jobsDone);
                 QSet<QString> touched;
                 auto result = std::make_shared<std::optional<R>>();
                 std::exception_ptr error;
@@ -183,7 +192,7 @@ Stream<R> DatabaseEngine::watchJob(std::function<R(Tx&)> job, QSet<QString> tabl
             });
         };
         const int id = self->addListener(tables, rerun);
-        rerun();
+        rerun(std::numeric_limits<quint64>::max());
         return Subscription([self, id, alive] {
             *alive = false;
             if (self) self->removeListener(id);

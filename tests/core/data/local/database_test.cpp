@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <sqlite3.h>
 
 using namespace qv;
@@ -493,9 +495,19 @@ TEST(Database, BurstOfWritesReRunsAWatcherOnceItIsQueued) {
     ASSERT_TRUE(rec.waitFor(1));
     EXPECT_EQ(runs->load(), 1);
 
+    // The worker is held until the whole burst is queued, so the result does not depend on how
+    // fast this thread queues compared with the worker.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    auto held = db->transaction([opened](Tx&) {
+        opened.wait();
+        return 0;
+    });
     const int writes = 30;
     std::vector<QCoro::Task<qint64>> burst;
     for (int i = 1; i <= writes; ++i) burst.push_back(db->insert(db->categories(), category(i, "C")));
+    gate.set_value();
+    await(std::move(held));
     for (auto& t : burst) await(std::move(t));
     ASSERT_TRUE(waitUntil([&] { return !rec.values.isEmpty() && rec.last() == writes; }));
     rec.settle();
@@ -503,7 +515,9 @@ TEST(Database, BurstOfWritesReRunsAWatcherOnceItIsQueued) {
     EXPECT_LE(runs->load(), 4);
     EXPECT_EQ(rec.values.size(), runs->load());
 
-    // A later write still wakes it.
+    // A later write still wakes it (its result may arrive while the write is being awaited).
+    const int before = rec.values.size();
     await(db->insert(db->categories(), category(writes + 1, "D")));
-    EXPECT_EQ(rec.next(), writes + 1);
+    ASSERT_TRUE(rec.waitFor(before + 1));
+    EXPECT_EQ(rec.last(), writes + 1);
 }
