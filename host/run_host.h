@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine_project.h"
+#include "host_platform.h"
+#include "host_window.h"
+
+#include <functional>
+#include <memory>
+
+namespace qv::host {
+
+using WindowFactory = std::function<std::unique_ptr<HostWindow>(const EngineProject&)>;
+using MessageLoop = std::function<int()>;
+
+// The main window's place and size in logical pixels.
+inline constexpr int windowX = 10;
+inline constexpr int windowY = 10;
+inline constexpr int windowWidth = 1280;
+inline constexpr int windowHeight = 720;
+
+// The host program from start to exit: console, COM, project, window (hidden until the first
+// content), message loop. Returns 0 when the window was closed, 1 when the window (or the
+// application in it) could not be created; COM is left as it is in that case.
+int runHost(HostPlatform& platform, const WindowFactory& makeWindow, const MessageLoop& runLoop);
+
+}  // namespace qv::host

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QObject;
+class QWidget;
+
+namespace qv::app {
+
+class RestoApp;
+
+// Starts the application inside `window`: US English formats, one service container for the
+// life of the process (never disposed), the settings store (and with it the database object)
+// built before anything is drawn, and the root view filling the window. Returns the root view;
+// its contentShown() tells when the window has something to show.
+RestoApp* appMain(QWidget* window);
+
+}  // namespace qv::app
+
+// The entry the host program looks up after loading the application library.
+extern "C" Q_DECL_EXPORT QObject* quenvira_app_main(QWidget* window);

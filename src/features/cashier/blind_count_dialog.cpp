@@ -1,0 +1,113 @@
+#include "features/cashier/blind_count_dialog.h"
+
+#include "features/cashier/blind_count.h"
+#include "features/orders/money.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_field.h"
+
+#include <QGridLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv {
+
+BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dialog(QStringLiteral("Cierre de caja"), parent) {
+    setPanelWidth(420);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* intro = new ui::Text(QStringLiteral("Cuenta el efectivo del cajón y anota cuántos billetes hay de cada uno. "
+                                              "El resultado se muestra después de cerrar."),
+                               TextRole::BodyMedium);
+    intro->setWordWrap(true);
+    intro->setColorRole(ColorRole::OnSurfaceVariant);
+    column->addWidget(intro);
+    if (unpaidOrders > 0) {
+        auto* warning = new ui::Text(
+            QStringLiteral("Hay %1 pedido(s) sin cobrar; quedarán para el siguiente turno.").arg(unpaidOrders),
+            TextRole::BodyMedium);
+        warning->setObjectName("unpaidWarning");
+        warning->setWordWrap(true);
+        warning->setColorRole(ColorRole::Error);
+        column->addWidget(warning);
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    int row = 0;
+    for (qint64 d : BlindCount::denominations()) {
+        auto* label = new ui::Text(money(d), TextRole::TitleMedium);
+        auto* times = new ui::Text(QStringLiteral("×"), TextRole::TitleMedium);
+        times->setColorRole(ColorRole::OnSurfaceVariant);
+        auto* field = new ui::TextField;
+        field->setHint(QStringLiteral("0"));
+        field->setInputKind(ui::TextField::InputKind::Number);
+        field->setMaxLength(BlindCount::maxCountDigits, false);
+        grid->addWidget(label, row, 0, Qt::AlignVCenter | Qt::AlignRight);
+        grid->addWidget(times, row, 1, Qt::AlignVCenter);
+        grid->addWidget(field, row, 2);
+        _bills.insert(d, field);
+        connect(field, &ui::TextField::textChanged, this, [this] { refreshTotal(); });
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    column->addLayout(grid);
+
+    _coins = new ui::TextField(QStringLiteral("Monedas sueltas (total)"));
+    _coins->setPrefix(QStringLiteral("L "));
+    _coins->setInputKind(ui::TextField::InputKind::Decimal);
+    connect(_coins, &ui::TextField::textChanged, this, [this] { refreshTotal(); });
+    column->addWidget(_coins);
+
+    auto* totalRow = new QHBoxLayout;
+    auto* totalCaption = new ui::Text(QStringLiteral("Total contado"), TextRole::TitleMedium);
+    totalCaption->setWeight(700);
+    _total = new ui::Text({}, TextRole::TitleMedium);
+    _total->setWeight(700);
+    totalRow->addWidget(totalCaption, 1);
+    totalRow->addWidget(_total);
+    column->addLayout(totalRow);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    // The dialog's own colour shows through the scrolling part.
+    content->setObjectName("scrollContent");
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #scrollContent, #qt_scrollarea_viewport { background: transparent; }"));
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 520));
+    setContent(scroll);
+
+    addAction(QStringLiteral("Cancelar"), QVariant());
+    addAction(QStringLiteral("Cerrar caja"), true, ui::Button::Variant::Filled);
+    if (ui::TextField* first = _bills.value(BlindCount::denominations().first())) setInitialFocus(first->lineEdit());
+    refreshTotal();
+}
+
+CashierRepository::Counts BlindCountDialog::counts() const {
+    QMap<qint64, QString> texts;
+    for (auto it = _bills.begin(); it != _bills.end(); ++it) texts.insert(it.key(), it.value()->text());
+    return BlindCount::counts(texts, _coins->text());
+}
+
+void BlindCountDialog::refreshTotal() { _total->setText(money(BlindCount::total(counts()))); }
+
+QCoro::Task<std::optional<CashierRepository::Counts>> BlindCountDialog::ask(QWidget* screen, int unpaidOrders) {
+    auto* dialog = new BlindCountDialog(unpaidOrders);
+    // The counts are read when "Cerrar caja" is pressed, while the fields still exist.
+    auto counts = std::make_shared<std::optional<CashierRepository::Counts>>();
+    ui::Button* close = dialog->action(QStringLiteral("Cerrar caja"));
+    QObject::disconnect(close, &QPushButton::clicked, dialog, nullptr);
+    connect(close, &QPushButton::clicked, dialog, [dialog, counts] {
+        *counts = dialog->counts();
+        dialog->finish(true);
+    });
+    co_await dialog->exec(screen);
+    co_return *counts;
+}
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/data/local/tables.h"
+#include "core/data/repositories/branch_info.h"
+#include "core/data/repositories/cashier_repository.h"
+#include "core/data/repositories/unpaid_order.h"
+#include "core/di/container.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+// Cents of an amount typed by a cashier ("L 1,250.50", "12,5", "1,234"), or nothing when the
+// text is not an amount. No sign is accepted; only ASCII digits count; an amount too large for
+// 64-bit cents is no amount.
+std::optional<qint64> parseCents(const QString& text);
+
+// `count` near-equal parts of `totalCents` summing to it; the first parts carry the odd cents.
+// Gives an empty list for a count below 1.
+QList<qint64> splitEvenly(qint64 totalCents, int count);
+
+// The till's data, followed live from the database.
+extern const Provider<CashierRepository> cashierRepositoryProvider;
+extern const StreamProvider<std::optional<db::CashSession>> openCashSessionProvider;
+extern const StreamProvider<QList<UnpaidOrder>> unpaidOrdersProvider;
+extern const StreamProviderFamily<QList<db::Invoice>, QString> sessionInvoicesProvider;
+extern const StreamProvider<QList<db::PaymentMethod>> paymentMethodsProvider;
+extern const StreamProviderFamily<QList<db::OrderItem>, QString> chargeableItemsProvider;
+// Read once and kept: a later change of the branch setting is not seen here.
+extern const FutureProvider<std::optional<BranchInfo>> branchInfoProvider;
+
+}  // namespace qv

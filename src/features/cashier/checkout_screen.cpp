@@ -1,0 +1,544 @@
+#include "features/cashier/checkout_screen.h"
+
+#include "core/async/detach.h"
+#include "core/data/repositories/cashier_exception.h"
+#include "core/providers/core_providers.h"
+#include "features/cashier/cashier_providers.h"
+#include "features/cashier/customer_benefits_panel.h"
+#include "features/cashier/payment_line_editor.h"
+#include "features/cashier/till_services.h"
+#include "features/orders/money.h"
+#include "features/orders/quantity_label.h"
+#include "ui/kit/button.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/dialog.h"
+#include "ui/kit/divider.h"
+#include "ui/kit/flow_layout.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/message_bar.h"
+#include "ui/kit/segmented_button.h"
+#include "ui/kit/state_view.h"
+#include "ui/kit/still_shown.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_field.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+ui::Text* heading(const QString& text) {
+    auto* t = new ui::Text(text, TextRole::TitleMedium);
+    t->setWeight(600);
+    return t;
+}
+
+QString percentLabel(double p) { return QString::number(std::llround(p)); }
+
+// A totals row: label at the start, amount at the end, in the title style.
+QWidget* totalRow(const QString& label, const QString& amount, bool error) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* l = new ui::Text(label, TextRole::TitleMedium);
+    auto* a = new ui::Text(amount, TextRole::TitleMedium);
+    l->setObjectName("label");
+    a->setObjectName("amount");
+    if (error) {
+        l->setColorRole(ColorRole::Error);
+        a->setColorRole(ColorRole::Error);
+    }
+    layout->addWidget(l, 1);
+    layout->addWidget(a);
+    return row;
+}
+
+}  // namespace
+
+CheckoutScreen::CheckoutScreen(Container& container, QString orderId, QString cashSessionId, Session session,
+                               QString title, QWidget* parent)
+    : ui::Page(title, parent),
+      _container(container),
+      _orderId(std::move(orderId)),
+      _cashSessionId(std::move(cashSessionId)),
+      _session(std::move(session)) {
+    build();
+    _state->showLoading();
+
+    _container.watch(branchInfoProvider, this, [this](const AsyncValue<std::optional<BranchInfo>>& v) {
+        const auto* branch = v.valueOrNull();
+        _model.setSuggestedTipPercent(branch && *branch ? (*branch)->suggestedTipPercent : 10.0);
+        refresh();
+    });
+    _container.watch(paymentMethodsProvider, this, [this](const AsyncValue<QList<db::PaymentMethod>>& v) {
+        _methodsLoaded = v.hasValue();
+        _model.setMethods(v.valueOrNull() ? *v.valueOrNull() : QList<db::PaymentMethod>{});
+        refresh();
+    });
+    _container.watch(chargeableItemsProvider(_orderId), this, [this](const AsyncValue<QList<db::OrderItem>>& v) {
+        _itemsLoaded = v.hasValue();
+        if (v.valueOrNull()) _model.setItems(*v.valueOrNull());
+        refresh();
+    });
+    // A message left over from the till would cover the charge button.
+    QTimer::singleShot(0, this, [this] {
+        if (auto* bar = ui::MessageBar::of(this)) bar->hideMessage();
+    });
+}
+
+void CheckoutScreen::build() {
+    _state = new ui::StateView;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(12);
+
+    _mode = new ui::SegmentedButton({QStringLiteral("Toda la cuenta"), QStringLiteral("Por comensal")});
+    column->addWidget(_mode, 0, Qt::AlignLeft);
+    connect(_mode, &ui::SegmentedButton::currentChanged, this, [this](int index) {
+        _model.setPerDiner(index == 1);
+        refresh();
+    });
+
+    _dinerBox = new QWidget;
+    auto* dinerColumn = new QVBoxLayout(_dinerBox);
+    dinerColumn->setContentsMargins(0, 0, 0, 0);
+    dinerColumn->setSpacing(8);
+    auto* countRow = new QHBoxLayout;
+    countRow->setSpacing(4);
+    countRow->addWidget(new ui::Text(QStringLiteral("Comensales en la mesa"), TextRole::BodyLarge));
+    countRow->addSpacing(8);
+    _minus = new ui::IconButton(QStringLiteral("remove"), QStringLiteral("Un comensal menos"));
+    _dinerCount = new ui::Text({}, TextRole::TitleMedium);
+    _dinerCount->setMinimumWidth(28);
+    _dinerCount->setAlignment(Qt::AlignCenter);
+    _plus = new ui::IconButton(QStringLiteral("add"), QStringLiteral("Un comensal más"));
+    countRow->addWidget(_minus);
+    countRow->addWidget(_dinerCount);
+    countRow->addWidget(_plus);
+    countRow->addStretch(1);
+    dinerColumn->addLayout(countRow);
+    auto* hint = new ui::Text(QStringLiteral("Toca el número de cada platillo para pasarlo a otro comensal."),
+                              TextRole::BodyMedium);
+    hint->setColorRole(ColorRole::OnSurfaceVariant);
+    hint->setWordWrap(true);
+    dinerColumn->addWidget(hint);
+    auto* chipsHost = new QWidget;
+    auto* chips = new ui::FlowLayout(chipsHost, 8, 8);
+    chips->setContentsMargins(0, 0, 0, 0);
+    _dinerChips = std::make_unique<ui::KeyedChildren<int, ui::Chip>>(chips);
+    dinerColumn->addWidget(chipsHost);
+    column->addWidget(_dinerBox);
+    connect(_minus, &QToolButton::clicked, this, [this] {
+        _model.removeDiner();
+        refresh();
+    });
+    connect(_plus, &QToolButton::clicked, this, [this] {
+        _model.addDiner();
+        refresh();
+    });
+
+    auto* itemsHost = new QWidget;
+    auto* items = new QVBoxLayout(itemsHost);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(2);
+    _itemRows = std::make_unique<ui::KeyedChildren<QString, QWidget>>(items);
+    column->addWidget(itemsHost);
+    column->addWidget(new ui::Divider);
+
+    _benefits = new CustomerBenefitsPanel(_container);
+    column->addWidget(_benefits);
+
+    _empty = new ui::Text({}, TextRole::BodyLarge);
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setColorRole(ColorRole::OnSurfaceVariant);
+    _empty->setMinimumHeight(80);
+    column->addWidget(_empty);
+
+    _payArea = new QWidget;
+    auto* pay = new QVBoxLayout(_payArea);
+    pay->setContentsMargins(0, 0, 0, 0);
+    pay->setSpacing(12);
+    auto* invoiceRow = new QHBoxLayout;
+    invoiceRow->setSpacing(12);
+    _name = new ui::TextField(QStringLiteral("Nombre para la factura"));
+    _name->setHint(QStringLiteral("Consumidor final"));
+    _rtn = new ui::TextField(QStringLiteral("RTN (opcional)"));
+    _rtn->setInputKind(ui::TextField::InputKind::Number);
+    invoiceRow->addWidget(_name, 1);
+    invoiceRow->addWidget(_rtn, 1);
+    pay->addLayout(invoiceRow);
+
+    pay->addWidget(heading(QStringLiteral("Propina")));
+    auto* tipHost = new QWidget;
+    auto* tipFlow = new ui::FlowLayout(tipHost, 8, 8);
+    tipFlow->setContentsMargins(0, 0, 0, 0);
+    _customTipChip = new ui::Chip(QStringLiteral("Otro monto"), ui::Chip::Kind::Choice);
+    _customTip = new ui::TextField;
+    _customTip->setPrefix(QStringLiteral("L "));
+    _customTip->setInputKind(ui::TextField::InputKind::Decimal);
+    _customTip->setFixedWidth(140);
+    tipFlow->addWidget(_customTipChip);
+    tipFlow->addWidget(_customTip);
+    _tipChips = std::make_unique<ui::KeyedChildren<int, ui::Chip>>(tipFlow);
+    pay->addWidget(tipHost);
+    connect(_customTipChip, &QAbstractButton::clicked, this, [this] {
+        _model.setTipPercent(std::nullopt);
+        refresh();
+    });
+    connect(_customTip, &ui::TextField::textChanged, this, [this](const QString& t) {
+        _model.setCustomTip(t);
+        refresh();
+    });
+
+    auto* paymentsRow = new QHBoxLayout;
+    paymentsRow->addWidget(heading(QStringLiteral("Pagos")), 1);
+    _equalParts = new ui::Button(QStringLiteral("call_split"), QStringLiteral("Partes iguales"), ui::Button::Variant::Text);
+    _otherPayment = new ui::Button(QStringLiteral("add"), QStringLiteral("Otro pago"), ui::Button::Variant::Text);
+    paymentsRow->addWidget(_equalParts);
+    paymentsRow->addWidget(_otherPayment);
+    pay->addLayout(paymentsRow);
+    connect(_equalParts, &QPushButton::clicked, this, [this] { detach(splitEqually()); });
+    connect(_otherPayment, &QPushButton::clicked, this, [this] {
+        _model.addOtherPayment();
+        refresh();
+    });
+
+    auto* editorsHost = new QWidget;
+    auto* editors = new QVBoxLayout(editorsHost);
+    editors->setContentsMargins(0, 0, 0, 0);
+    editors->setSpacing(10);
+    _editors = std::make_unique<ui::KeyedChildren<int, PaymentLineEditor>>(editors);
+    pay->addWidget(editorsHost);
+
+    _totals = new QWidget;
+    auto* totals = new QVBoxLayout(_totals);
+    totals->setContentsMargins(0, 8, 0, 0);
+    totals->setSpacing(4);
+    pay->addWidget(_totals);
+
+    _error = new ui::Text({}, TextRole::BodyLarge);
+    _error->setColorRole(ColorRole::Error);
+    _error->setWordWrap(true);
+    pay->addWidget(_error);
+
+    _charge = new ui::Button(QStringLiteral("point_of_sale"), QString(), ui::Button::Variant::Filled);
+    // The style sheet's minimum would otherwise win over a fixed height.
+    _charge->setStyleSheet(QStringLiteral("min-height: 56px; max-height: 56px;"));
+    pay->addWidget(_charge);
+    connect(_charge, &QPushButton::clicked, this, [this] { detach(charge()); });
+
+    column->addWidget(_payArea);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    _state->setContent(scroll);
+    setBody(_state);
+}
+
+PaymentLineEditor* CheckoutScreen::lineEditor(int index) const {
+    if (index < 0 || index >= _model.lines().size()) return nullptr;
+    return _editors->find(_model.lines()[index].key);
+}
+
+void CheckoutScreen::refresh() {
+    if (!_itemsLoaded) {
+        _state->showLoading();
+        return;
+    }
+    if (_model.methods().isEmpty()) {
+        if (_methodsLoaded) {
+            _state->showMessage(QStringLiteral("Faltan las formas de pago; sincroniza con el servidor."));
+        } else {
+            _state->showLoading();
+        }
+        return;
+    }
+    _model.syncLines();
+    _state->showContent();
+
+    _mode->setCurrentIndex(_model.perDiner() ? 1 : 0);
+    refreshDiners();
+    refreshItems();
+
+    const QList<db::OrderItem> selection = _model.selection();
+    const bool any = !selection.isEmpty();
+    _benefits->setActive(any);
+    if (any) {
+        _benefits->setInputs(_orderId, selection, _model.coverableCents(),
+                             [this](const QString& type, qint64 cents, const std::optional<QString>& reference) {
+                                 addBenefitPayment(type, cents, reference);
+                             },
+                             !_session.terminalCode.has_value());
+    }
+    _empty->setVisible(!any);
+    _empty->setText(QStringLiteral("El comensal %1 no tiene platillos asignados.").arg(_model.currentDiner()));
+    _payArea->setVisible(any);
+    if (!any) return;
+
+    refreshTips();
+    refreshLines();
+    refreshTotals();
+}
+
+void CheckoutScreen::refreshDiners() {
+    _dinerBox->setVisible(_model.perDiner());
+    if (!_model.perDiner()) return;
+    _dinerCount->setText(QString::number(_model.dinerCount()));
+    _minus->setEnabled(_model.canRemoveDiner());
+    _plus->setEnabled(_model.canAddDiner());
+    QList<int> diners;
+    for (int n = 1; n <= _model.dinerCount(); ++n) diners.append(n);
+    _dinerChips->update(
+        diners, [](int n) { return n; },
+        [this](int n) {
+            auto* chip = new ui::Chip(QString(), ui::Chip::Kind::Choice);
+            connect(chip, &QAbstractButton::clicked, this, [this, n] {
+                _model.setCurrentDiner(n);
+                refresh();
+            });
+            return chip;
+        },
+        [this](ui::Chip* chip, int n) {
+            chip->setText(QStringLiteral("Comensal %1 · %2").arg(n).arg(money(_model.dinerTotal(n))));
+            chip->setSelected(n == _model.currentDiner());
+        });
+}
+
+void CheckoutScreen::refreshItems() {
+    _itemRows->update(
+        _model.items(), [](const db::OrderItem& i) { return i.id; },
+        [this](const db::OrderItem& i) {
+            auto* row = new QWidget;
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(4, 6, 4, 6);
+            layout->setSpacing(10);
+            auto* chip = new ui::Chip(QString(), ui::Chip::Kind::Action);
+            chip->setObjectName("diner");
+            chip->setToolTip(QStringLiteral("Cambiar de comensal"));
+            auto* title = new ui::Text({}, TextRole::BodyLarge);
+            title->setObjectName("title");
+            title->setWordWrap(true);
+            auto* amount = new ui::Text({}, TextRole::BodyLarge);
+            amount->setObjectName("amount");
+            layout->addWidget(chip);
+            layout->addWidget(title, 1);
+            layout->addWidget(amount);
+            const QString id = i.id;
+            connect(chip, &QAbstractButton::clicked, this, [this, id] {
+                _model.moveToNextDiner(id);
+                refresh();
+            });
+            return row;
+        },
+        [this](QWidget* row, const db::OrderItem& i) {
+            row->findChild<ui::Text*>("title")->setText(QStringLiteral("%1 × %2").arg(quantityLabel(i.quantity), i.productName));
+            row->findChild<ui::Text*>("amount")->setText(money(i.totalCents));
+            auto* chip = row->findChild<ui::Chip*>("diner");
+            const int diner = _model.dinerOf(i.id);
+            chip->setText(QString::number(diner));
+            chip->setVisible(_model.perDiner());
+            const bool current = !_model.perDiner() || diner == _model.currentDiner();
+            // Another diner's line is dimmed; its chip still brings it over.
+            for (auto* t : row->findChildren<ui::Text*>()) {
+                auto* fade = qobject_cast<QGraphicsOpacityEffect*>(t->graphicsEffect());
+                if (!fade) {
+                    fade = new QGraphicsOpacityEffect(t);
+                    t->setGraphicsEffect(fade);
+                }
+                fade->setOpacity(current ? 1.0 : 0.38);
+            }
+            row->setProperty("dimmed", !current);
+        });
+}
+
+void CheckoutScreen::refreshTips() {
+    const QList<double> values = _model.tipChipValues();
+    QList<int> indexes;
+    for (int i = 0; i < values.size(); ++i) indexes.append(i);
+    const qint64 due = _model.due();
+    _tipChips->update(
+        indexes, [](int i) { return i; },
+        [this](int i) {
+            auto* chip = new ui::Chip(QString(), ui::Chip::Kind::Choice);
+            connect(chip, &QAbstractButton::clicked, this, [this, i] {
+                const QList<double> now = _model.tipChipValues();
+                if (i < now.size()) _model.setTipPercent(now[i]);
+                refresh();
+            });
+            return chip;
+        },
+        [this, values, due](ui::Chip* chip, int i) {
+            const double p = values[i];
+            chip->setText(p == 0 ? QStringLiteral("Sin propina")
+                                 : QStringLiteral("%1 % · %2").arg(percentLabel(p), money(CheckoutModel::tipFor(due, p))));
+            chip->setSelected(_model.tipPercent() && *_model.tipPercent() == p);
+        });
+    _customTipChip->setSelected(!_model.tipPercent().has_value());
+    _customTip->setVisible(!_model.tipPercent().has_value());
+    if (_customTip->text() != _model.customTip()) _customTip->setText(_model.customTip());
+}
+
+void CheckoutScreen::refreshLines() {
+    const bool removable = _model.lines().size() >= 2;
+    _editors->update(
+        _model.lines(), [](const PaymentLineDraft& l) { return l.key; },
+        [this](const PaymentLineDraft& l) {
+            auto* editor = new PaymentLineEditor(l.key);
+            connect(editor, &PaymentLineEditor::methodChosen, this, [this](int key, qint64 id) {
+                if (auto* line = _model.line(key)) line->methodId = id;
+                refresh();
+            });
+            connect(editor, &PaymentLineEditor::amountEdited, this, [this](int key, const QString& t) {
+                if (auto* line = _model.line(key)) line->amount = t;
+                refresh();
+            });
+            connect(editor, &PaymentLineEditor::receivedEdited, this, [this](int key, const QString& t) {
+                if (auto* line = _model.line(key)) line->received = t;
+                refresh();
+            });
+            connect(editor, &PaymentLineEditor::referenceEdited, this, [this](int key, const QString& t) {
+                if (auto* line = _model.line(key)) line->reference = t;  // no rebuild while typing it
+            });
+            connect(editor, &PaymentLineEditor::removeRequested, this, [this](int key) {
+                _model.removeLine(key);
+                refresh();
+            });
+            return editor;
+        },
+        [this, removable](PaymentLineEditor* editor, const PaymentLineDraft& l) {
+            editor->display(l, _model.methods(), _model.changeOf(l), removable);
+        });
+}
+
+void CheckoutScreen::refreshTotals() {
+    QLayout* layout = _totals->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const qint64 due = _model.due();
+    const qint64 tip = _model.tipCents();
+    const qint64 remaining = _model.remaining();
+    layout->addWidget(totalRow(QStringLiteral("Factura"), money(due), false));
+    if (tip > 0) layout->addWidget(totalRow(QStringLiteral("Propina"), money(tip), false));
+    if (remaining > 0) layout->addWidget(totalRow(QStringLiteral("Falta por cubrir"), money(remaining), true));
+    if (remaining < 0) layout->addWidget(totalRow(QStringLiteral("Los pagos exceden por"), money(-remaining), true));
+    for (QWidget* row : _totals->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
+
+    _error->setVisible(_model.error().has_value());
+    _error->setText(_model.error().value_or(QString()));
+
+    const QString amount = money(due + tip);
+    _charge->setText(_model.perDiner()
+                         ? QStringLiteral("Cobrar al comensal %1 · %2").arg(_model.currentDiner()).arg(amount)
+                         : QStringLiteral("Cobrar %1").arg(amount));
+    _charge->setEnabled(!_busy && remaining == 0);
+}
+
+void CheckoutScreen::addBenefitPayment(const QString& methodType, qint64 cents, const std::optional<QString>& reference) {
+    _model.addBenefitPayment(methodType, cents, reference);
+    refresh();
+}
+
+QCoro::Task<void> CheckoutScreen::splitEqually() {
+    const qint64 due = _model.due();
+    QStringList options;
+    for (int n = 2; n <= 6; ++n)
+        options << QStringLiteral("%1 pagos de %2").arg(n).arg(money(splitEvenly(due, n).value(0)));
+    ui::StillShown shown(this);
+    const std::optional<int> chosen =
+        co_await ui::chooseOption(this, QStringLiteral("¿Entre cuántos se reparte el pago?"), options);
+    if (!shown || !chosen) co_return;
+    _model.splitEqually(*chosen + 2);
+    refresh();
+}
+
+QCoro::Task<void> CheckoutScreen::charge() {
+    if (_busy) co_return;
+    const auto input = _model.chargeInput();
+    if (const QString* message = std::get_if<QString>(&input)) {
+        _model.setError(*message);
+        refresh();
+        co_return;
+    }
+    const CheckoutChargeInput& in = std::get<CheckoutChargeInput>(input);
+    _busy = true;
+    _model.setError(std::nullopt);
+    refresh();
+
+    const CheckoutCharge action(_container.read(cashierRepositoryProvider), tillPrintService(_container),
+                                _container.read(settingsProvider), tillSyncNow(_container, _session));
+    ChargeRequest request{.orderId = _orderId,
+                          .sessionId = _cashSessionId,
+                          .itemIds = in.itemIds,
+                          .payments = in.payments,
+                          .tipCents = in.tipCents,
+                          .customerName = _name->text(),
+                          .customerRtn = _rtn->text(),
+                          .cashierName = _session.displayName};
+    ui::StillShown shown(this);
+    ChargeOutcome outcome;
+    try {
+        outcome = co_await action.run(request);
+    } catch (const CashierException& e) {
+        if (!shown) co_return;
+        _busy = false;
+        _model.setError(e.message);
+        refresh();
+        co_return;
+    } catch (...) {
+        if (shown) {
+            _busy = false;
+            refresh();
+        }
+        throw;
+    }
+    if (!shown) co_return;
+    co_await showResult(outcome);
+    if (!shown) co_return;
+    if (outcome.result.fullyPaid) {
+        finish();
+        co_return;
+    }
+    _model.forgetDue();
+    _name->setText(QString());
+    _rtn->setText(QString());
+    _busy = false;
+    refresh();
+}
+
+QCoro::Task<void> CheckoutScreen::showResult(ChargeOutcome outcome) {
+    const ChargeResult& r = outcome.result;
+    const QString title = r.changeCents >= 1 ? QStringLiteral("Cambio: ") + money(r.changeCents) : QStringLiteral("Cobrado");
+    QStringList lines;
+    lines << (r.invoice.number ? QStringLiteral("Factura ") + *r.invoice.number
+                               : QStringLiteral("Ticket sin valor fiscal (esta caja no tiene rango CAI)"));
+    lines << QStringLiteral("Total ") + money(r.invoice.totalCents);
+    if (r.tipCents > 0) lines << QStringLiteral("Propina ") + money(r.tipCents);
+    if (!outcome.printed) lines << QStringLiteral("No se pudo imprimir; quedó en la cola de impresión.");
+    if (!r.fullyPaid) lines << QStringLiteral("Aún quedan platillos por cobrar.");
+    auto* dialog = new ui::Dialog(title);
+    dialog->setObjectName("chargeResult");
+    dialog->setText(lines.join(QLatin1Char('\n')));
+    dialog->addAction(QStringLiteral("Listo"), true, ui::Button::Variant::Filled);
+    co_await dialog->exec(this);
+}
+
+}  // namespace qv

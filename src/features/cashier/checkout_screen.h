@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/data/repositories/session.h"
+#include "core/di/container.h"
+#include "features/cashier/checkout_charge.h"
+#include "features/cashier/checkout_model.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/keyed_children.h"
+#include "ui/kit/page.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace qv::ui {
+class Button;
+class Chip;
+class FlowLayout;
+class IconButton;
+class SegmentedButton;
+class StateView;
+class Text;
+class TextField;
+}  // namespace qv::ui
+
+namespace qv {
+
+class CustomerBenefitsPanel;
+class PaymentLineEditor;
+
+// Charges one order, whole or one diner at a time: the lines, the diners, the tip, the payment
+// lines, the customer's benefits and the invoice name. Closes itself once the order is paid.
+class CheckoutScreen : public ui::Page {
+    Q_OBJECT
+public:
+    CheckoutScreen(Container& container, QString orderId, QString cashSessionId, Session session, QString title,
+                   QWidget* parent = nullptr);
+
+    const CheckoutModel& model() const { return _model; }
+    bool isBusy() const { return _busy; }
+
+    // For tests and the screenshots: the controls as shown.
+    ui::StateView* stateView() const { return _state; }
+    ui::SegmentedButton* modeSelector() const { return _mode; }
+    ui::IconButton* fewerDinersButton() const { return _minus; }
+    ui::IconButton* moreDinersButton() const { return _plus; }
+    ui::Chip* dinerChip(int diner) const { return _dinerChips->find(diner); }
+    QWidget* itemRow(const QString& lineId) const { return _itemRows->find(lineId); }
+    ui::Chip* tipChip(int index) const { return _tipChips->find(index); }
+    ui::Chip* customTipChip() const { return _customTipChip; }
+    ui::TextField* customTipField() const { return _customTip; }
+    ui::TextField* nameField() const { return _name; }
+    ui::TextField* rtnField() const { return _rtn; }
+    ui::Button* equalPartsButton() const { return _equalParts; }
+    ui::Button* otherPaymentButton() const { return _otherPayment; }
+    PaymentLineEditor* lineEditor(int index) const;
+    QWidget* totals() const { return _totals; }
+    ui::Text* errorLabel() const { return _error; }
+    ui::Text* emptyLabel() const { return _empty; }
+    ui::Button* chargeButton() const { return _charge; }
+    CustomerBenefitsPanel* benefitsPanel() const { return _benefits; }
+
+    QCoro::Task<void> splitEqually();
+    QCoro::Task<void> charge();
+    void addBenefitPayment(const QString& methodType, qint64 cents, const std::optional<QString>& reference);
+
+private:
+    void build();
+    void refresh();
+    void refreshDiners();
+    void refreshItems();
+    void refreshTips();
+    void refreshLines();
+    void refreshTotals();
+    QCoro::Task<void> showResult(ChargeOutcome outcome);
+
+    Container& _container;
+    QString _orderId;
+    QString _cashSessionId;
+    Session _session;
+    CheckoutModel _model;
+    bool _itemsLoaded = false;
+    bool _methodsLoaded = false;
+    bool _busy = false;
+
+    ui::StateView* _state;
+    ui::SegmentedButton* _mode;
+    QWidget* _dinerBox;
+    ui::IconButton* _minus;
+    ui::IconButton* _plus;
+    ui::Text* _dinerCount;
+    std::unique_ptr<ui::KeyedChildren<int, ui::Chip>> _dinerChips;
+    std::unique_ptr<ui::KeyedChildren<QString, QWidget>> _itemRows;
+    CustomerBenefitsPanel* _benefits;
+    ui::Text* _empty;
+    QWidget* _payArea;
+    ui::TextField* _name;
+    ui::TextField* _rtn;
+    std::unique_ptr<ui::KeyedChildren<int, ui::Chip>> _tipChips;
+    ui::Chip* _customTipChip;
+    ui::TextField* _customTip;
+    ui::Button* _equalParts;
+    ui::Button* _otherPayment;
+    std::unique_ptr<ui::KeyedChildren<int, PaymentLineEditor>> _editors;
+    QWidget* _totals;
+    ui::Text* _error;
+    ui::Button* _charge;
+};
+
+}  // namespace qv

@@ -1,0 +1,110 @@
+#include "features/cashier/payment_line_editor.h"
+
+#include "features/orders/money.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/icon_view.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+void setTextIfDifferent(ui::TextField* field, const QString& text) {
+    if (field->text() != text) field->setText(text);
+}
+
+}  // namespace
+
+PaymentLineEditor::PaymentLineEditor(int key, QWidget* parent) : QWidget(parent), _key(key) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    auto* methodColumn = new QVBoxLayout;
+    methodColumn->setSpacing(4);
+    auto* methodLabel = new ui::Text(QStringLiteral("Forma de pago"), TextRole::LabelMedium);
+    methodLabel->setColorRole(ColorRole::OnSurfaceVariant);
+    _method = new QComboBox;
+    _method->setAccessibleName(QStringLiteral("Forma de pago"));
+    _method->setMinimumHeight(48);
+    _method->setMinimumWidth(180);
+    // The same box as the text fields beside it, with the arrow at the end.
+    _method->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; padding-left: 14px; }"
+                                          "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: "
+                                          "center right; width: 28px; border: none; background: transparent; }"));
+    auto* arrowRow = new QHBoxLayout(_method);
+    arrowRow->setContentsMargins(0, 0, 8, 0);
+    arrowRow->addStretch(1);
+    auto* arrow = new ui::IconView(QStringLiteral("arrow_drop_down"), 24);
+    arrow->setColorRole(ColorRole::OnSurfaceVariant);
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrowRow->addWidget(arrow);
+    methodColumn->addWidget(methodLabel);
+    methodColumn->addWidget(_method);
+    methodColumn->addStretch(1);
+
+    _amount = new ui::TextField(QStringLiteral("Monto"));
+    _amount->setPrefix(QStringLiteral("L "));
+    _amount->setInputKind(ui::TextField::InputKind::Decimal);
+    _received = new ui::TextField(QStringLiteral("Recibido"));
+    _received->setPrefix(QStringLiteral("L "));
+    _received->setInputKind(ui::TextField::InputKind::Decimal);
+    _reference = new ui::TextField(QStringLiteral("Referencia"));
+    _reference->setHint(QStringLiteral("Autorización"));
+    _remove = new ui::IconButton(QStringLiteral("close"), QStringLiteral("Quitar este pago"));
+
+    row->addLayout(methodColumn);
+    row->addWidget(_amount, 1, Qt::AlignTop);
+    row->addWidget(_received, 1, Qt::AlignTop);
+    row->addWidget(_reference, 1, Qt::AlignTop);
+    row->addWidget(_remove, 0, Qt::AlignTop);
+
+    connect(_method, &QComboBox::activated, this, [this](int index) {
+        if (!_filling) emit methodChosen(_key, _method->itemData(index).toLongLong());
+    });
+    connect(_amount, &ui::TextField::textChanged, this, [this](const QString& t) {
+        if (!_filling) emit amountEdited(_key, t);
+    });
+    connect(_received, &ui::TextField::textChanged, this, [this](const QString& t) {
+        if (!_filling) emit receivedEdited(_key, t);
+    });
+    connect(_reference, &ui::TextField::textChanged, this, [this](const QString& t) {
+        if (!_filling) emit referenceEdited(_key, t);
+    });
+    connect(_remove, &QToolButton::clicked, this, [this] { emit removeRequested(_key); });
+}
+
+void PaymentLineEditor::display(const PaymentLineDraft& line, const QList<db::PaymentMethod>& methods,
+                             qint64 changeCents, bool removable) {
+    _filling = true;
+    bool sameMethods = _method->count() == methods.size();
+    for (int i = 0; sameMethods && i < methods.size(); ++i)
+        sameMethods = _method->itemData(i).toLongLong() == methods[i].id && _method->itemText(i) == methods[i].name;
+    if (!sameMethods) {
+        _method->clear();
+        for (const db::PaymentMethod& m : methods) _method->addItem(m.name, QVariant::fromValue(m.id));
+    }
+    const db::PaymentMethod* method = nullptr;
+    for (int i = 0; i < methods.size(); ++i) {
+        if (methods[i].id == line.methodId) {
+            method = &methods[i];
+            if (_method->currentIndex() != i) _method->setCurrentIndex(i);
+        }
+    }
+    setTextIfDifferent(_amount, line.amount);
+    setTextIfDifferent(_received, line.received);
+    setTextIfDifferent(_reference, line.reference);
+    const bool cash = method && method->type == QLatin1String("efectivo");
+    _received->setVisible(cash);
+    _received->setHelper(cash && changeCents >= 1 ? QStringLiteral("Cambio ") + money(changeCents) : QString());
+    _reference->setVisible(method && method->requiresReference);
+    _remove->setVisible(removable);
+    _filling = false;
+}
+
+}  // namespace qv

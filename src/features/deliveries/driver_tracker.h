@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+namespace qv {
+
+class DeliveryRepository;
+class LocationService;
+class SyncApi;
+
+// While a driver is signed in, checks every period whether they have deliveries under way and,
+// if so, reports the device's position to the server and, once accepted, stores it on those
+// deliveries. One report at a time; a report still under way when tracking stops or changes
+// user stores nothing.
+class DriverTracker : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds defaultPeriod{20};
+
+    // `api` may be null: nothing is then reported.
+    DriverTracker(const DeliveryRepository& deliveries, LocationService& location, SyncApi* api,
+                  std::chrono::milliseconds period = defaultPeriod);
+    ~DriverTracker() override;
+
+    // Tracks `userId`: a report at once and one every period. Again with the same user while
+    // running: nothing.
+    void start(qint64 userId);
+    // One report; true when a position was reported and stored.
+    QCoro::Task<bool> tick();
+    void stop();
+
+    std::optional<qint64> trackedUser() const { return _user; }
+    bool isRunning() const { return _timer.isActive(); }
+    bool isBusy() const { return _busy && *_busy == _generation; }
+
+private:
+    const DeliveryRepository& _deliveries;
+    LocationService& _location;
+    SyncApi* _api;
+    QTimer _timer;
+    std::optional<qint64> _user;
+    // Every start and stop begins a new generation; a report belongs to the one it began in.
+    quint64 _generation = 0;
+    std::optional<quint64> _busy;
+};
+
+}  // namespace qv

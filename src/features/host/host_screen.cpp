@@ -1,0 +1,182 @@
+#include "features/host/host_screen.h"
+
+#include "core/async/detach.h"
+#include "core/di/container.h"
+#include "core/providers/shell_providers.h"
+#include "features/host/add_waitlist_dialog.h"
+#include "features/host/empty_view.h"
+#include "features/host/host_providers.h"
+#include "features/host/reservation_card.h"
+#include "features/host/waitlist_view.h"
+#include "features/orders/floor_providers.h"
+#include "ui/kit/keyed_children.h"
+#include "ui/kit/material_icons.h"
+#include "ui/kit/text.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace qv {
+
+HostScreen::HostScreen(Container& container, QWidget* parent)
+    : ui::Page(QStringLiteral("Recepción"), parent), _container(container) {
+    QTabBar* tabs = setTabs({QStringLiteral("Reservaciones (0)"), QStringLiteral("Lista de espera (0)")});
+    auto tabIcons = [tabs] {
+        const QColor c = ThemeController::current().colors.onSurfaceVariant;
+        tabs->setTabIcon(0, ui::MaterialIcons::icon(QStringLiteral("event_seat"), c, 20));
+        tabs->setTabIcon(1, ui::MaterialIcons::icon(QStringLiteral("hourglass_top"), c, 20));
+    };
+    tabIcons();
+    ThemeController::onChange(this, tabIcons);
+
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    _error = new ui::Text({}, TextRole::BodyMedium);
+    _error->setWordWrap(true);
+    _error->setColorRole(ColorRole::Error);
+    _error->setContentsMargins(16, 8, 16, 8);
+    _error->hide();
+    bodyColumn->addWidget(_error);
+    _pages = new QStackedWidget;
+    bodyColumn->addWidget(_pages, 1);
+    auto* resPage = new QWidget;
+    auto* resStack = new QVBoxLayout(resPage);
+    resStack->setContentsMargins(0, 0, 0, 0);
+    _resEmpty = new host::EmptyView(QStringLiteral("event_available"),
+                                    QStringLiteral("No hay reservaciones para hoy ni mañana.\nLas que hagan los clientes en "
+                                                   "la página o la app aparecerán aquí."));
+    resStack->addWidget(_resEmpty);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(16, 8, 16, ui::Page::floatingButtonClearance);
+    _resList = new QVBoxLayout;
+    _resList->setSpacing(10);
+    outer->addLayout(_resList);
+    outer->addStretch();
+    _resItems = std::make_unique<ui::KeyedChildren<QString, QWidget>>(_resList);
+    scroll->setWidget(content);
+    _resScroll = scroll;
+    resStack->addWidget(scroll, 1);
+    _pages->addWidget(resPage);
+    _waitlist = new host::WaitlistView(container);
+    _pages->addWidget(_waitlist);
+    setBody(body);
+    connect(tabs, &QTabBar::currentChanged, this, [this](int i) { _pages->setCurrentIndex(i); });
+
+    setFloatingButton(QStringLiteral("person_add"), QStringLiteral("Anotar en espera"), [this] { openAddDialog(); });
+
+    // A stored list that cannot be read keeps what was shown and says why.
+    container.watch(reservationsProvider, this, [this](const AsyncValue<QList<Reservation>>& v) {
+        _reservationsError = v.hasError() ? QStringLiteral("No se pudieron leer las reservaciones: ") + v.errorText() : QString();
+        _reservations = v.valueOrNull() ? *v.valueOrNull() : QList<Reservation>{};
+        refresh();
+    });
+    container.watch(waitlistProvider, this, [this](const AsyncValue<QList<WaitlistEntry>>& v) {
+        _waitlistError = v.hasError() ? QStringLiteral("No se pudo leer la lista de espera: ") + v.errorText() : QString();
+        _waiting.clear();
+        if (v.valueOrNull()) {
+            for (const auto& e : *v.valueOrNull()) {
+                if (e.isWaiting()) _waiting << e;
+            }
+        }
+        refresh();
+    });
+    container.watch(hostClockProvider, this, [this](const AsyncValue<QDateTime>& v) {
+        if (v.valueOrNull()) {
+            _clock = *v.valueOrNull();
+            refresh();
+        }
+    });
+}
+
+HostScreen::~HostScreen() = default;
+
+void HostScreen::showTab(int index) { tabBar()->setCurrentIndex(index); }
+
+void HostScreen::openAddDialog() {
+    auto* dialog = new host::AddWaitlistDialog(_container);
+    detach(dialog->exec(this));
+}
+
+QString HostScreen::listError() const {
+    QStringList errors;
+    if (!_reservationsError.isEmpty()) errors << _reservationsError;
+    if (!_waitlistError.isEmpty()) errors << _waitlistError;
+    return errors.join(QLatin1Char('\n'));
+}
+
+void HostScreen::refresh() {
+    _error->setText(listError());
+    _error->setVisible(!listError().isEmpty());
+    const QDateTime clock = _clock.value_or(QDateTime::currentDateTime());
+    const QDate today = clock.toLocalTime().date();
+    QList<Reservation> todays, others;
+    for (const auto& r : _reservations) {
+        (r.startsAt.toLocalTime().date() == today ? todays : others) << r;
+    }
+    int activeToday = 0;
+    for (const auto& r : todays) activeToday += r.isActive() ? 1 : 0;
+    tabBar()->setTabText(0, QStringLiteral("Reservaciones (%1)").arg(activeToday));
+    tabBar()->setTabText(1, QStringLiteral("Lista de espera (%1)").arg(_waiting.size()));
+
+    const bool none = todays.isEmpty() && others.isEmpty();
+    _resEmpty->setVisible(none);
+    _resScroll->setVisible(!none);
+    // Headers and cards in one keyed list: "h:" a header, "r:" a reservation by id.
+    struct Item {
+        QString key;
+        QString header;
+        const Reservation* reservation = nullptr;
+    };
+    QList<Item> items;
+    if (!todays.isEmpty()) items.append({QStringLiteral("h:Hoy"), QStringLiteral("Hoy")});
+    for (const auto& r : todays) items.append({QStringLiteral("r:%1").arg(r.id), {}, &r});
+    if (!others.isEmpty()) items.append({QStringLiteral("h:Mañana"), QStringLiteral("Mañana")});
+    for (const auto& r : others) items.append({QStringLiteral("r:%1").arg(r.id), {}, &r});
+    _resItems->update(
+        items, [](const Item& i) { return i.key; },
+        [this](const Item& i) -> QWidget* {
+            if (!i.reservation) {
+                auto* header = new ui::Text(i.header, TextRole::TitleMedium);
+                header->setContentsMargins(4, 8, 0, 0);
+                return header;
+            }
+            return new host::ReservationCard(_container);
+        },
+        [&clock](QWidget* w, const Item& i) {
+            if (auto* card = qobject_cast<host::ReservationCard*>(w)) card->setReservation(*i.reservation, clock);
+        });
+    _waitlist->setEntries(_waiting, clock);
+}
+
+QList<host::ReservationCard*> HostScreen::reservationCards() const {
+    QList<host::ReservationCard*> out;
+    for (int i = 0; i < _resList->count(); ++i) {
+        if (auto* c = qobject_cast<host::ReservationCard*>(_resList->itemAt(i)->widget())) out << c;
+    }
+    return out;
+}
+
+QStringList HostScreen::reservationOutline() const {
+    QStringList out;
+    for (int i = 0; i < _resList->count(); ++i) {
+        QWidget* w = _resList->itemAt(i)->widget();
+        if (auto* c = qobject_cast<host::ReservationCard*>(w)) {
+            out << c->reservation().name;
+        } else if (auto* t = qobject_cast<ui::Text*>(w)) {
+            out << t->text();
+        }
+    }
+    return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,246 @@
+#include "features/cashier/checkout_model.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+db::OrderItem item(const QString& id, qint64 cents) {
+    db::OrderItem i;
+    i.id = id;
+    i.productName = "Plato " + id;
+    i.quantity = 1;
+    i.totalCents = cents;
+    i.status = "enviado";
+    return i;
+}
+
+db::PaymentMethod method(qint64 id, const QString& name, const QString& type, bool reference = false) {
+    db::PaymentMethod m;
+    m.id = id;
+    m.name = name;
+    m.type = type;
+    m.requiresReference = reference;
+    return m;
+}
+
+QList<db::PaymentMethod> demoMethods() {
+    return {method(1, "Efectivo", "efectivo"), method(2, "Tarjeta", "tarjeta", true),
+            method(3, "Transferencia", "transferencia", true), method(4, "Tarjeta de regalo", "tarjeta_regalo")};
+}
+
+CheckoutModel model(QList<db::OrderItem> items) {
+    CheckoutModel m;
+    m.setMethods(demoMethods());
+    m.setItems(std::move(items));
+    m.syncLines();
+    return m;
+}
+
+QStringList amounts(const CheckoutModel& m) {
+    QStringList out;
+    for (const auto& l : m.lines()) out << l.amount;
+    return out;
+}
+
+TEST(CheckoutModel, StartsWithOneCashLineForTheWholeDue) {
+    CheckoutModel m = model({item("a", 12000), item("b", 8050)});
+    EXPECT_EQ(m.due(), 20050);
+    ASSERT_EQ(m.lines().size(), 1);
+    EXPECT_EQ(m.lines()[0].methodId, 1);
+    EXPECT_EQ(m.lines()[0].amount, "200.50");
+    EXPECT_EQ(m.remaining(), 0);
+    EXPECT_TRUE(m.canCharge());
+    // The same due keeps what was typed.
+    m.line(m.lines()[0].key)->received = "300";
+    EXPECT_FALSE(m.syncLines());
+    EXPECT_EQ(m.lines()[0].received, "300");
+}
+
+TEST(CheckoutModel, DinersShareLinesAndTheDueFollowsTheCurrentDiner) {
+    CheckoutModel m = model({item("a", 1000), item("b", 2000), item("c", 4000)});
+    m.line(m.lines()[0].key)->received = "100";
+    // Every line on diner 1: per diner the due is the same, so the lines stay.
+    m.setPerDiner(true);
+    EXPECT_FALSE(m.syncLines());
+    EXPECT_EQ(m.lines()[0].received, "100");
+
+    m.moveToNextDiner("b");
+    EXPECT_EQ(m.dinerOf("b"), 2);
+    m.moveToNextDiner("b");  // two diners: back to 1
+    EXPECT_EQ(m.dinerOf("b"), 1);
+
+    m.addDiner();
+    m.addDiner();  // four diners
+    m.moveToNextDiner("c");
+    m.moveToNextDiner("c");
+    m.moveToNextDiner("c");
+    EXPECT_EQ(m.dinerOf("c"), 4);
+    m.setCurrentDiner(4);
+    EXPECT_EQ(m.due(), 4000);
+    EXPECT_TRUE(m.syncLines());
+    EXPECT_EQ(amounts(m), QStringList{"40.00"});
+    m.removeDiner();
+    EXPECT_EQ(m.dinerCount(), 3);
+    EXPECT_EQ(m.dinerOf("c"), 3);
+    EXPECT_EQ(m.currentDiner(), 3);
+    EXPECT_EQ(m.dinerTotal(3), 4000);
+    EXPECT_EQ(m.dinerTotal(1), 3000);
+
+    m.setCurrentDiner(2);
+    EXPECT_TRUE(m.selection().isEmpty());
+    EXPECT_FALSE(m.canCharge());
+}
+
+TEST(CheckoutModel, DinerCountStaysBetweenTwoAndTwelve) {
+    CheckoutModel m = model({item("a", 1000)});
+    EXPECT_FALSE(m.canRemoveDiner());
+    m.removeDiner();
+    EXPECT_EQ(m.dinerCount(), 2);
+    for (int i = 0; i < 20; ++i) m.addDiner();
+    EXPECT_EQ(m.dinerCount(), 12);
+    EXPECT_FALSE(m.canAddDiner());
+}
+
+struct TipCase {
+    qint64 due;
+    double percent;
+    qint64 tip;
+};
+
+class CheckoutTip : public ::testing::TestWithParam<TipCase> {};
+
+TEST_P(CheckoutTip, RoundsHalvesAwayFromZero) {
+    EXPECT_EQ(CheckoutModel::tipFor(GetParam().due, GetParam().percent), GetParam().tip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckoutTip,
+                         ::testing::Values(TipCase{1001, 10, 100}, TipCase{1005, 10, 101}, TipCase{20050, 15, 3008},
+                                           TipCase{0, 10, 0}, TipCase{12345, 12.5, 1543}, TipCase{999, 0, 0}));
+
+TEST(CheckoutModel, TipChipsCollapseRepeatsAndCustomAmountParses) {
+    CheckoutModel m = model({item("a", 1000)});
+    EXPECT_EQ(m.tipChipValues(), (QList<double>{0, 10, 15}));
+    m.setSuggestedTipPercent(15);
+    EXPECT_EQ(m.tipChipValues(), (QList<double>{0, 15}));
+    m.setSuggestedTipPercent(0);
+    EXPECT_EQ(m.tipChipValues(), (QList<double>{0, 15}));
+
+    m.setTipPercent(std::nullopt);
+    m.setCustomTip("L 25");
+    EXPECT_EQ(m.tipCents(), 2500);
+    m.setCustomTip("-5");
+    EXPECT_EQ(m.tipCents(), 0);
+    // The tip stays out of the payment lines.
+    EXPECT_EQ(m.remaining(), 0);
+}
+
+TEST(CheckoutModel, EqualPartsUseTheFirstLinesMethod) {
+    CheckoutModel m = model({item("a", 1000)});
+    m.line(m.lines()[0].key)->methodId = 2;
+    m.splitEqually(3);
+    EXPECT_EQ(amounts(m), (QStringList{"3.34", "3.33", "3.33"}));
+    for (const auto& l : m.lines()) {
+        EXPECT_EQ(l.methodId, 2);
+        EXPECT_TRUE(l.received.isEmpty());
+        EXPECT_TRUE(l.reference.isEmpty());
+    }
+    EXPECT_EQ(m.remaining(), 0);
+}
+
+TEST(CheckoutModel, OtherPaymentCoversWhatIsLeftWithACard) {
+    CheckoutModel m = model({item("a", 10000)});
+    m.line(m.lines()[0].key)->amount = "60";
+    m.addOtherPayment();
+    ASSERT_EQ(m.lines().size(), 2);
+    EXPECT_EQ(m.lines()[1].methodId, 2);
+    EXPECT_EQ(m.lines()[1].amount, "40.00");
+    m.addOtherPayment();  // nothing uncovered: a line of 0.00
+    EXPECT_EQ(m.lines()[2].amount, "0.00");
+    EXPECT_EQ(m.remaining(), 0);
+    m.removeLine(m.lines()[2].key);
+    m.line(m.lines()[1].key)->amount = "50";
+    EXPECT_EQ(m.remaining(), -1000);
+    EXPECT_FALSE(m.canCharge());
+    m.line(m.lines()[1].key)->amount = "12,3,4";  // no amount counts 0
+    EXPECT_EQ(m.remaining(), 4000);
+}
+
+TEST(CheckoutModel, BenefitPaymentLowersTheFirstLine) {
+    CheckoutModel m = model({item("a", 8000)});
+    EXPECT_EQ(m.coverableCents(), 8000);
+    m.addBenefitPayment("tarjeta_regalo", 5000, QString("GC-1"));
+    ASSERT_EQ(m.lines().size(), 2);
+    EXPECT_EQ(amounts(m), (QStringList{"30.00", "50.00"}));
+    EXPECT_EQ(m.lines()[1].reference, "GC-1");
+    EXPECT_EQ(m.lines()[1].methodId, 4);
+    EXPECT_EQ(m.coverableCents(), 3000);
+
+    // A card that covers the whole first line takes its place.
+    m.addBenefitPayment("tarjeta_regalo", 3000, QString("GC-2"));
+    EXPECT_EQ(amounts(m), (QStringList{"50.00", "30.00"}));
+    EXPECT_EQ(m.remaining(), 0);
+
+    // A method the store lacks leaves the lines alone and says so.
+    m.addBenefitPayment("puntos", 100, std::nullopt);
+    EXPECT_EQ(m.error(), QString("Falta la forma de pago \"puntos\"; sincroniza con el servidor."));
+    EXPECT_EQ(m.lines().size(), 2);
+}
+
+TEST(CheckoutModel, ChangeHintCountsTheTipOnTheFirstLine) {
+    CheckoutModel m = model({item("a", 10000)});
+    const int first = m.lines()[0].key;
+    m.line(first)->received = "150";
+    EXPECT_EQ(m.changeOf(*m.line(first)), 5000);
+    m.line(first)->received = "80";
+    EXPECT_EQ(m.changeOf(*m.line(first)), 0);
+
+    m.setTipPercent(10.0);  // L 10.00 on top, carried by the first payment
+    m.line(first)->received = "150";
+    EXPECT_EQ(m.changeOf(*m.line(first)), 4000);
+    m.line(first)->received = "105";
+    EXPECT_EQ(m.changeOf(*m.line(first)), 0);
+
+    m.line(first)->amount = "50";
+    m.addOtherPayment();
+    const int second = m.lines()[1].key;
+    m.line(second)->methodId = 1;
+    m.line(second)->received = "60";
+    EXPECT_EQ(m.changeOf(*m.line(second)), 1000);  // no tip on later lines
+}
+
+TEST(CheckoutModel, ChargeInputSendsWhatTheTillNeeds) {
+    CheckoutModel m = model({item("a", 10000), item("b", 2000)});
+    m.setTipPercent(10.0);
+    const int first = m.lines()[0].key;
+    m.line(first)->amount = "100";
+    m.line(first)->received = "   ";  // blank received: none sent
+    m.line(first)->reference = "typed under another method";
+    m.addOtherPayment();
+    m.line(m.lines()[1].key)->reference = " 778 ";
+    auto input = std::get<CheckoutChargeInput>(m.chargeInput());
+    EXPECT_EQ(input.itemIds, (QStringList{"a", "b"}));
+    EXPECT_EQ(input.dueCents, 12000);
+    EXPECT_EQ(input.tipCents, 1200);
+    ASSERT_EQ(input.payments.size(), 2);
+    EXPECT_EQ(input.payments[0], (PaymentInput{1, 10000, std::nullopt, "typed under another method"}));
+    EXPECT_EQ(input.payments[1], (PaymentInput{2, 2000, std::nullopt, " 778 "}));
+
+    m.line(first)->received = "junk";  // dropped without a message
+    EXPECT_FALSE(std::get<CheckoutChargeInput>(m.chargeInput()).payments[0].receivedCents.has_value());
+    m.line(first)->received = "200";
+    EXPECT_EQ(std::get<CheckoutChargeInput>(m.chargeInput()).payments[0].receivedCents, 20000);
+
+    m.line(first)->amount = "1.2.3";
+    EXPECT_EQ(std::get<QString>(m.chargeInput()), "Revisa los montos de los pagos.");
+}
+
+TEST(CheckoutModel, LinesOfAVanishedMethodFallBackToTheFirstMethod) {
+    CheckoutModel m = model({item("a", 1000)});
+    m.line(m.lines()[0].key)->methodId = 4;
+    m.setMethods({method(1, "Efectivo", "efectivo"), method(2, "Tarjeta", "tarjeta")});
+    EXPECT_EQ(m.lines()[0].methodId, 1);
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+#include "features/cashier/payment_line_editor.h"
+#include "ui/kit/button.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/segmented_button.h"
+#include "ui/kit/state_view.h"
+
+#include "support/fake_printer.h"
+#include "till_screens.h"
+
+#include <QComboBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+QList<db::Payment> payments(TillFixture& f) { return await(f.db->get(db::select(f.db->payments()))); }
+
+void chooseMethod(PaymentLineEditor* editor, const QString& name) {
+    QComboBox* box = editor->methodBox();
+    const int index = box->findText(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+QString totalsText(CheckoutScreen* s) {
+    QStringList parts;
+    for (auto* row : s->totals()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!row->isHidden())
+            parts << row->findChild<ui::Text*>("label")->text() + " | " + row->findChild<ui::Text*>("amount")->text();
+    return parts.join(" || ");
+}
+
+TEST(CheckoutScreen, CashWithChangeClosesOnceTheOrderIsPaid) {
+    TillScreens t;
+    FakePrinter printer;
+    t.addReceiptPrinter(printer.port());
+    t.setInvoiceRange(42, 500);
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {6, 2}});  // 185.00 + 70.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 255.00");
+    EXPECT_EQ(s->chargeButton()->height(), 56);
+    PaymentLineEditor* cash = s->lineEditor(0);
+    ASSERT_NE(cash, nullptr);
+    EXPECT_EQ(cash->amountField()->text(), "255.00");
+    EXPECT_FALSE(cash->referenceField()->isVisible());
+    EXPECT_FALSE(cash->removeButton()->isVisible());
+    TillScreens::type(cash->receivedField(), "300");
+    EXPECT_EQ(cash->receivedField()->helperLabel()->text(), "Cambio L 45.00");
+    TillScreens::type(s->nameField(), "Juan Pérez");
+    t.screenshot("checkout_whole");
+    TillScreens::click(s->chargeButton());
+
+    ui::Dialog* result = t.waitForDialog("chargeResult");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->titleLabel()->text(), "Cambio: L 45.00");
+    const QString number = "000-001-01-00000042";
+    EXPECT_EQ(TillScreens::dialogText(result), "Cambio: L 45.00 | Factura " + number + "\nTotal L 255.00");
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
+    EXPECT_TRUE(printer.jobs()[0].contains(number.toLatin1()));
+    t.press("Listo");
+    ASSERT_TRUE(waitUntil([&] { return t.nav->depth() == 1; }));  // back to the root: closed
+    EXPECT_EQ(t.order(order).status, "pagado");
+    const auto invoices = await(t.db->get(db::select(t.db->invoices())));
+    ASSERT_EQ(invoices.size(), 1);
+    EXPECT_EQ(invoices[0].customerName, "Juan Pérez");
+}
+
+TEST(CheckoutScreen, PerDinerChargesOneDinerAndKeepsTheRest) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {6, 1}, {7, 1}});  // 185.00, 35.00, 45.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    const auto items = t.chargeable(order);
+    s->modeSelector()->setCurrentIndex(1);
+    EXPECT_FALSE(s->fewerDinersButton()->isEnabled());
+    EXPECT_EQ(s->dinerChip(1)->text(), "Comensal 1 · L 265.00");
+    EXPECT_EQ(s->dinerChip(2)->text(), "Comensal 2 · L 0.00");
+    // The coffee (second line) goes to diner 2.
+    TillScreens::click(s->itemRow(items[1].id)->findChild<ui::Chip*>("diner"));
+    EXPECT_EQ(s->dinerChip(1)->text(), "Comensal 1 · L 230.00");
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar al comensal 1 · L 230.00");
+    EXPECT_TRUE(s->itemRow(items[1].id)->property("dimmed").toBool());
+    EXPECT_EQ(s->lineEditor(0)->amountField()->text(), "230.00");
+    t.screenshot("checkout_per_diner");
+    ASSERT_TRUE(s->chargeButton()->isEnabled()) << totalsText(s).toStdString();
+    TillScreens::click(s->chargeButton());
+    ui::Dialog* result = t.waitForDialog("chargeResult");
+    ASSERT_NE(result, nullptr) << s->errorLabel()->text().toStdString();
+    EXPECT_EQ(result->titleLabel()->text(), "Cobrado");
+    EXPECT_TRUE(TillScreens::dialogText(result).contains("Aún quedan platillos por cobrar."));
+    EXPECT_TRUE(TillScreens::dialogText(result).contains("Ticket sin valor fiscal (esta caja no tiene rango CAI)"));
+    t.press("Listo");
+    // Diner 1 has nothing left; diner 2 is charged next.
+    ASSERT_TRUE(waitUntil([&] { return !s->isBusy() && s->emptyLabel()->isVisible(); }));
+    EXPECT_EQ(s->emptyLabel()->text(), "El comensal 1 no tiene platillos asignados.");
+    EXPECT_FALSE(s->chargeButton()->isVisible());
+    TillScreens::click(s->dinerChip(2));
+    ASSERT_TRUE(waitUntil([&] { return s->chargeButton()->isVisible(); }));
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar al comensal 2 · L 35.00");
+    ASSERT_TRUE(s->chargeButton()->isEnabled()) << s->isBusy() << " " << totalsText(s).toStdString();
+    TillScreens::click(s->chargeButton());
+    ASSERT_NE(t.waitForDialog("chargeResult"), nullptr) << s->errorLabel()->text().toStdString();
+    t.press("Listo");
+    ASSERT_TRUE(waitUntil([&] { return t.nav->depth() == 1; }));
+    EXPECT_EQ(await(t.db->get(db::select(t.db->invoices()))).size(), 2);
+}
+
+TEST(CheckoutScreen, EqualPartsOverThreeCards) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{4, 1}, {8, 1}});  // 210.00 + 55.00 = 265.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    chooseMethod(s->lineEditor(0), "Tarjeta");
+    TillScreens::click(s->equalPartsButton());
+    ui::Dialog* ask = t.waitForDialog();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->titleLabel()->text(), "¿Entre cuántos se reparte el pago?");
+    EXPECT_TRUE(TillScreens::dialogText(ask).contains("3 pagos de L 88.34"));
+    QWidget* three = TillScreens::withText<QLabel>(ask, "3 pagos de L 88.34");
+    ASSERT_NE(three, nullptr);
+    TillScreens::click(three->parentWidget());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(2) != nullptr; }));
+    QStringList amounts;
+    for (int i = 0; i < 3; ++i) {
+        PaymentLineEditor* e = s->lineEditor(i);
+        amounts << e->amountField()->text();
+        EXPECT_EQ(e->methodBox()->currentText(), "Tarjeta");
+        EXPECT_TRUE(e->referenceField()->isVisible());
+        EXPECT_TRUE(e->removeButton()->isVisible());
+    }
+    EXPECT_EQ(amounts, (QStringList{"88.34", "88.33", "88.33"}));
+    // A card without its authorisation is refused verbatim under the totals.
+    TillScreens::type(s->lineEditor(0)->referenceField(), "A1");
+    TillScreens::type(s->lineEditor(1)->referenceField(), "A2");
+    TillScreens::click(s->chargeButton());
+    ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible(); }));
+    EXPECT_EQ(s->errorLabel()->text(), "El pago con Tarjeta necesita número de referencia.");
+    EXPECT_EQ(s->lineEditor(2)->amountField()->text(), "88.33");  // the lines stay as typed
+    TillScreens::type(s->lineEditor(2)->referenceField(), "A3");
+    TillScreens::click(s->chargeButton());
+    ASSERT_NE(t.waitForDialog("chargeResult"), nullptr);
+    t.press("Listo");
+    const auto paid = payments(t);
+    ASSERT_EQ(paid.size(), 3);
+    for (const auto& p : paid) EXPECT_EQ(p.methodType, "tarjeta");
+}
+
+TEST(CheckoutScreen, TipChipsRoundAndTheTipGoesOnTop) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{6, 1.5}});  // 1.5 x 35.00 = 52.50
+    CheckoutScreen* s = t.openCheckout(order, session);
+    EXPECT_EQ(s->tipChip(0)->text(), "Sin propina");
+    EXPECT_TRUE(s->tipChip(0)->isSelected());
+    EXPECT_EQ(s->tipChip(1)->text(), "10 % · L 5.25");
+    EXPECT_EQ(s->tipChip(2)->text(), "15 % · L 7.88");  // 7.875 rounds away from zero
+    EXPECT_EQ(s->itemRow(t.chargeable(order)[0].id)->findChild<ui::Text*>("title")->text(), "1.5 × Café americano");
+    TillScreens::click(s->tipChip(2));
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 60.38");
+    EXPECT_EQ(s->lineEditor(0)->amountField()->text(), "52.50");  // the lines cover the due alone
+    EXPECT_TRUE(totalsText(s).contains("Propina | L 7.88")) << totalsText(s).toStdString();
+    // The change counts the tip carried by the first payment.
+    TillScreens::type(s->lineEditor(0)->receivedField(), "70");
+    EXPECT_EQ(s->lineEditor(0)->receivedField()->helperLabel()->text(), "Cambio L 9.62");
+    // A custom amount replaces the chips.
+    TillScreens::click(s->customTipChip());
+    EXPECT_TRUE(s->customTipField()->isVisible());
+    TillScreens::type(s->customTipField(), "10");
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 62.50");
+    TillScreens::click(s->tipChip(2));
+    TillScreens::click(s->chargeButton());
+    ui::Dialog* result = t.waitForDialog("chargeResult");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->titleLabel()->text(), "Cambio: L 9.62");
+    EXPECT_TRUE(TillScreens::dialogText(result).contains("Propina L 7.88"));
+    t.press("Listo");
+    EXPECT_EQ(payments(t)[0].tipCents, 788);
+    EXPECT_EQ(payments(t)[0].changeCents, 962);
+}
+
+TEST(CheckoutScreen, PaymentRefusalsStayOnScreenWithTheLinesAsTyped) {
+    TillScreens t;
+    t.setInvoiceRange(501, 500);
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session);
+
+    TillScreens::type(s->lineEditor(0)->amountField(), "180");
+    EXPECT_TRUE(totalsText(s).contains("Falta por cubrir | L 5.00"));
+    EXPECT_FALSE(s->chargeButton()->isEnabled());
+    TillScreens::type(s->lineEditor(0)->amountField(), "190");
+    EXPECT_TRUE(totalsText(s).contains("Los pagos exceden por | L 5.00"));
+    EXPECT_FALSE(s->chargeButton()->isEnabled());
+    TillScreens::type(s->lineEditor(0)->amountField(), "185");
+
+    TillScreens::type(s->lineEditor(0)->receivedField(), "100");
+    EXPECT_TRUE(s->lineEditor(0)->receivedField()->helperLabel()->text().isEmpty());
+    TillScreens::click(s->chargeButton());
+    ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible(); }));
+    EXPECT_EQ(s->errorLabel()->text(), "Lo recibido en efectivo no alcanza para ese pago.");
+
+    TillScreens::type(s->lineEditor(0)->receivedField(), "   ");  // blank: no received amount
+    TillScreens::click(s->chargeButton());
+    ASSERT_TRUE(waitUntil([&] {
+        return s->errorLabel()->text() ==
+               "Se agotó el rango de facturación de esta caja. Hay que registrar uno nuevo en el panel.";
+    }));
+    EXPECT_EQ(s->lineEditor(0)->receivedField()->text(), "   ");
+    EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
+    EXPECT_FALSE(s->isBusy());
+    EXPECT_TRUE(s->chargeButton()->isEnabled());
+}
+
+TEST(CheckoutScreen, NoPaymentMethodsIsTheWholeScreen) {
+    TillScreens t;
+    await(t.db->deleteWhere(t.db->paymentMethods()));
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});
+    auto* s = new CheckoutScreen(t.container, order, session, TillScreens::demoCashier(), "Mesa 3");
+    t.pushed.push_back(t.nav->push(s));
+    ASSERT_TRUE(waitUntil([&] { return s->stateView()->state() == ui::StateView::State::Message; }));
+    EXPECT_EQ(s->stateView()->messageText(), "Faltan las formas de pago; sincroniza con el servidor.");
+}
+
+// Listens on a given port of 127.0.0.1, as the receipt printer plugged back in.
+class PluggedBack : public QObject {
+public:
+    explicit PluggedBack(quint16 port) {
+        if (!server.listen(QHostAddress::LocalHost, port)) throw std::runtime_error("port taken");
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* sock = server.nextPendingConnection()) {
+                connect(sock, &QTcpSocket::readyRead, this, [this, sock] { received += sock->readAll(); });
+                connect(sock, &QTcpSocket::disconnected, sock, &QObject::deleteLater);
+            }
+        });
+    }
+    QTcpServer server;
+    QByteArray received;
+};
+
+TEST(CheckoutScreen, UnpluggedPrinterDuringAChargeStillShowsTheChange) {
+    TillScreens t;
+    quint16 port = 0;
+    {
+        FakePrinter unplugged;
+        port = unplugged.port();
+    }
+    t.addReceiptPrinter(port);
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{5, 2}});  // 130.00
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
+    CheckoutScreen* s = t.openCheckout(order, session);
+    TillScreens::type(s->lineEditor(0)->receivedField(), "200");
+    TillScreens::click(s->chargeButton());
+    ui::Dialog* result = t.waitForDialog("chargeResult");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->titleLabel()->text(), "Cambio: L 70.00");
+    EXPECT_TRUE(TillScreens::dialogText(result).contains("No se pudo imprimir; quedó en la cola de impresión."));
+    t.press("Listo");
+    ASSERT_TRUE(waitUntil([&] { return t.nav->top() == till; }));
+    EXPECT_EQ(t.order(order).status, "pagado");
+    ASSERT_TRUE(waitUntil([&] { return till->pendingChip()->isVisible(); }));
+    EXPECT_EQ(till->pendingChip()->text(), "1 sin imprimir");
+
+    PluggedBack printer(port);
+    EXPECT_EQ(await(t.print.flush()), 0);
+    ASSERT_TRUE(waitUntil([&] { return !printer.received.isEmpty() && !till->pendingChip()->isVisible(); }));
+}
+
+}  // namespace
+
+namespace {
+
+class CheckoutBadAmount : public ::testing::TestWithParam<const char*> {};
+
+// A line that is no amount next to one covering the whole due: refused before anything is sent.
+TEST_P(CheckoutBadAmount, RefusedBeforeAnythingIsSent) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session, TillScreens::connectedCashier());
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
+    TillScreens::type(s->lineEditor(1)->amountField(), QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(s->chargeButton()->isEnabled());
+    TillScreens::click(s->chargeButton());
+    ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible(); }));
+    EXPECT_EQ(s->errorLabel()->text(), "Revisa los montos de los pagos.");
+    QTest::qWait(50);
+    EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
+    EXPECT_TRUE(t.server.requests().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckoutBadAmount,
+                         ::testing::Values("abc", "-5", "1.2.3", "1,2,3", "12.345", "99999999999999999999", "   ",
+                                           "L", "５"));
+
+}  // namespace
+
+namespace {
+
+TEST(CheckoutScreen, TenPercentTipRoundsHalfCentsAwayFromZero) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{6, 0.33}});  // 0.33 x 35.00 = 11.55
+    CheckoutScreen* s = t.openCheckout(order, session);
+    ASSERT_EQ(s->model().due(), 1155);
+    EXPECT_EQ(s->tipChip(1)->text(), "10 % · L 1.16");  // 115.5 cents
+    TillScreens::click(s->tipChip(1));
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 12.71");
+    TillScreens::click(s->chargeButton());
+    ASSERT_NE(t.waitForDialog("chargeResult"), nullptr);
+    t.press("Listo");
+    EXPECT_EQ(payments(t)[0].tipCents, 116);
+    EXPECT_EQ(t.order(order).tipCents, 116);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "features/cashier/blind_count_dialog.h"
+#include "features/cashier/cash_body.h"
+#include "features/cashier/open_cash_form.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/list_tile.h"
+#include "ui/kit/state_view.h"
+
+#include "support/fake_printer.h"
+#include "till_screens.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+std::optional<db::CashSession> openSession(TillFixture& f) {
+    return await(f.db->getSingleOrNull(
+        db::select(f.db->cashSessions()).where(f.db->cashSessions().status.equals("abierta"))));
+}
+
+struct FloatCase {
+    const char* typed;
+    std::optional<qint64> opening;
+};
+
+class TillOpen : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P(TillOpen, OpensWithTheFloatOrSaysWhyNot) {
+    TillScreens t;
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->openForm() != nullptr; }));
+    EXPECT_EQ(till->title(), "Caja");
+    EXPECT_FALSE(till->closeButton()->isVisible());
+    OpenCashForm* form = till->openForm();
+    TillScreens::type(form->floatField(), QString::fromUtf8(GetParam().typed));
+    TillScreens::click(form->openButton());
+    if (GetParam().opening) {
+        ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
+        EXPECT_EQ(openSession(t)->openingCents, *GetParam().opening);
+        EXPECT_TRUE(till->closeButton()->isVisible());
+        EXPECT_TRUE(till->movementButton()->isVisible());
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return form->floatField()->helperLabel()->text() == "Escribe un monto válido"; }));
+        EXPECT_FALSE(openSession(t).has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TillOpen,
+                         ::testing::Values(FloatCase{"", 0}, FloatCase{"L 1,500", 150000}, FloatCase{"1500.5", 150050},
+                                           FloatCase{"abc", std::nullopt}, FloatCase{"-20", std::nullopt},
+                                           FloatCase{"   ", std::nullopt}));
+
+TEST(TillScreen, ListsOrdersAndInvoicesAndVoidsAnInvoice) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {6, 1}});
+    const QString other = t.sentOrder({{4, 2}, {8, 1}}, 7);
+    CashScreen* till = t.openTill(TillScreens::connectedCashier());
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody() && till->cashBody()->orderCard(order); }));
+    ui::Card* card = till->cashBody()->orderCard(order);
+    EXPECT_EQ(card->findChild<ui::Text*>("label")->text(), "Mesa 3");
+    EXPECT_EQ(card->findChild<ui::Text*>("due")->text(), "L 220.00");
+    EXPECT_TRUE(TillScreens::withText<QLabel>(till, "Aún no se ha cobrado nada en este turno.") != nullptr);
+
+    // Charge it from the till's card: the checkout opens over the till.
+    TillScreens::click(card);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<CheckoutScreen*>(t.nav->top()) != nullptr; }));
+    auto* checkout = qobject_cast<CheckoutScreen*>(t.nav->top());
+    EXPECT_EQ(checkout->title(), "Mesa 3 · " + t.order(order).number);
+    ASSERT_TRUE(waitUntil([&] { return checkout->chargeButton()->isVisible(); }));
+    TillScreens::click(checkout->chargeButton());
+    ASSERT_NE(t.waitForDialog("chargeResult"), nullptr);
+    t.press("Listo");
+    ASSERT_TRUE(waitUntil([&] { return t.nav->top() == till; }));
+
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody()->orderCard(order) == nullptr; }));
+    EXPECT_NE(till->cashBody()->orderCard(other), nullptr);
+    const auto invoices = await(t.db->get(db::select(t.db->invoices())));
+    ASSERT_EQ(invoices.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody()->invoiceRow(invoices[0].id) != nullptr; }));
+    auto* row = static_cast<ui::ListTile*>(till->cashBody()->invoiceRow(invoices[0].id));
+    EXPECT_EQ(row->titleLabel()->text(), "Ticket sin valor fiscal");
+    EXPECT_EQ(row->subtitleLabel()->text(), "Consumidor final");
+    t.screenshot("till");
+
+    // Void: a two-letter reason is refused under the field, three letters pass.
+    TillScreens::click(row->findChild<ui::IconButton*>("void"));
+    ui::Dialog* d = t.waitForDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->titleLabel()->text(), "Anular ticket");
+    EXPECT_TRUE(TillScreens::dialogText(d).contains(
+        "Se devuelven L 220.00 y los platillos vuelven a quedar por cobrar. El número de factura no se reutiliza."));
+    auto* reason = d->findChild<ui::TextField*>();
+    TillScreens::type(reason, "no");
+    t.press("Anular factura");
+    ASSERT_TRUE(waitUntil([&] { return reason->helperLabel()->text() == "Escribe el motivo de la anulación."; }));
+    EXPECT_EQ(t.dialog(), d);
+    TillScreens::type(reason, "mal");
+    t.press("Anular factura");
+    ASSERT_TRUE(waitUntil([&] { return t.dialog() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return row->subtitleLabel()->text() == "Consumidor final · ANULADA"; }));
+    EXPECT_TRUE(row->findChild<ui::Text*>("total")->font().strikeOut());
+    EXPECT_FALSE(row->findChild<ui::IconButton*>("void")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody()->orderCard(order) != nullptr; }));
+    (void)session;
+    // On a connected terminal the charge and the void each asked for a sync at once.
+    const auto pushedOps = [&] {
+        QByteArray all;
+        for (const auto& r : t.server.requestsTo("POST", "/api/v1/staff/sync/push")) all += r.body;
+        return all;
+    };
+    EXPECT_TRUE(waitUntil([&] { return pushedOps().contains("invoice.void"); })) << pushedOps().toStdString();
+    EXPECT_TRUE(pushedOps().contains("payment.register"));
+}
+
+TEST(TillScreen, RecordsACashMovementWithRefusalsUnderTheReason) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
+    TillScreens::click(till->movementButton());
+    ui::Dialog* d = t.waitForDialog("movementDialog");
+    ASSERT_NE(d, nullptr);
+    auto* reason = d->findChild<ui::TextField*>("reason");
+    auto* amount = d->findChild<ui::TextField*>("amount");
+    TillScreens::type(reason, "Compra de hielo");
+    t.press("Registrar");
+    ASSERT_TRUE(waitUntil([&] { return reason->helperLabel()->text() == "El monto debe ser mayor que cero."; }));
+    TillScreens::type(amount, "150");
+    TillScreens::type(reason, "   ");
+    t.press("Registrar");
+    ASSERT_TRUE(waitUntil([&] { return reason->helperLabel()->text() == "Indica el motivo del movimiento."; }));
+    TillScreens::type(reason, "Compra de hielo");
+    t.press("Registrar");
+    ASSERT_TRUE(waitUntil([&] { return t.dialog() == nullptr; }));
+    const auto moves = await(t.db->get(db::select(t.db->cashMovements())));
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves[0].type, "salida");
+    EXPECT_EQ(moves[0].amountCents, 15000);
+    EXPECT_EQ(moves[0].reason, "Compra de hielo");
+}
+
+struct CountCase {
+    const char* name;
+    QList<std::pair<qint64, const char*>> bills;
+    const char* coins;
+    const char* total;
+    const char* verdict;
+    const char* amount;
+};
+
+class TillClose : public ::testing::TestWithParam<CountCase> {};
+
+// Float L 1,000.00 and a cash sale of L 35.00: the drawer should hold L 1,035.00.
+TEST_P(TillClose, BlindCountThenResultAndReportOnThePrinter) {
+    TillScreens t;
+    FakePrinter printer;
+    t.addReceiptPrinter(printer.port());
+    const QString session = await(t.cashier.openSession(100000));
+    const QString paid = t.sentOrder({{6, 1}});
+    t.sentOrder({{3, 1}});  // still unpaid: stays for the next shift
+    await(t.cashier.charge(paid, {t.chargeable(paid)[0].id}, {{1, 3500, std::nullopt, {}}}, session, 0, {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().isEmpty(); }));
+
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
+    QTest::qWait(50);
+    TillScreens::click(till->closeButton());
+    auto* count = qobject_cast<BlindCountDialog*>(t.waitForDialog());
+    ASSERT_NE(count, nullptr);
+    auto* warning = count->findChild<ui::Text*>("unpaidWarning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(), "Hay 1 pedido(s) sin cobrar; quedarán para el siguiente turno.");
+    EXPECT_FALSE(TillScreens::dialogText(count).contains("1,035.00"));  // blind: the expected cash stays hidden
+    for (const auto& [denomination, typed] : GetParam().bills)
+        TillScreens::type(count->billField(denomination), QString::fromUtf8(typed));
+    TillScreens::type(count->coinsField(), QString::fromUtf8(GetParam().coins));
+    EXPECT_EQ(count->totalLabel()->text(), QString::fromUtf8(GetParam().total));
+    if (std::string(GetParam().name) == "over") t.screenshot("blind_count");
+    t.press("Cerrar caja");
+
+    ui::Dialog* result = t.waitForDialog("closeResult");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->titleLabel()->text(), "Caja cerrada");
+    QWidget* verdict = result->findChild<QWidget*>("verdict");
+    EXPECT_EQ(verdict->findChild<ui::Text*>("label")->text(), QString::fromUtf8(GetParam().verdict));
+    EXPECT_EQ(verdict->findChild<ui::Text*>("value")->text(), QString::fromUtf8(GetParam().amount));
+    const QString text = TillScreens::dialogText(result);
+    EXPECT_TRUE(text.contains("Efectivo esperado | L 1,035.00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Ventas del turno | L 35.00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Facturas | 1")) << text.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
+    EXPECT_TRUE(printer.jobs()[0].contains("CIERRE") || printer.jobs()[0].contains("Cierre"));
+    if (std::string(GetParam().name) == "short") t.screenshot("close_result");
+    t.press("Entendido");
+    ASSERT_TRUE(waitUntil([&] { return till->openForm() != nullptr; }));
+    EXPECT_FALSE(openSession(t).has_value());
+    EXPECT_TRUE(t.server.requests().isEmpty());  // a demonstration till never syncs
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TillClose,
+    ::testing::Values(CountCase{"short", {{50000, "2"}}, "12.50", "L 1,012.50", "Faltante", "L 22.50"},
+                      CountCase{"exact", {{50000, "2"}, {2000, " 1 "}, {1000, "1"}, {500, "1"}}, "", "L 1,035.00",
+                                "Cuadra exacto", "L 0.00"},
+                      CountCase{"over", {{50000, "2"}, {10000, "1"}, {100, "2.5"}, {200, "-3"}}, "0,5", "L 1,100.50",
+                                "Sobrante", "L 65.50"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TillScreen, UnprintedJobsShowOnTheChipEvenWhileClosed) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    for (int i = 0; i < 3; ++i) {
+        const QString order = t.sentOrder({{6, 1}}, std::nullopt);
+        await(t.print.printReceipt("x", order, "Factura"));  // no receipt printer: waits in the queue
+    }
+    await(t.cashier.closeSession(session, {}));
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->openForm() != nullptr && till->pendingChip()->isVisible(); }));
+    EXPECT_EQ(till->pendingChip()->text(), "3 sin imprimir");
+    t.screenshot("till_closed");
+}
+
+}  // namespace

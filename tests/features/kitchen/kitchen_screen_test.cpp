@@ -1,0 +1,240 @@
+#include "features/kitchen/kitchen_screen.h"
+
+#include "core/data/local/query.h"
+#include "core/data/repositories/order_repository.h"
+#include "core/domain/status_words.h"
+#include "features/kitchen/kitchen_providers.h"
+#include "features/kitchen/ticket_card.h"
+#include "support/await.h"
+#include "support/floor_harness.h"
+#include "support/wait.h"
+#include "ui/kit/button.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/icon_view.h"
+#include "ui/kit/list_tile.h"
+#include "ui/kit/state_view.h"
+#include "ui/kit/text.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qv::kitchen::TicketCard;
+using qv::test::await;
+using qv::test::waitUntil;
+
+namespace {
+
+constexpr qint64 waiterId = 21;
+
+struct KitchenFixture : ::testing::Test {
+    test::FloorHarness h;
+    OrderRepository orders{*h.database};
+
+    void SetUp() override { h.seedDemo(); }
+
+    // Opens an order on a table, adds the products and sends them; gives the order id.
+    QString sendOrder(std::optional<qint64> table, const QList<std::pair<qint64, double>>& products,
+                      std::optional<QString> note = std::nullopt) {
+        const QString id = await(orders.open({.channel = table ? orderChannel::mesa : orderChannel::llevar,
+                                              .tableId = table,
+                                              .waiterId = waiterId,
+                                              .terminalCode = QStringLiteral("T01")}));
+        for (const auto& [product, quantity] : products)
+            await(orders.addItem(id, {.productId = product, .quantity = quantity, .notes = note}));
+        await(orders.sendToKitchen(id));
+        return id;
+    }
+
+    KitchenScreen* open() { return h.show(new KitchenScreen(*h.container)); }
+
+    QStringList lineStatuses(const QString& orderId) {
+        const auto& items = h.database->orderItems();
+        QStringList out;
+        for (const auto& i : await(h.database->get(db::select(items).where(items.orderId.equals(orderId)).orderBy({items.id.asc()}))))
+            out << i.status;
+        return out;
+    }
+
+    QList<db::OutboxOp> ops(const QString& type) {
+        const auto& t = h.database->outboxOps();
+        return await(h.database->get(db::select(t).where(t.type.equals(type))));
+    }
+
+    static TicketCard* cardFor(KitchenScreen* s, const QString& destination) {
+        for (auto* c : s->cards())
+            if (c->ticket().destination == destination) return c;
+        return nullptr;
+    }
+
+};
+
+}  // namespace
+
+TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStages) {
+    // Two kitchen dishes (one with a note) and a drink: the kitchen and the bar each get a card.
+    const QString id = sendOrder(3, {{3, 2}, {1, 1}});
+    await(orders.addItem(id, {.productId = 6, .quantity = 1}));
+    await(orders.sendToKitchen(id));
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 2; }));
+    EXPECT_EQ(screen->chips().size(), 3);  // "Todas", "Cocina caliente", "Barra"
+
+    TicketCard* kitchen = nullptr;
+    for (auto* c : screen->cards())
+        if (c->ticket().stationName == "Cocina caliente") kitchen = c;
+    ASSERT_NE(kitchen, nullptr);
+    EXPECT_EQ(kitchen->ticket().destination, "Mesa 3");
+    ASSERT_EQ(kitchen->lineRows().size(), 2);
+    auto* first = qobject_cast<ui::ListTile*>(kitchen->lineRows()[0]);
+    EXPECT_EQ(first->titleLabel()->text(), QString::fromUtf8("2 × Hamburguesa clásica"));
+    EXPECT_TRUE(kitchen->startButton()->isVisible());
+
+    // "Empezar": both kitchen lines in preparation, the bar line untouched, one operation recorded.
+    QTest::mouseClick(kitchen->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* c = cardFor(screen, "Mesa 3");
+        return c && !kitchen->startButton()->isVisible();
+    }));
+    EXPECT_EQ(lineStatuses(id).count(lineStatus::enPreparacion), 2);
+    EXPECT_EQ(lineStatuses(id).count(lineStatus::enviado), 1);
+    ASSERT_EQ(ops("items.advance").size(), 1);
+    for (QWidget* row : kitchen->lineRows())
+        EXPECT_EQ(row->findChild<ui::IconView*>()->accessibleName(), "Preparando");
+
+    // A tap on one line makes it ready; the card stays with the other one.
+    QTest::mouseClick(kitchen->lineRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return kitchen->lineRows().size() == 1; }));
+    EXPECT_EQ(lineStatuses(id).count(lineStatus::listo), 1);
+
+    // "Todo listo" closes the card.
+    QTest::mouseClick(kitchen->allReadyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    EXPECT_EQ(screen->cards()[0]->ticket().stationName, "Barra");
+    EXPECT_EQ(ops("items.advance").size(), 3);
+}
+
+TEST_F(KitchenFixture, ReadyLinesReachTheWaitersList) {
+    const QString id = sendOrder(5, {{2, 1}});
+    auto& repo = h.container->read(kitchenRepositoryProvider);
+    QList<ReadyItem> ready;
+    auto sub = repo.watchReadyFor(waiterId).listen(nullptr, [&](const QList<ReadyItem>& items) { ready = items; });
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    QTest::mouseClick(screen->cards()[0]->allReadyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ready.size() == 1; }));
+    EXPECT_EQ(ready[0].orderId, id);
+    EXPECT_EQ(ready[0].destination, "Mesa 5");
+    EXPECT_EQ(ready[0].label, QString::fromUtf8("1 × Papas fritas"));
+}
+
+TEST_F(KitchenFixture, AnotherTerminalsChangesRebuildTheDisplay) {
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->tickets()->state() == ui::StateView::State::Message; }));
+    EXPECT_EQ(screen->tickets()->messageText(), "No hay comandas pendientes.");
+
+    // Rows written by the sync or the LAN applier arrive through the same watched query.
+    const QString id = sendOrder(std::nullopt, {{4, 1}});
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    EXPECT_TRUE(screen->cards()[0]->ticket().destination.startsWith("Para llevar "));
+    KitchenRepository other(*h.database);
+    const auto& items = h.database->orderItems();
+    const auto lines = await(h.database->get(db::select(items).where(items.orderId.equals(id))));
+    await(other.advance(id, {lines[0].id}, lineStatus::listo));
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().isEmpty(); }));
+    EXPECT_EQ(screen->tickets()->messageText(), "No hay comandas pendientes.");
+}
+
+TEST_F(KitchenFixture, ChoosingAStationFiltersTheCardsAndHidesTheStationName) {
+    sendOrder(1, {{1, 1}, {7, 1}});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 2 && screen->chips().size() == 3; }));
+    for (auto* c : screen->cards())
+        EXPECT_TRUE(c->findChildren<ui::Text*>().size() > 0);
+    auto numberLine = [](TicketCard* c) {
+        QStringList texts;
+        for (auto* t : c->findChildren<ui::Text*>()) texts << t->text();
+        return texts;
+    };
+    EXPECT_TRUE(numberLine(screen->cards()[0]).join("|").contains(QString::fromUtf8(" · ")));
+
+    QTest::mouseClick(screen->chips()[2], Qt::LeftButton);  // "Barra"
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1 && screen->selectedStation() == 2; }));
+    EXPECT_EQ(screen->cards()[0]->ticket().stationName, "Barra");
+    EXPECT_FALSE(numberLine(screen->cards()[0]).join("|").contains("Barra"));
+    EXPECT_TRUE(screen->chips()[2]->isSelected());
+    // Tapping the selected chip keeps it selected.
+    QTest::mouseClick(screen->chips()[2], Qt::LeftButton);
+    h.settle();
+    EXPECT_TRUE(screen->chips()[2]->isSelected());
+    EXPECT_FALSE(screen->chips()[0]->isSelected());
+}
+
+TEST_F(KitchenFixture, OneStationShowsNoChips) {
+    await(h.database->deleteWhere(h.database->kitchenStations(), h.database->kitchenStations().id.equals(2)));
+    sendOrder(2, {{1, 1}});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    EXPECT_TRUE(screen->chips().isEmpty());
+}
+
+TEST_F(KitchenFixture, OfflineBannersFollowTheSyncStatus) {
+    auto* screen = open();
+    EXPECT_FALSE(screen->banner()->isVisible());
+    EXPECT_EQ(screen->arrivalLabel()->text(), "Cada 15 s");
+
+    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::offline, .realtime = false, .lanLinked = true});
+    h.settle();
+    EXPECT_TRUE(screen->banner()->isVisible());
+    EXPECT_EQ(screen->bannerText()->text(), QString::fromUtf8("Sin internet. Los pedidos están llegando por la caja del local."));
+    EXPECT_FALSE(screen->retryButton()->isVisible());
+
+    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::offline});
+    h.settle();
+    EXPECT_TRUE(screen->bannerText()->text().startsWith(QString::fromUtf8("Sin conexión con el servidor ni con la caja")));
+    ASSERT_TRUE(screen->retryButton()->isVisible());
+
+    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::error, .realtime = true});
+    h.settle();
+    EXPECT_FALSE(screen->banner()->isVisible());
+    EXPECT_EQ(screen->arrivalLabel()->text(), "En vivo");
+}
+
+TEST(KitchenTicketCard, MinutesAndLatenessFollowTheSentTime) {
+    struct Case {
+        qint64 secondsAgo;
+        QString text;
+        bool late;
+    };
+    const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
+    for (const Case& c : {Case{14 * 60 + 59, "14 min", false}, Case{15 * 60, QString::fromUtf8("15 min · atrasado"), true},
+                          Case{-300, "0 min", false}, Case{1000 * 60, QString::fromUtf8("999 min · atrasado"), true}}) {
+        TicketCard card;
+        KitchenTicket t{.orderId = "o", .number = "T01-000001", .destination = "Mesa 1", .stationName = "Barra",
+                        .sentAt = now.addSecs(-c.secondsAgo)};
+        card.setTicket(t, now, true);
+        EXPECT_EQ(card.minutesText(), c.text) << c.secondsAgo;
+        EXPECT_EQ(card.isLate(), c.late) << c.secondsAgo;
+    }
+}
+
+TEST_F(KitchenFixture, AFailingTicketQueryShowsItsError) {
+    test::FloorHarness failing({kitchenTicketsProvider.overrideWith([](Ref&, std::optional<qint64>) {
+        return Stream<QList<KitchenTicket>>([](Sink<QList<KitchenTicket>> sink) {
+            sink.error(std::make_exception_ptr(std::runtime_error("disco lleno")));
+            return Subscription();
+        });
+    })});
+    auto* screen = failing.show(new KitchenScreen(*failing.container));
+    ASSERT_TRUE(waitUntil([&] { return screen->tickets()->state() == ui::StateView::State::Message; }));
+    EXPECT_EQ(screen->tickets()->messageText(), "No se pudieron leer las comandas: disco lleno");
+}
+
+TEST_F(KitchenFixture, Screenshots) {
+    sendOrder(3, {{3, 2}, {1, 1}}, QStringLiteral("sin cebolla"));
+    sendOrder(std::nullopt, {{4, 1}, {8, 2}});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 3; }));
+    h.screenshots("kitchen");
+}

@@ -1,0 +1,247 @@
+// Voids by role, moves, releases and the layout of the order screen.
+
+#include "core/data/repositories/kitchen_repository.h"
+#include "features/orders/floor_providers.h"
+#include "features/orders/menu_pane.h"
+#include "features/orders/order_screen.h"
+#include "features/orders/product_tile.h"
+#include "features/orders/table_picker.h"
+#include "features/orders/tables_screen.h"
+#include "features/orders/ticket_line_row.h"
+#include "features/orders/ticket_panel.h"
+#include "features/orders/void_dialog.h"
+#include "orders_fixture.h"
+#include "core/providers/shell_providers.h"
+#include "ui/kit/button.h"
+#include "core/async/detach.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/pill.h"
+#include "ui/kit/dialog.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/overlay_panel.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_field.h"
+
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+// An order on a table with lines in the given states, shown on an order screen.
+struct OpenOrder {
+    OpenOrder(Session s, QList<QString> statuses, std::optional<qint64> tableId = 5, QSize size = {1200, 800})
+        : window(size), session(std::move(s)) {
+        floor.seedDemo();
+        auto& repo = floor.container->read(orderRepositoryProvider);
+        orderId = await(repo.open({.channel = tableId ? QString("mesa") : QString("llevar"),
+                                   .tableId = tableId,
+                                   .waiterId = session.userId,
+                                   .terminalCode = QString("T01")}));
+        QStringList sendable;
+        for (int i = 0; i < statuses.size(); ++i) {
+            lineIds << await(repo.addItem(orderId, {.productId = 1 + i % 5}));
+        }
+        if (!statuses.isEmpty() && statuses.contains("pendiente") == false) await(repo.sendToKitchen(orderId));
+        auto& kitchen = floor.container->read(kitchenRepositoryProvider);
+        for (int i = 0; i < statuses.size(); ++i) {
+            if (statuses[i] == "pendiente" || statuses[i] == "enviado" || statuses[i] == "anulado") continue;
+            await(kitchen.advance(orderId, {lineIds[i]}, statuses[i]));
+        }
+        window.navigator->setRoot(new QWidget);
+        pushed.emplace(window.navigator->push(screen = new OrderScreen(*floor.container, orderId, session)));
+        waitUntil([&] { return screen->lines().size() == statuses.size() && screen->menu()->tileCount() > 0; });
+    }
+
+    TicketLineRow* row(int i) { return static_cast<TicketLineRow*>(screen->ticket()->row(lineIds[i])); }
+    template <class D>
+    D* dialog() {
+        D* d = nullptr;
+        waitUntil([&] { return (d = qobject_cast<D*>(ui::OverlayPanel::topmost(&window.window))); }, 2000);
+        return d;
+    }
+    QString lineStatus(int i) {
+        for (const auto& l : linesOf(floor.db(), orderId)) {
+            if (l.id == lineIds[i]) return l.status;
+        }
+        return {};
+    }
+
+    Floor floor;
+    TestWindow window;
+    Session session;
+    QString orderId;
+    QStringList lineIds;
+    OrderScreen* screen = nullptr;
+    std::optional<QCoro::Task<QVariant>> pushed;
+};
+
+}  // namespace
+
+TEST(OrderScreen, VoidOfSentLinesByRole) {
+    const struct {
+        AppRole role;
+        const char* status;
+        bool dialog;
+        const char* explanation;
+    } cases[] = {
+        {AppRole::mesero, "enviado", true, "Todavía no se preparaba"},
+        {AppRole::mesero, "listo", false, nullptr},
+        {AppRole::mesero, "en_preparacion", false, nullptr},
+        {AppRole::cajero, "listo", true, "Ya se estaba preparando"},
+        {AppRole::administrador, "entregado", true, "Ya se estaba preparando"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(name(c.role), c.status).toStdString());
+        OpenOrder o(waiterSession("T01", c.role), {c.status});
+        detach(o.screen->voidLine(linesOf(o.floor.db(), o.orderId).first()));
+        if (!c.dialog) {
+            ASSERT_TRUE(waitUntil([&] { return o.window.bar->isShowing(); }));
+            EXPECT_EQ(o.window.bar->text(), "Ya se está preparando: pídele a la caja o al encargado que lo anule.");
+            EXPECT_EQ(o.lineStatus(0), c.status);
+            continue;
+        }
+        auto* d = o.dialog<VoidDialog>();
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->findChildren<ui::Text*>().at(1)->text().startsWith(c.explanation));
+        d->reasonField()->setText("  ab ");
+        EXPECT_FALSE(d->voidButton()->isEnabled());
+        tap(d->chip(1));
+        EXPECT_TRUE(d->chip(1)->isSelected());
+        d->reasonField()->setText("Se pidió por error!");
+        EXPECT_FALSE(d->chip(1)->isSelected());
+        d->reasonField()->setText("  Se quemó  ");
+        tap(d->voidButton());
+        ASSERT_TRUE(waitUntil([&] { return o.lineStatus(0) == "anulado"; }));
+        ASSERT_TRUE(waitUntil([&] { return o.window.bar->text() == "Anafre de frijoles: anulado."; }));
+        EXPECT_EQ(outboxTypes(o.floor.db()).last(), opType::itemVoid);
+    }
+}
+
+TEST(OrderScreen, LineActionsFollowTheirState) {
+    OpenOrder o(waiterSession(), {"listo", "enviado", "anulado"});
+    // (the third line was voided through the repository below)
+    auto& repo = o.floor.container->read(orderRepositoryProvider);
+    EXPECT_EQ(await(repo.voidItems(o.orderId, {o.lineIds[2]}, {.force = true, .reason = "Se pidió por error"})), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return o.row(2) && o.row(2)->line().status == "anulado"; }));
+    EXPECT_EQ(o.row(0)->action(), TicketLineRow::Action::Deliver);
+    EXPECT_EQ(o.row(1)->action(), TicketLineRow::Action::Void);
+    EXPECT_EQ(o.row(2)->action(), TicketLineRow::Action::None);
+    EXPECT_TRUE(o.row(2)->titleText()->font().strikeOut());
+    EXPECT_EQ(o.row(0)->detailText()->text(), "Listo para llevar");
+    tap(o.row(0)->actionButton());
+    ASSERT_TRUE(waitUntil([&] { return o.lineStatus(0) == "entregado"; }));
+    // Voided lines count in the tab label but not on the tiles.
+    o.window.window.resize(899, 800);
+    o.window.navigator->resize(899, 800);
+    ASSERT_TRUE(waitUntil([&] { return !o.screen->isWide(); }));
+    EXPECT_EQ(o.screen->tabBar()->tabText(1), "Pedido (3)");
+    EXPECT_EQ(o.screen->menu()->tile(3)->quantityPill()->isVisible(), false);
+    o.window.navigator->resize(900, 800);
+    ASSERT_TRUE(waitUntil([&] { return o.screen->isWide(); }));
+}
+
+TEST(OrderScreen, MoveToAFreeTableAndToOneTakenMeanwhile) {
+    OpenOrder o(waiterSession(), {"pendiente"});
+    EXPECT_EQ(o.screen->optionLabels(), (QStringList{"Cambiar de mesa", "Liberar mesa"}));
+    o.screen->runOption("Cambiar de mesa");
+    auto* picker = o.dialog<TablePicker>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->tableButton(5), nullptr);  // its own table is taken
+    ASSERT_TRUE(picker->tableButton(9));
+    EXPECT_EQ(picker->tableButton(9)->text(), "Mesa 9 · 4 pers.");
+    tap(picker->tableButton(9));
+    ASSERT_TRUE(waitUntil([&] { return o.window.bar->text() == "Pedido pasado a Mesa 9"; }));
+    ASSERT_TRUE(waitUntil([&] { return o.screen->title().startsWith("Mesa 9 · "); }));
+
+    // Taken by another terminal between the picker and the choice.
+    o.screen->runOption("Cambiar de mesa");
+    picker = o.dialog<TablePicker>();
+    ASSERT_TRUE(picker);
+    auto& d = o.floor.db();
+    await(d.update(d.diningTables(), d.diningTables().id.equals(qint64(10)),
+                   db::DiningTablesCompanion{.status = QString("ocupada")}));
+    tap(picker->tableButton(10));
+    ASSERT_TRUE(waitUntil([&] { return o.window.bar->text() == "Mesa 10 ya no está libre. Elige otra mesa."; }));
+    EXPECT_EQ(outboxTypes(d).count(opType::orderMoveTable), 1);
+}
+
+TEST(OrderScreen, ReleaseCancelsOnlyWhileNothingWentToTheKitchen) {
+    {
+        OpenOrder o(waiterSession(), {"enviado"});
+        o.screen->runOption("Liberar mesa");
+        ASSERT_TRUE(waitUntil([&] { return o.window.bar->isShowing(); }));
+        EXPECT_EQ(o.window.bar->text(), "Ya hay platillos en cocina: este pedido se cierra al cobrarlo en caja.");
+    }
+    OpenOrder o(waiterSession(), {"pendiente", "pendiente"});
+    o.screen->runOption("Liberar mesa");
+    auto* confirm = o.dialog<ui::Dialog>();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->titleLabel()->text(), "¿Liberar Mesa 5?");
+    EXPECT_TRUE(confirm->findChildren<ui::Text*>().last()->text().endsWith(
+        "y la mesa queda libre. Se descartan 2 platillos que no se enviaron a cocina."));
+    tap(confirm->action("Liberar Mesa 5"));
+    ASSERT_TRUE(waitUntil([&] { return o.window.navigator->depth() == 1; }));
+    EXPECT_EQ(o.window.bar->text(), "Mesa 5 quedó libre");
+    EXPECT_EQ(allOrders(o.floor.db()).first().status, "anulado");
+    EXPECT_EQ(outboxTypes(o.floor.db()).last(), opType::orderCancel);
+}
+
+TEST(OrderScreen, TakeawayOffersCancelAndTitles) {
+    OpenOrder o(waiterSession(), {}, std::nullopt);
+    EXPECT_EQ(o.screen->optionLabels(), QStringList{"Cancelar pedido"});
+    EXPECT_TRUE(o.screen->title().startsWith("Para llevar · T01-"));
+    EXPECT_EQ(o.screen->ticket()->emptyText()->isVisible(), true);
+    EXPECT_EQ(o.screen->ticket()->sendButton()->text(), "Nada pendiente de enviar");
+    db::Order partner{};
+    partner.number = "T01-000009";
+    partner.channel = "domicilio";
+    partner.partnerName = "Rappi";
+    partner.externalReference = "8841";
+    EXPECT_EQ(OrderScreen::titleFor(partner, QString("Mesa 2")), "Rappi · 8841 · T01-000009");
+    EXPECT_EQ(OrderScreen::titleFor(std::nullopt, std::nullopt), "Pedido");
+    partner.partnerName.reset();
+    partner.externalReference.reset();
+    EXPECT_EQ(OrderScreen::titleFor(partner, std::nullopt), "Pedido · T01-000009");
+}
+
+TEST(OrderScreen, SearchAndCategoryChips) {
+    OpenOrder o(waiterSession(), {});
+    MenuPane* menu = o.screen->menu();
+    EXPECT_TRUE(menu->categoryChip(std::nullopt)->isSelected());
+    tap(menu->categoryChip(3));
+    ASSERT_TRUE(waitUntil([&] { return menu->shownProductIds().size() == 5; }));
+    EXPECT_TRUE(menu->categoryChip(3)->isSelected());
+    menu->searchField()->setText("p");  // one character: the category stays
+    EXPECT_TRUE(menu->categoryChip(3)->isSelected());
+    menu->searchField()->setText("pa");
+    ASSERT_TRUE(waitUntil([&] { return menu->shownProductIds() == QList<qint64>{2}; }));
+    EXPECT_FALSE(menu->categoryChip(3)->isSelected());
+    EXPECT_FALSE(menu->categoryChip(std::nullopt)->isSelected());
+    menu->searchField()->setText("<b>zz</b>");
+    ASSERT_TRUE(waitUntil([&] { return menu->emptyText()->isVisible(); }));
+    EXPECT_EQ(menu->emptyText()->text(), "Ningún platillo coincide con \"<b>zz</b>\".");
+    EXPECT_EQ(menu->emptyText()->textFormat(), Qt::PlainText);
+    tap(menu->categoryChip(1));
+    EXPECT_EQ(menu->searchField()->text(), "");
+    ASSERT_TRUE(waitUntil([&] { return menu->shownProductIds() == QList<qint64>{1, 2}; }));
+    // The category goes inactive after a sync: back to "Todo".
+    auto& d = o.floor.db();
+    await(d.update(d.categories(), d.categories().id.equals(qint64(1)), db::CategoriesCompanion{.isActive = false}));
+    ASSERT_TRUE(waitUntil([&] { return menu->effectiveCategory() == std::nullopt && menu->shownProductIds().size() == 8; }));
+}
+
+TEST(OrderScreen, SoldOutTilesRefuseWithTheirMessage) {
+    OpenOrder o(waiterSession(), {});
+    await(o.floor.container->read(benefitsRepositoryProvider).setSoldOut(2, true));
+    ASSERT_TRUE(waitUntil([&] { return o.screen->menu()->tile(2)->isSoldOut(); }));
+    tap(o.screen->menu()->tile(2));
+    ASSERT_TRUE(waitUntil([&] { return o.window.bar->isShowing(); }));
+    EXPECT_EQ(o.window.bar->text(), "Papas fritas se agotó por hoy.");
+    QTest::qWait(30);
+    EXPECT_TRUE(linesOf(o.floor.db(), o.orderId).isEmpty());
+}

@@ -1,0 +1,68 @@
+#include "features/orders/print_providers.h"
+
+#include "orders_fixture.h"
+#include "support/fake_printer.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+void queueJob(Floor& floor, quint16 port, const QString& title) {
+    auto c = db::PrintJobsCompanion::insert({.orderId = QStringLiteral("o1"),
+                                             .title = title,
+                                             .bytes = QByteArray("\x1b@hola\n", 7),
+                                             .createdAt = QDateTime::currentDateTime()});
+    c.address = std::optional<QString>(QStringLiteral("127.0.0.1"));
+    c.port = port;
+    await(floor.db().insert(floor.db().printJobs(), c));
+}
+
+QList<db::PrintJob> pending(Floor& floor) {
+    QList<db::PrintJob> jobs;
+    auto sub = floor.container->listen(pendingPrintJobsProvider, [&](const AsyncValue<QList<db::PrintJob>>& v) {
+        if (v.hasValue()) jobs = *v.valueOrNull();
+    });
+    waitUntil([&] { return !floor.container->read(pendingPrintJobsProvider).isLoading(); });
+    return jobs;
+}
+
+}  // namespace
+
+TEST(PrintRetry, EveryTwentySecondsFlushesAndSurvivesFailures) {
+    Floor floor;
+    FakePrinter refusing(FakePrinter::Mode::Refuse);
+    FakePrinter printer;
+    queueJob(floor, refusing.port(), "Comanda Mesa 1");
+    queueJob(floor, printer.port(), "Comanda Mesa 2");
+
+    PrintRetry& retry = floor.container->read(printRetryProvider);
+    EXPECT_TRUE(retry.isRunning());
+    EXPECT_EQ(retry.currentInterval(), std::chrono::milliseconds(20000));
+
+    await(retry.tick());
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
+    EXPECT_TRUE(printer.jobs().first().contains("hola"));
+    const auto left = pending(floor);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().title, "Comanda Mesa 1");
+    EXPECT_TRUE(left.first().lastError.has_value());
+
+    // The same entry for the life of the container: the timer is not started twice.
+    EXPECT_EQ(&floor.container->read(printRetryProvider), &retry);
+
+    // A tick with nothing printable changes nothing and never fails.
+    await(retry.tick());
+    EXPECT_EQ(printer.jobs().size(), 1);
+    EXPECT_EQ(pending(floor).size(), 1);
+}
+
+TEST(PrintRetry, AFlushThatThrowsEndsOnlyThatTick) {
+    Floor floor;
+    PrintRetry& retry = floor.container->read(printRetryProvider);
+    floor.database.db->close();  // every statement now fails
+    EXPECT_NO_THROW(await(retry.tick()));
+    EXPECT_TRUE(retry.isRunning());
+}

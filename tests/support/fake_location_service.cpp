@@ -1,0 +1,12 @@
+#include "support/fake_location_service.h"
+
+namespace qv::test {
+
+QCoro::Task<GeoPoint> FakeLocationService::current() {
+    ++_calls;
+    const auto answer = _queued.isEmpty() ? _answer : _queued.takeFirst();
+    if (const auto* message = std::get_if<QString>(&answer)) throw LocationUnavailable(*message);
+    co_return std::get<GeoPoint>(answer);
+}
+
+}  // namespace qv::test

@@ -1,0 +1,57 @@
+#include "support/floor_harness.h"
+
+#include "core/data/local/demo_data.h"
+#include "core/data/local/settings_keys.h"
+#include "support/await.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace qv::test {
+
+FloorHarness::FloorHarness(std::vector<ProviderOverride> overrides, QSize size) {
+    std::shared_ptr<db::AppDatabase> shared(database.db.get(), [](db::AppDatabase*) {});
+    overrides.push_back(databaseProvider.overrideWithValue(shared));
+    overrides.push_back(secureStoreProvider.overrideWithValue(secrets));
+    container = std::make_unique<Container>(std::move(overrides));
+    window.resize(size);
+    navigator = new ui::Navigator(&window);
+    navigator->setGeometry(window.rect());
+    navigator->setRoot(new QWidget);
+    messageBar = new ui::MessageBar(&window);
+}
+
+FloorHarness::~FloorHarness() {
+    window.hide();
+    navigator->popToRoot();
+    settle(10);
+    container->dispose();
+}
+
+void FloorHarness::seedDemo() { await(DemoData(*database, database.settings()).ensureLoaded()); }
+
+void FloorHarness::connectToServer() {
+    await(database.settings().write(QString::fromLatin1(keys::serverUrl), server.baseUrl()));
+    await(secrets->write(QString::fromLatin1(keys::secureToken), QStringLiteral("token-de-prueba")));
+}
+
+void FloorHarness::settle(int ms) {
+    QTest::qWait(ms);
+    QCoreApplication::sendPostedEvents();
+}
+
+void FloorHarness::screenshots(const QString& name) {
+    static ThemeController* controller = new ThemeController;
+    const QString dir = QStringLiteral(QUENVIRA_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    for (const auto& [brightness, suffix] : {std::pair{Brightness::Light, "light"}, std::pair{Brightness::Dark, "dark"}}) {
+        controller->setBrightness(brightness);
+        settle(80);
+        window.grab().toImage().save(dir + QLatin1Char('/') + name + QLatin1Char('_') + QLatin1String(suffix) + ".png");
+    }
+    controller->setBrightness(Brightness::Light);
+    settle(20);
+}
+
+}  // namespace qv::test

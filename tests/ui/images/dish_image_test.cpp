@@ -1,0 +1,122 @@
+#include "core/data/local/demo_data.h"
+#include "support/staff_server.h"
+#include "support/wait.h"
+#include "ui/images/dish_image.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using qv::ui::DishImage;
+
+TEST(DishImage, IconFromTheFirstMatchingKeywordGroup) {
+    struct Case {
+        const char* name;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {"Café con leche", "local_cafe"},
+        {"Té helado", "local_cafe"},  // the coffee group comes before ice cream
+        {"Helado de vainilla", "icecream"},
+        {"Fresas con crema", "set_meal"},  // "res" inside "Fresas"
+        {"Empanada", "bakery_dining"},     // "pan" inside "Empanada"
+        {"Sopa de pollo", "set_meal"},     // meat comes before soup
+        {"Agua de coco", "local_drink"},
+        {"Ensalada César", "eco"},
+        {"Combo familiar", "restaurant"},
+        {"CERVEZA NACIONAL", "sports_bar"},
+        {"Pizza margarita", "local_bar"},  // "margarita" is a cocktail and that group comes first
+        {"Te", "restaurant"},              // "te " needs the blank after it
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(DishImage::iconFor(QString::fromUtf8(k.name)), QString::fromLatin1(k.icon)) << k.name;
+    }
+}
+
+TEST(DishImage, ToneTakesTheNonNegativeRemainder) {
+    EXPECT_EQ(DishImage::gradientFor(7), DishImage::gradientFor(1));
+    EXPECT_EQ(DishImage::gradientFor(-1), DishImage::gradientFor(5));
+    EXPECT_EQ(DishImage::gradientFor(0).first, QColor(0xF6, 0xC9, 0xA8));
+    EXPECT_EQ(DishImage::gradientFor(5).second, QColor(0x7A, 0x51, 0x34));
+}
+
+namespace {
+QImage render(DishImage& view) {
+    view.resize(180, 120);
+    QImage out(view.size(), QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    view.render(&out);
+    return out;
+}
+}  // namespace
+
+// What each address shows: the shipped picture, a download, or the placeholder.
+TEST(DishImage, PictureOrPlaceholderByAddress) {
+    qv::DemoData::initAssets();
+    qv::test::StaffServer server;
+    QImage blue(40, 20, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "PNG");
+    const QString served = server.serveDownload(QStringLiteral("/img/sopa.png"), png);
+
+    struct Case {
+        const char* name;
+        std::optional<QString> url;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"no address", std::nullopt, false},
+        {"empty address", QString(), false},
+        {"shipped picture", QStringLiteral("asset:assets/dishes/ent-01.jpg"), true},
+        {"empty asset path", QStringLiteral("asset:"), false},
+        {"missing asset", QStringLiteral("asset:assets/dishes/nada.jpg"), false},
+        {"downloaded picture", served, true},
+        {"download that fails", server.url(QStringLiteral("/img/missing.png")), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        DishImage view(k.url, QStringLiteral("Sopa de frijoles"), 2, 52);
+        if (k.url && !k.url->isEmpty() && !k.url->startsWith(QStringLiteral("asset:"))) {
+            // A download finishes one way or the other; wait for the server to have answered.
+            qv::test::waitUntil([&] { return view.showsPicture(); }, k.picture ? 5000 : 500);
+        }
+        EXPECT_EQ(view.showsPicture(), k.picture);
+        EXPECT_EQ(view.accessibleName(), k.picture ? QStringLiteral("Foto de Sopa de frijoles") : QString());
+        const QImage shot = render(view);
+        const QColor corner = shot.pixelColor(2, shot.height() / 2);
+        if (!k.picture) {
+            // The placeholder's gradient starts from the pair's first colour at the top left.
+            EXPECT_GT(corner.red(), 150);
+        }
+    }
+    // The same address is downloaded once, then served from memory.
+    const auto downloads = server.requestsTo("GET", QStringLiteral("/img/sopa.png")).size();
+    DishImage again(served, QStringLiteral("Sopa"), 0, 52);
+    EXPECT_TRUE(again.showsPicture());
+    EXPECT_EQ(server.requestsTo("GET", QStringLiteral("/img/sopa.png")).size(), downloads);
+}
+
+// A row of placeholders and a shipped picture, as the menus show them.
+TEST(DishImage, Screenshot) {
+    qv::DemoData::initAssets();
+    QWidget row;
+    row.resize(6 * 170 + 10, 140);
+    const char* names[] = {"Café con leche", "Cerveza nacional", "Hamburguesa clásica", "Ensalada César", "Combo familiar"};
+    for (int i = 0; i < 5; ++i) {
+        auto* dish = new DishImage(std::nullopt, QString::fromUtf8(names[i]), i, 52, &row);
+        dish->setGeometry(10 + i * 170, 10, 160, 120);
+    }
+    auto* photo = new DishImage(QStringLiteral("asset:assets/dishes/pla-01.jpg"), QStringLiteral("Plato típico"), 0, 52, &row);
+    photo->setGeometry(10 + 5 * 170, 10, 160, 120);
+    const QString dir = QStringLiteral(QUENVIRA_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    const QImage shot = row.grab().toImage();
+    // The view draws the same in either theme.
+    ASSERT_TRUE(shot.save(dir + QStringLiteral("/dish_image.png")));
+    EXPECT_TRUE(photo->showsPicture());
+}

@@ -1,0 +1,186 @@
+#include "ui/map/tile_map_view.h"
+
+#include "support/tile_server.h"
+#include "support/wait.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qv;
+using namespace qv::ui;
+using qv::test::TileServer;
+using qv::test::waitUntil;
+
+namespace {
+
+constexpr auto userAgent = "TileMapView (hn.quenvira.pos)";
+
+TileMapView::Source sourceFor(const TileServer& server, const QString& cacheDir = {}) {
+    return {server.urlTemplate(), QString::fromLatin1(userAgent), cacheDir, QStringLiteral("OpenStreetMap contributors")};
+}
+
+// Shows the view and waits until every visible tile has been answered.
+void showAndLoad(TileMapView& view, const TileServer& server, int expectedRequests) {
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.isReady(); }));
+    ASSERT_TRUE(server.waitForRequests(expectedRequests));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& t : view.visibleTiles()) {
+            if (!view.hasTile(t)) return false;
+        }
+        return true;
+    }));
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+}  // namespace
+
+struct TileCase {
+    const char* name;
+    double lat, lon;
+    int zoom;
+    QStringList paths;
+};
+
+class TilesForCamera : public ::testing::TestWithParam<TileCase> {};
+
+TEST_P(TilesForCamera, FetchesExactlyTheVisibleTilesWithTheUserAgent) {
+    const TileCase& c = GetParam();
+    TileServer server;
+    TileMapView view(sourceFor(server));
+    view.resize(200, 200);
+    view.setCenter(c.lat, c.lon);
+    view.setZoom(c.zoom);
+    showAndLoad(view, server, static_cast<int>(c.paths.size()));
+    QTest::qWait(50);
+    EXPECT_EQ(sorted(server.paths()), sorted(c.paths));
+    for (const auto& r : server.requests()) EXPECT_EQ(r.userAgent, QByteArray(userAgent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, TilesForCamera,
+    ::testing::Values(
+        TileCase{"WorldAtZoomOne", 0, 0, 1, {"/1/0/0.png", "/1/1/0.png", "/1/0/1.png", "/1/1/1.png"}},
+        TileCase{"WorldAtZoomTwo", 0, 0, 2, {"/2/1/1.png", "/2/2/1.png", "/2/1/2.png", "/2/2/2.png"}},
+        // Past zoom 19 the zoom-19 tiles are enlarged, never asked at a closer zoom.
+        TileCase{"EnlargedPastNineteen", 0, 0, 20,
+                 {"/19/262143/262143.png", "/19/262144/262143.png", "/19/262143/262144.png", "/19/262144/262144.png"}},
+        // The middle of tile 15/8448/15088 (Tegucigalpa): that tile alone fills the view.
+        TileCase{"OneTileCentred", 14.088629308442721, -87.1820068359375, 15, {"/15/8448/15088.png"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TileMapView, TegucigalpaTileMatchesTheSlippyMapFormula) {
+    // The usual tile numbering: x from the longitude, y from asinh(tan(latitude)).
+    const double lat = 14.088629308442721, lon = -87.1820068359375;
+    const int n = 1 << 15;
+    const int x = static_cast<int>(std::floor((lon + 180.0) / 360.0 * n));
+    const int y = static_cast<int>(std::floor((1.0 - std::asinh(std::tan(lat * M_PI / 180.0)) / M_PI) / 2.0 * n));
+    EXPECT_EQ(x, 8448);
+    EXPECT_EQ(y, 15088);
+    const QPointF px = TileMapView::worldPixel(lat, lon, 15);
+    EXPECT_EQ(static_cast<int>(px.x() / 256), x);
+    EXPECT_EQ(static_cast<int>(px.y() / 256), y);
+}
+
+TEST(TileMapView, CachedTilesAreNotFetchedAgain) {
+    TileServer server;
+    QTemporaryDir cache;
+    {
+        TileMapView first(sourceFor(server, cache.path()));
+        first.resize(256, 256);
+        first.setCenter(0, 0);
+        first.setZoom(1);
+        showAndLoad(first, server, 4);
+        // Panning away and back within the same view uses the tiles it holds.
+        first.setZoom(2);
+        ASSERT_TRUE(server.waitForRequests(8));
+        ASSERT_TRUE(waitUntil([&] { return first.hasTile({2, 1, 1}) && first.hasTile({2, 2, 2}); }));
+        server.clearRequests();
+        first.setZoom(1);
+        QTest::qWait(100);
+        EXPECT_TRUE(server.paths().isEmpty()) << server.paths().join(",").toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(cache.path() + "/1/0/0.png"));
+
+    // A new view over the same disk cache asks the server for nothing.
+    TileMapView second(sourceFor(server, cache.path()));
+    second.resize(256, 256);
+    second.setCenter(0, 0);
+    second.setZoom(1);
+    second.show();
+    ASSERT_TRUE(waitUntil([&] { return second.hasTile({1, 1, 1}); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(server.paths().isEmpty()) << server.paths().join(",").toStdString();
+}
+
+TEST(TileMapView, RedirectsAndFailuresLeaveGapsAndAreNotFollowed) {
+    TileServer server;
+    server.redirectPath("/1/0/0.png");
+    server.failPath("/1/1/1.png");
+    TileMapView view(sourceFor(server));
+    view.resize(256, 256);
+    view.setCenter(0, 0);
+    view.setZoom(1);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.hasTile({1, 1, 0}) && view.hasTile({1, 0, 1}); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(view.hasTile({1, 0, 0}));
+    EXPECT_FALSE(view.hasTile({1, 1, 1}));
+    EXPECT_FALSE(server.paths().contains("/0/0/0.png"));
+    EXPECT_EQ(server.paths().size(), 4);
+}
+
+TEST(TileMapView, MarkersSitOnTheirPointsAndBadCoordinatesAreIgnored) {
+    TileServer server;
+    TileMapView view(sourceFor(server));
+    view.resize(256, 256);
+    view.setCenter(0, 0);
+    view.setZoom(1);
+    // World of 512 px centred in a 256 px view: (0, 0) is the middle, longitude 90 the right edge.
+    EXPECT_EQ(view.pixelOf(0, 0), QPointF(128, 128));
+    EXPECT_EQ(view.pixelOf(0, 90), QPointF(256, 128));
+    EXPECT_NEAR(view.pixelOf(66.51326, 0).y(), 0.0, 0.01);
+
+    view.setMarkers({
+        {0, 90, MapMarker::Style::Pin, "Cliente"},
+        {0, 0, MapMarker::Style::Badge, "Repartidor", "delivery_dining"},
+        {95, 0, MapMarker::Style::Pin, "fuera"},
+        {0, std::nan(""), MapMarker::Style::Pin, "nan"},
+        {0, -181, MapMarker::Style::Pin, "fuera"},
+    });
+    ASSERT_EQ(view.markers().size(), 2);
+    // The pin's tip (bottom centre) on the point; 48 × 48.
+    EXPECT_EQ(view.markerRect(0), QRectF(232, 80, 48, 48));
+    // The badge centred on the point; 44 × 44.
+    EXPECT_EQ(view.markerRect(1), QRectF(106, 106, 44, 44));
+
+    view.setCenter(91, 0);
+    view.setCenter(0, 200);
+    EXPECT_EQ(view.centerLatitude(), 0);
+    EXPECT_EQ(view.centerLongitude(), 0);
+}
+
+TEST(TileMapView, DraggingPansTheCamera) {
+    TileServer server;
+    TileMapView view(sourceFor(server));
+    view.resize(256, 256);
+    view.setCenter(0, 0);
+    view.setZoom(1);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.isReady(); }));
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(128, 128));
+    QMouseEvent move(QEvent::MouseMove, QPointF(64, 128), view.mapToGlobal(QPointF(64, 128)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(64, 128));
+    // 64 px of a 512 px world to the left is 45 degrees east.
+    EXPECT_NEAR(view.centerLongitude(), 45.0, 1e-9);
+    EXPECT_NEAR(view.centerLatitude(), 0.0, 1e-9);
+}
