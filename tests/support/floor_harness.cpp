@@ -2,6 +2,7 @@
 
 #include "core/data/local/demo_data.h"
 #include "core/data/local/settings_keys.h"
+#include "core/providers/sync_providers.h"
 #include "support/await.h"
 #include "ui/theme/theme_controller.h"
 
@@ -20,9 +21,13 @@ FloorHarness::FloorHarness(std::vector<ProviderOverride> overrides, QSize size) 
     navigator->setGeometry(window.rect());
     navigator->setRoot(new QWidget);
     messageBar = new ui::MessageBar(&window);
+    _syncWatch = container->notifier(syncControllerProvider).listen([this](const SyncStatus& s) {
+        if (s.phase == SyncPhase::syncing) ++_syncRuns;
+    });
 }
 
 FloorHarness::~FloorHarness() {
+    _syncWatch.cancel();
     window.hide();
     navigator->popToRoot();
     settle(10);

@@ -43,6 +43,8 @@ public:
     // Writes build/screenshots/<name>_light.png and _dark.png of the window.
     void screenshots(const QString& name);
     QString messageText() const { return messageBar->isShowing() ? messageBar->text() : QString(); }
+    // How many syncs the screens have started (each one turns the controller's status to syncing).
+    int syncRuns() const { return _syncRuns; }
 
     TestDatabase database;
     StaffServer server;
@@ -54,6 +56,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<QCoro::Task<QVariant>>> _pushes;
+    Subscription _syncWatch;
+    int _syncRuns = 0;
 };
 
 }  // namespace qv::test

@@ -19,6 +19,7 @@
 #include "ui/kit/pill.h"
 #include "ui/kit/still_shown.h"
 #include "ui/kit/text.h"
+#include "ui/map/map_marker.h"
 #include "ui/url_launcher.h"
 
 #include <QHBoxLayout>
@@ -164,8 +165,10 @@ void DeliveryCard::rebuild() {
         connect(b, &QPushButton::clicked, this, action);
         _buttons->addWidget(b);
     };
-    const bool hasCustomer = d.latitude && d.longitude;
-    const bool hasDriver = d.driverLatitude && d.driverLongitude;
+    // Positions outside the valid ranges count as none.
+    const bool hasCustomer = d.latitude && d.longitude && ui::MapMarker{*d.latitude, *d.longitude}.isValid();
+    const bool hasDriver =
+        d.driverLatitude && d.driverLongitude && ui::MapMarker{*d.driverLatitude, *d.driverLongitude}.isValid();
     if (d.status == deliveryStatus::pendiente && driver) {
         addButton(QStringLiteral("back_hand"), QStringLiteral("Tomar entrega"), ui::Button::Variant::Filled, [this] { take(); });
     }
@@ -367,7 +370,7 @@ void DeliveryCard::advance(QString status) {
 }
 
 void DeliveryCard::navigate() {
-    if (!_delivery.latitude || !_delivery.longitude) return;
+    if (!_delivery.latitude || !_delivery.longitude || !ui::MapMarker{*_delivery.latitude, *_delivery.longitude}.isValid()) return;
     const bool opened = _container.read(ui::urlLauncherProvider).open(directionsUrl(*_delivery.latitude, *_delivery.longitude));
     if (!opened) notify(QStringLiteral("No se pudo abrir la app de mapas."));
 }

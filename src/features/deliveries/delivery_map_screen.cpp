@@ -15,14 +15,16 @@ namespace qv {
 
 namespace {
 
-std::optional<std::pair<double, double>> customerPoint(const db::Delivery& d) {
-    if (d.latitude && d.longitude) return std::pair{*d.latitude, *d.longitude};
-    return std::nullopt;
+// A position outside the valid ranges (a bad row from the server) counts as no position.
+std::optional<std::pair<double, double>> point(const std::optional<double>& lat, const std::optional<double>& lon) {
+    if (!lat || !lon || !ui::MapMarker{*lat, *lon}.isValid()) return std::nullopt;
+    return std::pair{*lat, *lon};
 }
 
+std::optional<std::pair<double, double>> customerPoint(const db::Delivery& d) { return point(d.latitude, d.longitude); }
+
 std::optional<std::pair<double, double>> driverPoint(const db::Delivery& d) {
-    if (d.driverLatitude && d.driverLongitude) return std::pair{*d.driverLatitude, *d.driverLongitude};
-    return std::nullopt;
+    return point(d.driverLatitude, d.driverLongitude);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "core/async/detach.h"
 #include "core/di/container.h"
 #include "core/providers/shell_providers.h"
-#include "core/sync/sync_status.h"
+#include "core/providers/sync_providers.h"
 #include "features/kitchen/kitchen_providers.h"
 #include "features/menu/sold_out_button.h"
 #include "features/orders/sync_request.h"
@@ -110,7 +110,7 @@ KitchenScreen::KitchenScreen(Container& container, QWidget* parent)
         const ServiceProfile* p = profile.valueOrNull();
         setTitle(p ? p->kitchen : ServiceProfile{}.kitchen);
     });
-    showSyncStatus(SyncStatus{});
+    container.watch(syncControllerProvider, this, [this](const SyncStatus& status) { showSyncStatus(status); });
     container.watch(kitchenStationsProvider, this, [this](const AsyncValue<QList<db::KitchenStation>>& value) {
         for (ui::Chip* c : _chips) c->deleteLater();
         _chips.clear();

@@ -53,7 +53,11 @@ TimeClockScreen::TimeClockScreen(Container& container, Session session, QWidget*
     auto* column = new QVBoxLayout(columnHost);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    outer->addWidget(columnHost, 0, Qt::AlignHCenter);
+    auto* centring = new QHBoxLayout;
+    centring->addStretch(1);
+    centring->addWidget(columnHost, 1000);
+    centring->addStretch(1);
+    outer->addLayout(centring);
     outer->addStretch();
 
     auto* name = new ui::Text(_session.displayName, TextRole::HeadlineMedium);

@@ -112,6 +112,7 @@ TEST_F(BoardFixture, AssignChangeAndUnassignADriver) {
     EXPECT_EQ(row(pendingId).driverId, 60);
     EXPECT_TRUE(waitUntil([&] { return h.messageText() == QString::fromUtf8("Asignada a Luis Ramírez"); }));
     EXPECT_EQ(ops("delivery.assign"), 1);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1; }));
 
     ASSERT_TRUE(waitUntil([&] { return screen->card(pendingId)->button("Cambiar repartidor") != nullptr; }));
     QTest::mouseClick(screen->card(pendingId)->button("Cambiar repartidor"), Qt::LeftButton);

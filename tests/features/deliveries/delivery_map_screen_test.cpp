@@ -82,7 +82,8 @@ TEST_F(MapFixture, ShowsBothMarkersCentredOnTheDriverWithItsTiles) {
 
 struct PartialCase {
     const char* name;
-    bool customer, driver, driverAssigned;
+    std::optional<double> customerLatitude;  // 95 is out of range: a bad row from the server
+    bool driver, driverAssigned;
     const char* stateEnd;
     int markers;
 };
@@ -92,7 +93,8 @@ class PartialPositions : public MapFixture, public ::testing::WithParamInterface
 TEST_P(PartialPositions, CentreAndStateLineFollowWhatIsKnown) {
     const PartialCase& c = GetParam();
     const QString id = "DEMO-ENTREGA-2";
-    setPositions(id, c.customer ? std::optional(14.0938) : std::nullopt, c.customer ? std::optional(-87.1832) : std::nullopt,
+    const bool customer = c.customerLatitude == 14.0938;
+    setPositions(id, c.customerLatitude, std::optional(-87.1832),
                  c.driver ? std::optional(14.0979) : std::nullopt, c.driver ? std::optional(-87.1905) : std::nullopt);
     if (!c.driverAssigned) {
         await(h.database->customStatement(QStringLiteral("UPDATE deliveries SET driver_id = NULL, driver_name = NULL")));
@@ -106,13 +108,16 @@ TEST_P(PartialPositions, CentreAndStateLineFollowWhatIsKnown) {
     ASSERT_TRUE(waitUntil([&] { return screen->map()->markers().size() == c.markers; }));
     EXPECT_TRUE(screen->stateLine()->text().endsWith(QString::fromUtf8(c.stateEnd))) << screen->stateLine()->text().toStdString();
     EXPECT_DOUBLE_EQ(screen->map()->centerLatitude(), c.driver ? 14.0979 : 14.0938);
+    EXPECT_EQ(customer, screen->map()->markers().first().tooltip == "Cliente");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Deliveries, PartialPositions,
-    ::testing::Values(PartialCase{"CustomerOnly", true, false, true, "aún sin señal del repartidor", 1},
-                      PartialCase{"DriverOnly", false, true, true, "el cliente no compartió su ubicación", 1},
-                      PartialCase{"Nothing", false, false, true, "", 0}),
+    ::testing::Values(PartialCase{"CustomerOnly", 14.0938, false, true, "aún sin señal del repartidor", 1},
+                      PartialCase{"DriverOnly", std::nullopt, true, true, "el cliente no compartió su ubicación", 1},
+                      PartialCase{"CustomerOutOfRange", 95.0, true, true, "el cliente no compartió su ubicación", 1},
+                      PartialCase{"Nothing", std::nullopt, false, true, "", 0},
+                      PartialCase{"NothingValid", 95.0, false, true, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MapFixture, ANewDriverPositionMovesTheCameraAtTheCurrentZoom) {

@@ -171,6 +171,7 @@ TEST_F(HostFixture, EachStatusOffersItsActions) {
     QTest::mouseClick(card(screen, "Ana")->button("Confirmar"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return storedReservations()[0].status == "confirmada"; }));
     EXPECT_EQ(ops("reservation.update"), 1);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1; }));
 
     QTest::mouseClick(card(screen, "Ana")->button("WhatsApp"), Qt::LeftButton);
     ASSERT_EQ(launcher->opened.size(), 1);
@@ -257,6 +258,7 @@ TEST_F(HostFixture, AddingAPartyToTheWaitingList) {
     EXPECT_EQ(stored[0].quotedMinutes, 30);
     EXPECT_FALSE(stored[0].phone.has_value());
     EXPECT_EQ(ops("waitlist.add"), 1);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 1; }));
     EXPECT_EQ(screen->tabBar()->tabText(1), "Lista de espera (1)");
     // Without a phone there is no chat button.

@@ -3,6 +3,7 @@
 #include "core/data/local/query.h"
 #include "core/data/repositories/order_repository.h"
 #include "core/domain/status_words.h"
+#include "core/providers/sync_providers.h"
 #include "features/kitchen/kitchen_providers.h"
 #include "features/kitchen/ticket_card.h"
 #include "support/await.h"
@@ -100,6 +101,8 @@ TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStage
     EXPECT_EQ(lineStatuses(id).count(lineStatus::enPreparacion), 2);
     EXPECT_EQ(lineStatuses(id).count(lineStatus::enviado), 1);
     ASSERT_EQ(ops("items.advance").size(), 1);
+    // The sync is asked once the advance is written.
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1; }));
     for (QWidget* row : kitchen->lineRows())
         EXPECT_EQ(row->findChild<ui::IconView*>()->accessibleName(), "Preparando");
 
@@ -113,6 +116,28 @@ TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStage
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
     EXPECT_EQ(screen->cards()[0]->ticket().stationName, "Barra");
     EXPECT_EQ(ops("items.advance").size(), 3);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 3; }));
+}
+
+TEST_F(KitchenFixture, TheSyncAfterAnAdvancePushesIt) {
+    h.connectToServer();
+    const QString id = sendOrder(4, {{2, 1}});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    h.server.clearRequests();
+    QTest::mouseClick(screen->cards()[0]->allReadyButton(), Qt::LeftButton);
+    // The pushes that the advance asks for already carry it: the advance was written first.
+    auto pushedTypes = [&] {
+        QStringList types;
+        for (const auto& request : h.server.requestsTo("POST", "/api/v1/staff/sync/push")) {
+            const Json body = request.json();
+            for (const auto& op : body["ops"]) types << QString::fromStdString(op.value("type", std::string()));
+        }
+        return types;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !h.server.requestsTo("GET", "/api/v1/staff/sync/pull").isEmpty(); }));
+    EXPECT_TRUE(pushedTypes().contains("items.advance")) << pushedTypes().join(",").toStdString();
+    EXPECT_EQ(lineStatuses(id), QStringList{lineStatus::listo});
 }
 
 TEST_F(KitchenFixture, ReadyLinesReachTheWaitersList) {
@@ -181,21 +206,24 @@ TEST_F(KitchenFixture, OneStationShowsNoChips) {
 
 TEST_F(KitchenFixture, OfflineBannersFollowTheSyncStatus) {
     auto* screen = open();
+    auto& controller = h.container->notifier(syncControllerProvider);
     EXPECT_FALSE(screen->banner()->isVisible());
     EXPECT_EQ(screen->arrivalLabel()->text(), "Cada 15 s");
 
-    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::offline, .realtime = false, .lanLinked = true});
+    controller.setState(SyncStatus{.phase = SyncPhase::offline, .realtime = false, .lanLinked = true});
     h.settle();
     EXPECT_TRUE(screen->banner()->isVisible());
     EXPECT_EQ(screen->bannerText()->text(), QString::fromUtf8("Sin internet. Los pedidos están llegando por la caja del local."));
     EXPECT_FALSE(screen->retryButton()->isVisible());
 
-    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::offline});
+    controller.setState(SyncStatus{.phase = SyncPhase::offline});
     h.settle();
     EXPECT_TRUE(screen->bannerText()->text().startsWith(QString::fromUtf8("Sin conexión con el servidor ni con la caja")));
     ASSERT_TRUE(screen->retryButton()->isVisible());
+    QTest::mouseClick(screen->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1 && !controller.isRunning(); }));
 
-    screen->showSyncStatus(SyncStatus{.phase = SyncPhase::error, .realtime = true});
+    controller.setState(SyncStatus{.phase = SyncPhase::error, .realtime = true});
     h.settle();
     EXPECT_FALSE(screen->banner()->isVisible());
     EXPECT_EQ(screen->arrivalLabel()->text(), "En vivo");
@@ -232,8 +260,14 @@ TEST_F(KitchenFixture, AFailingTicketQueryShowsItsError) {
 }
 
 TEST_F(KitchenFixture, Screenshots) {
-    sendOrder(3, {{3, 2}, {1, 1}}, QStringLiteral("sin cebolla"));
-    sendOrder(std::nullopt, {{4, 1}, {8, 2}});
+    const QString late = sendOrder(3, {{3, 2}, {1, 1}}, QStringLiteral("sin cebolla"));
+    const QString started = sendOrder(std::nullopt, {{4, 1}, {8, 2}});
+    const auto& items = h.database->orderItems();
+    // One ticket waiting 20 minutes, one being cooked.
+    await(h.database->update(items, items.orderId.equals(late),
+                             db::OrderItemsCompanion{.sentAt = QDateTime::currentDateTime().addSecs(-20 * 60)}));
+    const auto lines = await(h.database->get(db::select(items).where(items.orderId.equals(started))));
+    await(h.container->read(kitchenRepositoryProvider).advance(started, {lines[0].id}, lineStatus::enPreparacion));
     auto* screen = open();
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 3; }));
     h.screenshots("kitchen");

@@ -64,6 +64,7 @@ TEST_F(TimeClockFixture, ClockInAndOutShowTheRunningShiftAndTheClosedOne) {
     EXPECT_EQ(h.messageText(), QString::fromUtf8("Entrada marcada. ¡Buen turno!"));
     EXPECT_EQ(screen->stateLine()->text(), QString::fromUtf8("Trabajando desde las 08:05 · 0 min"));
     EXPECT_EQ(ops("clock.in"), 1);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1; }));
 
     for (const auto& [minutes, worked] : {std::pair{47, "47 min"}, std::pair{123, "2 h 03 min"}}) {
         const QString text = QString::fromLatin1(worked);
@@ -79,6 +80,7 @@ TEST_F(TimeClockFixture, ClockInAndOutShowTheRunningShiftAndTheClosedOne) {
     ASSERT_TRUE(waitUntil([&] { return screen->recentRows().size() == 1; }));
     EXPECT_EQ(screen->recentRows()[0], std::pair(QString::fromUtf8("05/03 · 08:05 a 10:08"), QString("2 h 03 min")));
     EXPECT_EQ(ops("clock.out"), 1);
+    EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 2; }));
 }
 
 TEST_F(TimeClockFixture, ADoublePressNeverOpensASecondShift) {
@@ -92,6 +94,7 @@ TEST_F(TimeClockFixture, ADoublePressNeverOpensASecondShift) {
     EXPECT_EQ(ops("clock.in"), 1);
     EXPECT_EQ(ops("clock.out"), 0);
     // A demonstration terminal clocks without asking for a sync.
+    EXPECT_EQ(h.syncRuns(), 0);
 }
 
 TEST_F(TimeClockFixture, ARefusedMarkShowsTheRepositorysMessage) {
@@ -110,6 +113,7 @@ TEST_F(TimeClockFixture, ARefusedMarkShowsTheRepositorysMessage) {
     QTest::mouseClick(screen->clockButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return stale.messageText() == "Ya marcaste tu entrada."; }));
     EXPECT_TRUE(screen->clockButton()->isEnabled());
+    EXPECT_EQ(stale.syncRuns(), 0);
 }
 
 TEST_F(TimeClockFixture, RecentShiftsListTheLatestTenWithTheirDurations) {
