@@ -1,0 +1,112 @@
+#include "core/customer/customer_providers.h"
+
+#include "core/async/detach.h"
+#include "core/di/completer.h"
+#include "core/customer/plugin_social_sign_in.h"
+#include "core/customer/secure_password_vault.h"
+#include "core/data/local/settings_keys.h"
+#include "core/data/local/settings_store.h"
+#include "core/data/remote/http_customer_api.h"
+#include "core/providers/core_providers.h"
+#include "core/security/secure_store.h"
+
+#include <stdexcept>
+
+namespace qv {
+namespace {
+
+QCoro::Task<CustomerMenu> loadMenu(CustomerApi* api, AsyncValue<std::optional<CustomerConfig>> config) {
+    if (config.isLoading()) {
+        // Waits: the configuration's next state builds the menu again.
+        Completer<bool> never;
+        co_await never.wait();
+    }
+    const std::optional<CustomerConfig>& c = config.value();
+    if (!c) throw std::runtime_error("Sin restaurante configurado");
+    co_return co_await api->menu(c->branchCode);
+}
+
+QCoro::Task<QList<QString>> loadSocialProviders(CustomerApi* api, SocialSignIn* social) {
+    const QList<QString> offered = co_await api->authProviders();
+    QList<QString> out;
+    for (const QString& word : {QStringLiteral("google"), QStringLiteral("facebook")}) {
+        if (offered.contains(word) && social->supports(word)) out.append(word);
+    }
+    co_return out;
+}
+
+QCoro::Task<void> rememberLastOrder(db::SettingsStore* settings, Container* container, QString id);
+
+}  // namespace
+
+const Provider<CustomerApi> customerApiProvider{"customerApi", [](Ref& ref) -> std::shared_ptr<CustomerApi> {
+    db::SettingsStore* settings = &ref.watch(settingsProvider);
+    SecureStore* secrets = &ref.watch(secureStoreProvider);
+    return std::make_shared<HttpCustomerApi>(
+        [settings]() { return settings->read(QString::fromLatin1(keys::serverUrl)); },
+        [secrets]() { return secrets->read(QString::fromLatin1(keys::secureCustomerToken)); });
+}};
+
+const Provider<PasswordVault> passwordVaultProvider{"passwordVault", [](Ref& ref) -> std::shared_ptr<PasswordVault> {
+    return std::make_shared<SecurePasswordVault>(ref.watch(secureStoreProvider));
+}};
+
+const FutureProvider<std::optional<QString>> storedPasswordProvider{
+    "storedPassword", [](Ref& ref) { return ref.watch(passwordVaultProvider).read(); }};
+
+const Provider<SocialSignIn> socialSignInProvider{"socialSignIn", [](Ref&) { return pluginSocialSignIn(); }};
+
+const FutureProvider<QList<QString>> socialProvidersProvider{"socialProviders", [](Ref& ref) {
+    return loadSocialProviders(&ref.watch(customerApiProvider), &ref.watch(socialSignInProvider));
+}};
+
+const NotifierProvider<CustomerAccountNotifier> customerAccountProvider{"customerAccount", [](Ref& ref) {
+    Container* container = &ref.container();
+    auto n = std::make_shared<CustomerAccountNotifier>(CustomerAccountNotifier::Services{
+        ref.watch(settingsProvider), ref.watch(secureStoreProvider), ref.watch(customerApiProvider),
+        ref.watch(passwordVaultProvider), ref.watch(socialSignInProvider),
+        [container] { container->invalidate(storedPasswordProvider); }});
+    detach(n->load());
+    return n;
+}};
+
+const NotifierProvider<CustomerConfigNotifier> customerConfigProvider{"customerConfig", [](Ref& ref) {
+    Container* container = &ref.container();
+    auto n = std::make_shared<CustomerConfigNotifier>(
+        ref.watch(settingsProvider), ref.watch(customerApiProvider),
+        [container]() { return container->notifier(customerAccountProvider).logout(); });
+    detach(n->reload());
+    return n;
+}};
+
+const NotifierProvider<CartNotifier> cartProvider{"cart", [](Ref&) { return std::make_shared<CartNotifier>(); }};
+
+const FutureProvider<CustomerMenu> customerMenuProvider{"customerMenu", [](Ref& ref) {
+    auto config = ref.watch(customerConfigProvider);
+    return loadMenu(&ref.watch(customerApiProvider), config);
+}};
+
+const FutureProvider<QList<CustomerReservation>> customerReservationsProvider{
+    "customerReservations", [](Ref& ref) { return ref.watch(customerApiProvider).reservations(); }};
+
+const Provider<Clock> customerClockProvider{"customerClock", [](Ref&) { return std::make_shared<Clock>(systemNow); }};
+
+const FutureProvider<std::optional<QString>> lastOrderIdProvider{"lastOrderId", [](Ref& ref) {
+    return ref.watch(settingsProvider).read(QString::fromLatin1(keys::customerLastOrder));
+}};
+
+const Provider<RememberLastOrder> rememberLastOrderProvider{"rememberLastOrder", [](Ref& ref) {
+    db::SettingsStore* settings = &ref.watch(settingsProvider);
+    Container* container = &ref.container();
+    return std::make_shared<RememberLastOrder>(
+        [settings, container](QString id) { return rememberLastOrder(settings, container, std::move(id)); });
+}};
+
+namespace {
+QCoro::Task<void> rememberLastOrder(db::SettingsStore* settings, Container* container, QString id) {
+    co_await settings->write(QString::fromLatin1(keys::customerLastOrder), id);
+    container->invalidate(lastOrderIdProvider);
+}
+}  // namespace
+
+}  // namespace qv

@@ -1,0 +1,91 @@
+#include "features/customer/customer_account_screen.h"
+
+#include "core/async/detach.h"
+#include "core/customer/customer_providers.h"
+#include "features/customer/account_security_card.h"
+#include "features/customer/customer_sign_in_form.h"
+#include "features/customer/gradient_header.h"
+#include "ui/kit/button.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace qv::customer {
+
+CustomerAccountScreen::CustomerAccountScreen(Container& container, CustomerConfig config, QWidget* parent)
+    : ui::Page(QStringLiteral("Mi cuenta"), parent), _container(container), _config(std::move(config)) {
+    container.watch(customerAccountProvider, this,
+                    [this](const AsyncValue<std::optional<CustomerProfile>>& value) { _show(value); });
+}
+
+CustomerSignInForm* CustomerAccountScreen::signInForm() const {
+    return _content ? _content->findChild<CustomerSignInForm*>() : nullptr;
+}
+
+AccountSecurityCard* CustomerAccountScreen::securityCard() const {
+    return _content ? _content->findChild<AccountSecurityCard*>() : nullptr;
+}
+
+void CustomerAccountScreen::_setContent(QWidget* inner) {
+    auto* content = new QWidget;
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(16, 20, 16, 24);
+    inner->setMaximumWidth(520);
+    outer->addStretch();
+    outer->addWidget(inner, 1, Qt::AlignTop);
+    outer->addStretch();
+    if (_content) _content->setProperty("qvGone", true);
+    setScrollBody(content);
+    _content = content;
+}
+
+void CustomerAccountScreen::_show(const AsyncValue<std::optional<CustomerProfile>>& value) {
+    if (const auto* profile = value.valueOrNull(); profile && !value.hasError()) {
+        // The same signed-in state (a refresh that changed nothing shown here) keeps the view.
+        if (_shownFor && _shownFor->has_value() == profile->has_value() && (!*profile || **_shownFor == **profile)) return;
+        _shownFor = *profile;
+        if (*profile) {
+            _profile = _buildProfile(**profile);
+            _setContent(_profile);
+        } else {
+            _profile = nullptr;
+            _setContent(new CustomerSignInForm(_container));
+        }
+        return;
+    }
+    _shownFor.reset();
+    _profile = nullptr;
+    if (value.hasError()) {
+        auto* text = new ui::Text(value.errorText(), TextRole::BodyLarge);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        _setContent(text);
+        return;
+    }
+    auto* spinnerHost = new QWidget;
+    auto* layout = new QVBoxLayout(spinnerHost);
+    layout->addWidget(new ui::Spinner, 0, Qt::AlignCenter);
+    _setContent(spinnerHost);
+}
+
+QWidget* CustomerAccountScreen::_buildProfile(const CustomerProfile& profile) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    const QString subtitle = !profile.phone.trimmed().isEmpty() ? profile.phone : profile.email.value_or(QString());
+    layout->addWidget(new GradientHeader(profile.name, subtitle, QStringLiteral("person")));
+    layout->addWidget(new AccountSecurityCard(_container, profile));
+    auto* logout = new ui::Button(QStringLiteral("logout"), QStringLiteral("Cerrar sesión"), ui::Button::Variant::Outlined);
+    logout->setMinimumHeight(48);
+    Container* container = &_container;
+    connect(logout, &QPushButton::clicked, this,
+            [container] { detach(container->notifier(customerAccountProvider).logout()); });
+    layout->addWidget(logout);
+    layout->addStretch();
+    return column;
+}
+
+}  // namespace qv::customer

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/customer/customer_reservation.h"
+#include "features/customer/pill.h"
+
+namespace qv::customer {
+
+// The reservation's status label, coloured by its status word.
+class ReservationStatusPill : public Pill {
+    Q_OBJECT
+public:
+    explicit ReservationStatusPill(const CustomerReservation& reservation, QWidget* parent = nullptr);
+};
+
+}  // namespace qv::customer
