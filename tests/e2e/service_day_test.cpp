@@ -285,13 +285,17 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     EXPECT_EQ(server.ledger.applied().size(), appliedBeforeOutage);
     EXPECT_FALSE(waiter.pendingOps().isEmpty());  // still owed to the server
 
-    // The kitchen terminal is killed in the middle of its exchange with the hub and started
-    // again over its file: the saved session signs it in again without a PIN.
-    detach(kitchen.sync().syncNow());
-    QTest::qWait(5);
-    kitchen.kill();
-    kitchen.start();
-    ASSERT_TRUE(waitUntil([&] { return kitchen.rootAs<features::HomeScreen>() != nullptr; }, 10000));
+    // The kitchen terminal is killed in the middle of its exchange with the hub, at several
+    // moments of it, and started again over its file each time: the saved session signs it in
+    // again without a PIN.
+    for (const int afterMs : {0, 2, 10, 40}) {
+        SCOPED_TRACE(afterMs);
+        detach(kitchen.sync().syncNow());
+        QTest::qWait(afterMs);
+        kitchen.kill();
+        kitchen.start();
+        ASSERT_TRUE(waitUntil([&] { return kitchen.rootAs<features::HomeScreen>() != nullptr; }, 10000));
+    }
     kitchen.syncNow();
     ASSERT_TRUE(kitchen.order(table7).has_value());
     EXPECT_EQ(kitchen.lines(table7).size(), 1);  // once, not twice

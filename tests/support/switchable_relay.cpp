@@ -36,15 +36,19 @@ void SwitchableRelay::_onNewConnection() {
         _pairs.append(Pair{client, target});
         // Bytes from the client wait in its buffer until the target is connected.
         auto forward = [client, target] {
-            if (target->state() == QAbstractSocket::ConnectedState) target->write(client->readAll());
+            if (target->state() == QAbstractSocket::ConnectedState && client->isOpen()) target->write(client->readAll());
         };
         connect(client, &QTcpSocket::readyRead, target, forward);
         connect(target, &QTcpSocket::connected, client, forward);
-        connect(target, &QTcpSocket::readyRead, client, [client, target] { client->write(target->readAll()); });
+        connect(target, &QTcpSocket::readyRead, client, [client, target] {
+            if (client->isOpen()) client->write(target->readAll());
+        });
         connect(client, &QTcpSocket::disconnected, target, [target] { target->disconnectFromHost(); });
         connect(target, &QTcpSocket::disconnected, client, [client, target] {
-            client->write(target->readAll());
-            client->disconnectFromHost();
+            if (client->isOpen()) {
+                client->write(target->readAll());
+                client->disconnectFromHost();
+            }
         });
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         connect(target, &QTcpSocket::disconnected, target, &QObject::deleteLater);
