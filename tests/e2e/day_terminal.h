@@ -29,6 +29,7 @@
 #include "support/wait.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,7 +133,11 @@ public:
             root->theme()->setBrightness(brightness);
             QTest::qWait(30);
             const QString suffix = brightness == Brightness::Light ? QStringLiteral("_light.png") : QStringLiteral("_dark.png");
-            window->grab().toImage().save(dir + QStringLiteral("/day_") + name + suffix);
+            const QImage shot = window->grab().toImage();
+            shot.save(dir + QStringLiteral("/day_") + name + suffix);
+            // A small light copy for the README.
+            if (brightness == Brightness::Light)
+                shot.scaledToWidth(640, Qt::SmoothTransformation).save(dir + QStringLiteral("/day_") + name + QStringLiteral("_small.png"));
         }
         root->theme()->setBrightness(Brightness::Light);
     }

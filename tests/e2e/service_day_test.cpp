@@ -167,6 +167,11 @@ protected:
 
 TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     // ---- 1. Setup through the connection wizard and PIN sign-in.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* start = cashier.rootAs<features::StartScreen>();
+        return start && start->wizard() && start->wizard()->isVisible();
+    }));
+    cashier.screenshots(QStringLiteral("first_start"));
     ASSERT_TRUE(cashier.connectAndSignIn(server.connectionCode("C1")));
     EXPECT_EQ(cashier.session().role, AppRole::cajero);
     // The cashier serves the hub once the first pull gave it the key; the next request tells
