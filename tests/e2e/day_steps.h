@@ -83,7 +83,8 @@ inline QStringList printedRows(const QByteArray& job) {
 
 // The order screen of the waiter after tapping a table on the map.
 inline OrderScreen* openTable(DayTerminal& waiter, TablesScreen* map, qint64 tableId) {
-    if (!waitUntil([&] { return map->card(tableId) != nullptr; })) return nullptr;
+    // A tap while the map is still opening (or coming back from) an order is ignored.
+    if (!waitUntil([&] { return map->card(tableId) != nullptr && !map->isOpening(); })) return nullptr;
     tap(map->card(tableId));
     OrderScreen* screen = nullptr;
     waitUntil([&] { return (screen = waiter.top<OrderScreen>()) && screen->menu()->tileCount() > 0; });
