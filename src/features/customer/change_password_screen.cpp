@@ -103,11 +103,15 @@ QCoro::Task<void> ChangePasswordScreen::save() {
     QPointer<ChangePasswordScreen> self(this);
     const std::optional<QString> current = _withPassword ? std::optional<QString>(_current->text()) : std::nullopt;
     bool changed = false;
+    std::exception_ptr unexpected;
     try {
         co_await _container.notifier(customerAccountProvider).changePassword(current, _new->text());
         changed = true;
     } catch (const ApiException& e) {
         if (shown) _setError(e.message());
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (changed) {
         if (bar) bar->showMessage(ui::Message{QStringLiteral("Contraseña cambiada. Quedó guardada en este teléfono."), 4000});
@@ -117,6 +121,7 @@ QCoro::Task<void> ChangePasswordScreen::save() {
     _busy = false;
     _save->setEnabled(true);
     _save->setText(QStringLiteral("Guardar contraseña"));
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 }  // namespace qv::customer

@@ -67,11 +67,15 @@ QCoro::Task<void> CompletePhoneDialog::save() {
     _save->setText(QStringLiteral("Guardando…"));
     ui::StillShown shown(this);
     bool saved = false;
+    std::exception_ptr unexpected;
     try {
         co_await _container.notifier(customerAccountProvider).updateProfile(_phone->text().trimmed());
         saved = true;
     } catch (const ApiException& e) {
         if (shown) _setError(e.message());
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     if (saved) {
@@ -82,6 +86,7 @@ QCoro::Task<void> CompletePhoneDialog::save() {
     _later->setEnabled(true);
     _save->setEnabled(true);
     _save->setText(QStringLiteral("Guardar"));
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 QCoro::Task<bool> showCompletePhoneDialog(Container& container, QWidget* screen) {

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/customer/customer_providers.h"
 #include "features/customer/account_security_card.h"
+#include "features/customer/customer_profile_view.h"
 #include "features/customer/customer_sign_in_form.h"
 #include "features/customer/gradient_header.h"
 #include "ui/kit/button.h"
@@ -43,8 +44,8 @@ void CustomerAccountScreen::_setContent(QWidget* inner) {
 
 void CustomerAccountScreen::_show(const AsyncValue<std::optional<CustomerProfile>>& value) {
     if (const auto* profile = value.valueOrNull(); profile && !value.hasError()) {
-        // The same signed-in state (a refresh that changed nothing shown here) keeps the view.
-        if (_shownFor && _shownFor->has_value() == profile->has_value() && (!*profile || **_shownFor == **profile)) return;
+        // Signed in stays signed in: a refreshed profile keeps the view and what it loaded.
+        if (_shownFor && _shownFor->has_value() == profile->has_value()) return;
         _shownFor = *profile;
         if (*profile) {
             _profile = _buildProfile(**profile);
@@ -71,21 +72,7 @@ void CustomerAccountScreen::_show(const AsyncValue<std::optional<CustomerProfile
 }
 
 QWidget* CustomerAccountScreen::_buildProfile(const CustomerProfile& profile) {
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    const QString subtitle = !profile.phone.trimmed().isEmpty() ? profile.phone : profile.email.value_or(QString());
-    layout->addWidget(new GradientHeader(profile.name, subtitle, QStringLiteral("person")));
-    layout->addWidget(new AccountSecurityCard(_container, profile));
-    auto* logout = new ui::Button(QStringLiteral("logout"), QStringLiteral("Cerrar sesión"), ui::Button::Variant::Outlined);
-    logout->setMinimumHeight(48);
-    Container* container = &_container;
-    connect(logout, &QPushButton::clicked, this,
-            [container] { detach(container->notifier(customerAccountProvider).logout()); });
-    layout->addWidget(logout);
-    layout->addStretch();
-    return column;
+    return new CustomerProfileView(_container, _config, profile);
 }
 
 }  // namespace qv::customer

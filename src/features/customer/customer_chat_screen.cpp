@@ -155,6 +155,7 @@ QCoro::Task<void> CustomerChatScreen::send() {
     _show();
     ui::StillShown shown(this);
     CustomerApi& api = _container.read(customerApiProvider);
+    std::exception_ptr unexpected;
     try {
         co_await api.sendMessage(_config.branchCode, text.left(maxLength));
         if (shown) {
@@ -163,10 +164,14 @@ QCoro::Task<void> CustomerChatScreen::send() {
         }
     } catch (const ApiException& e) {
         if (shown) _error = e.message();
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _sending = false;
     _show();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 }  // namespace qv::customer

@@ -473,6 +473,7 @@ QCoro::Task<void> CustomerCheckoutScreen::applyCoupon(std::optional<QString> typ
     _rebuild();
     ui::StillShown shown(this);
     CustomerApi& api = _container.read(customerApiProvider);
+    std::exception_ptr unexpected;
     try {
         const CouponCheck check = co_await api.checkCoupon(_co.config().branchCode, code, _co.subtotal(), _co.orderChannel());
         if (!shown) co_return;
@@ -489,10 +490,14 @@ QCoro::Task<void> CustomerCheckoutScreen::applyCoupon(std::optional<QString> typ
             _co.coupon.reset();
             _couponError = e.message();
         }
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _checkingCoupon = false;
     _rebuild();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 QCoro::Task<void> CustomerCheckoutScreen::shareLocation() {
@@ -531,6 +536,7 @@ QCoro::Task<void> CustomerCheckoutScreen::send() {
     QPointer<ui::Navigator> navigator = ui::Navigator::of(this);
     const OrderRequest request = _co.request();
     CustomerApi& api = container.read(customerApiProvider);
+    std::exception_ptr unexpected;
     try {
         const CustomerOrder order = co_await api.placeOrder(request);
         container.notifier(cartProvider).clear();
@@ -543,10 +549,14 @@ QCoro::Task<void> CustomerCheckoutScreen::send() {
         co_return;
     } catch (const ApiException& e) {
         if (shown) _error = e.message();
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _sending = false;
     _rebuild();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 }  // namespace qv::customer

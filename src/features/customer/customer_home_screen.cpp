@@ -11,6 +11,7 @@
 #include "features/customer/customer_setup_form.h"
 #include "features/customer/pill.h"
 #include "features/customer/promotion_banner.h"
+#include "features/customer/reservation_screen.h"
 #include "features/orders/item_options_dialog.h"
 #include "features/orders/money.h"
 #include "ui/kit/app_bar.h"
@@ -194,13 +195,24 @@ void CustomerHomeScreen::_buildMenu() {
     line->setColor(QColor(255, 255, 255, 235));
     line->setWordWrap(true);
     headerColumn->addWidget(line);
-    if (!tableMode && menu.hoursToday) {
+    if (!tableMode && (menu.acceptsReservations || menu.hoursToday)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        const QString text = menu.openNow ? QStringLiteral("Abierto · %1").arg(*menu.hoursToday)
-                                          : QStringLiteral("Cerrado · hoy %1").arg(*menu.hoursToday);
-        row->addWidget(new Pill(text, QColor(255, 255, 255, 56), QColor(Qt::white),
-                                menu.openNow ? QStringLiteral("schedule") : QStringLiteral("bedtime")));
+        if (menu.acceptsReservations) {
+            auto* reserve = new ui::Button(QStringLiteral("event_seat"), QStringLiteral("Reservar mesa"), ui::Button::Variant::Elevated);
+            reserve->setObjectName(QStringLiteral("reserveButton"));
+            const int maxParty = static_cast<int>(menu.reservationMaxParty);
+            connect(reserve, &QPushButton::clicked, this, [this, maxParty] {
+                detach(ui::Navigator::of(this)->push(new ReservationScreen(_container, _config, maxParty)));
+            });
+            row->addWidget(reserve);
+        }
+        if (menu.hoursToday) {
+            const QString text = menu.openNow ? QStringLiteral("Abierto · %1").arg(*menu.hoursToday)
+                                              : QStringLiteral("Cerrado · hoy %1").arg(*menu.hoursToday);
+            row->addWidget(new Pill(text, QColor(255, 255, 255, 56), QColor(Qt::white),
+                                    menu.openNow ? QStringLiteral("schedule") : QStringLiteral("bedtime")));
+        }
         row->addStretch();
         headerColumn->addSpacing(4);
         headerColumn->addLayout(row);

@@ -149,6 +149,7 @@ QCoro::Task<void> CustomerSetupForm::save() {
     ui::StillShown shown(this);
     QPointer<ui::Navigator> navigator = ui::Navigator::of(this);
     bool saved = false;
+    std::exception_ptr unexpected;
     try {
         co_await _container.notifier(customerConfigProvider).save(_branch->text(), _url->text(), _table->text());
         saved = true;
@@ -156,10 +157,14 @@ QCoro::Task<void> CustomerSetupForm::save() {
         if (shown) {
             _setError(e.statusCode() == 404 ? QStringLiteral("Ese código de mesa no existe.") : e.message());
         }
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _setBusy(false);
     if (saved && _current && navigator && navigator->top() == this) finish();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 }  // namespace qv::customer

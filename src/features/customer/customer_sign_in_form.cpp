@@ -4,6 +4,7 @@
 #include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
 #include "features/customer/forgot_password_screen.h"
+#include "features/customer/gift_card_balance_sheet.h"
 #include "features/customer/new_password_screen.h"
 #include "features/customer/password_field.h"
 #include "features/customer/social_sign_in_buttons.h"
@@ -84,6 +85,10 @@ CustomerSignInForm::CustomerSignInForm(Container& container, QWidget* parent) : 
     benefits->setWordWrap(true);
     benefits->setColorRole(ColorRole::OnSurfaceVariant);
     column->addWidget(benefits);
+    auto* giftCard = new ui::Button(QStringLiteral("card_giftcard"), QStringLiteral("Consultar saldo de tarjeta de regalo"),
+                                    ui::Button::Variant::Text);
+    connect(giftCard, &QPushButton::clicked, this, [this] { detach(showGiftCardSheet(_container, this)); });
+    column->addWidget(giftCard, 0, Qt::AlignHCenter);
 
     connect(_mode, &ui::SegmentedButton::currentChanged, this, [this](int index) { setCreateMode(index == 1); });
     connect(_submit, &QPushButton::clicked, this, [this] {
@@ -142,6 +147,7 @@ QCoro::Task<void> CustomerSignInForm::submit() {
     QPointer<ui::Navigator> navigator = ui::Navigator::of(this);
     Container& container = _container;
     CustomerAccountNotifier& account = container.notifier(customerAccountProvider);
+    std::exception_ptr unexpected;
     try {
         if (_create) {
             const QString password = co_await account.registerCustomer(_name->text(), _phone->text(), email);
@@ -154,10 +160,14 @@ QCoro::Task<void> CustomerSignInForm::submit() {
         }
     } catch (const ApiException& e) {
         if (shown) _setError(e.message());
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _busy = false;
     _refresh();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 }  // namespace qv::customer

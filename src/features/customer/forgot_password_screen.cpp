@@ -198,12 +198,17 @@ QCoro::Task<void> ForgotPasswordScreen::_run(std::function<QCoro::Task<void>()> 
     ui::StillShown shown(this);
     _setBusy(true);
     _setError(QString());
+    std::exception_ptr unexpected;
     try {
         co_await action();
     } catch (const ApiException& e) {
         if (shown) _setError(e.message());
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (shown) _setBusy(false);
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 QCoro::Task<void> ForgotPasswordScreen::ask() {

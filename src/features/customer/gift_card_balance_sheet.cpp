@@ -83,6 +83,7 @@ QCoro::Task<void> GiftCardBalanceSheet::check() {
     _result.reset();
     _show();
     ui::StillShown shown(this);
+    std::exception_ptr unexpected;
     try {
         GiftCardBalance balance = co_await _container.read(customerApiProvider).giftCard(code);
         if (shown) _result = std::move(balance);
@@ -90,10 +91,14 @@ QCoro::Task<void> GiftCardBalanceSheet::check() {
         if (shown) {
             _error = e.statusCode() == 404 ? QStringLiteral("No encontramos esa tarjeta. Revisa el código.") : e.message();
         }
+    } catch (...) {
+        // Not ours to handle, but the screen must not stay busy.
+        unexpected = std::current_exception();
     }
     if (!shown) co_return;
     _busy = false;
     _show();
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 QCoro::Task<void> showGiftCardSheet(Container& container, QWidget* screen) {

@@ -4,7 +4,6 @@
 #include "features/orders/plain_scroll_area.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/flow_layout.h"
-#include "ui/kit/icon_button.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 
@@ -61,8 +60,13 @@ ItemOptionsDialog::ItemOptionsDialog(QList<ModifierGroupOptions> groups, db::Pro
 
     auto* quantityRow = new QHBoxLayout;
     quantityRow->setSpacing(16);
-    _less = new ui::IconButton(QStringLiteral("remove"), QStringLiteral("Menos"));
-    _more = new ui::IconButton(QStringLiteral("add"), QStringLiteral("Más"));
+    _less = new ui::Button(QStringLiteral("remove"), QString(), ui::Button::Variant::Tonal);
+    _more = new ui::Button(QStringLiteral("add"), QString(), ui::Button::Variant::Tonal);
+    for (auto [button, tip] : {std::pair{_less, QStringLiteral("Menos")}, std::pair{_more, QStringLiteral("Más")}}) {
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        button->setFixedSize(56, 40);
+    }
     _quantityText = new ui::Text(QString(), TextRole::HeadlineMedium);
     _quantityText->setAlignment(Qt::AlignCenter);
     _quantityText->setMinimumWidth(56);
@@ -83,6 +87,13 @@ ItemOptionsDialog::ItemOptionsDialog(QList<ModifierGroupOptions> groups, db::Pro
     _add = addAction(QStringLiteral("Agregar"), true, ui::Button::Variant::Filled);
     setInitialFocus(_note->lineEdit());
     refresh();
+}
+
+bool ItemOptionsDialog::event(QEvent* event) {
+    const bool handled = ui::Dialog::event(event);
+    // Once the chips are laid out the dialog knows its height: placed again then.
+    if (event->type() == QEvent::LayoutRequest) relayout();
+    return handled;
 }
 
 QString ItemOptionsDialog::ruleText(qint64 minSelect, qint64 maxSelect) {

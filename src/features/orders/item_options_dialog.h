@@ -15,7 +15,6 @@ namespace qv {
 
 namespace ui {
 class Chip;
-class IconButton;
 class Text;
 class TextField;
 }  // namespace ui
@@ -43,13 +42,16 @@ public:
     ui::Chip* chip(qint64 optionId) const { return _chips.value(optionId); }
     ui::Text* ruleLabel(qint64 groupId) const { return _rules.value(groupId); }
     ui::TextField* noteField() const { return _note; }
-    ui::IconButton* lessButton() const { return _less; }
-    ui::IconButton* moreButton() const { return _more; }
+    ui::Button* lessButton() const { return _less; }
+    ui::Button* moreButton() const { return _more; }
     ui::Button* addButton() const { return _add; }
     ui::Text* quantityText() const { return _quantityText; }
 
     static constexpr int minQuantity = 1;
     static constexpr int maxQuantity = 99;
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     QList<qint64>& chosenOf(qint64 groupId);
@@ -63,8 +65,8 @@ private:
     QHash<qint64, ui::Chip*> _chips;
     QHash<qint64, ui::Text*> _rules;
     ui::TextField* _note = nullptr;
-    ui::IconButton* _less = nullptr;
-    ui::IconButton* _more = nullptr;
+    ui::Button* _less = nullptr;
+    ui::Button* _more = nullptr;
     ui::Text* _quantityText = nullptr;
     ui::Button* _add = nullptr;
 };

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 
 namespace qv {
 
@@ -81,15 +82,15 @@ OrderScreen::OrderScreen(Container& container, QString orderId, Session session,
             _order = *o;
             _orderLoaded = true;
         }
-        refresh();
+        scheduleRefresh();
     });
     _container.watch(orderItemsProvider(_orderId), this, [this](const AsyncValue<QList<db::OrderItem>>& v) {
         _lines = v.valueOr({});
-        refresh();
+        scheduleRefresh();
     });
     _container.watch(tablesProvider, this, [this](const AsyncValue<QList<db::DiningTable>>& v) {
         _tables = v.valueOr({});
-        refresh();
+        scheduleRefresh();
     });
     applyLayout();
     refresh();
@@ -147,7 +148,17 @@ void OrderScreen::showOptions() {
     _optionsMenu->popup(_options->mapToGlobal(QPoint(0, _options->height())));
 }
 
+void OrderScreen::scheduleRefresh() {
+    // The order, its lines and their options announce one change one after another: drawn once.
+    if (_refreshQueued) return;
+    _refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (_refreshQueued) refresh();
+    });
+}
+
 void OrderScreen::refresh() {
+    _refreshQueued = false;
     setTitle(_orderLoaded ? titleFor(_order, tableName()) : QStringLiteral("Pedido"));
     const bool offersOptions = !optionLabels().isEmpty();
     if (offersOptions && !_options) {

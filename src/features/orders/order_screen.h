@@ -69,6 +69,7 @@ protected:
 
 private:
     void refresh();
+    void scheduleRefresh();
     void applyLayout();
     std::optional<QString> tableName() const;
     void showOptions();
@@ -84,6 +85,7 @@ private:
     bool _sending = false;
     bool _wide = true;
     bool _layoutSet = false;
+    bool _refreshQueued = false;
 
     MenuPane* _menu;
     TicketPanel* _ticket;

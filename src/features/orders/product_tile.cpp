@@ -43,6 +43,22 @@ protected:
 
 constexpr int iconSize = 52;
 
+// The name in at most two lines of `width`, the second cut with an ellipsis when it runs over.
+QString twoLines(const QString& text, const QFontMetrics& fm, int width) {
+    if (width <= 0 || fm.horizontalAdvance(text) <= width) return text;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    int used = 0;
+    for (; used < words.size(); ++used) {
+        const QString tried = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+        if (!first.isEmpty() && fm.horizontalAdvance(tried) > width) break;
+        first = tried;
+    }
+    if (used >= words.size()) return fm.elidedText(first, Qt::ElideRight, width);
+    const QString rest = QStringList(words.mid(used)).join(QLatin1Char(' '));
+    return fm.elidedText(first, Qt::ElideRight, width) + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, width);
+}
+
 }  // namespace
 
 ProductTile::ProductTile(QWidget* parent) : ui::Card(parent) {
@@ -86,7 +102,6 @@ void ProductTile::set(const db::Product& product, int paletteIndex, double quant
         _image->show();
         _palette = paletteIndex;
     }
-    _name->setText(product.name);
     _price->setText(money(product.priceCents));
     _quantity->setText(QStringLiteral("× ") + quantityLabel(quantityInOrder));
     _quantity->setVisible(quantityInOrder > 0);
@@ -108,6 +123,7 @@ void ProductTile::place() {
     const QRect r = rect();
     if (_image) _image->setGeometry(r);
     const int pad = 10;
+    _name->setText(twoLines(_product.name, _name->fontMetrics(), r.width() - 2 * pad));
     const int nameHeight = _name->heightForWidth(r.width() - 2 * pad);
     const int clampedName = std::min(nameHeight > 0 ? nameHeight : _name->sizeHint().height(),
                                      _name->fontMetrics().lineSpacing() * 2 + 2);

@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -100,7 +101,7 @@ TicketPanel::TicketPanel(Container& container, QString orderId, std::function<vo
     _container.watch(orderItemModifiersProvider(_orderId), this,
                      [this](const AsyncValue<QMap<QString, QList<db::OrderItemModifier>>>& v) {
                          _modifiers = v.valueOr({});
-                         rebuild();
+                         scheduleRebuild();
                      });
     rebuild();
 }
@@ -108,10 +109,24 @@ TicketPanel::TicketPanel(Container& container, QString orderId, std::function<vo
 TicketPanel::~TicketPanel() = default;
 
 void TicketPanel::setOrder(const std::optional<db::Order>& order, const QList<db::OrderItem>& lines, bool sending) {
+    const bool sendingChanged = sending != _sending;
     _order = order;
     _lines = lines;
     _sending = sending;
-    rebuild();
+    // The send button answers a press at once; data changes are drawn together.
+    if (sendingChanged) {
+        rebuild();
+    } else {
+        scheduleRebuild();
+    }
+}
+
+void TicketPanel::scheduleRebuild() {
+    if (_rebuildQueued) return;
+    _rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (_rebuildQueued) rebuild();
+    });
 }
 
 bool TicketPanel::voidable(const db::OrderItem& line) {
@@ -119,6 +134,7 @@ bool TicketPanel::voidable(const db::OrderItem& line) {
 }
 
 void TicketPanel::rebuild() {
+    _rebuildQueued = false;
     _empty->setVisible(_lines.isEmpty());
     _scroll->setVisible(!_lines.isEmpty());
     _keyed->update(

@@ -53,6 +53,7 @@ public:
 
 private:
     void rebuild();
+    void scheduleRebuild();
 
     Container& _container;
     QString _orderId;
@@ -63,6 +64,7 @@ private:
     QMap<QString, QList<db::OrderItemModifier>> _modifiers;
     ServiceProfile _profile;
     bool _sending = false;
+    bool _rebuildQueued = false;
 
     ui::Text* _empty;
     QWidget* _list;

@@ -41,7 +41,8 @@ public:
     DemoRoles* demoRoles() const { return _demoRoles; }
     ui::Button* customerButton() const { return _customer; }
     ui::Button* demoButton() const { return _demo; }
-    // The text shown when the stored configuration could not be read (null otherwise).
+    // What the view shows under the title: the PIN pad, the wizard, the demo roles, a spinner, or
+    // the text saying the stored configuration could not be read.
     QWidget* body() const { return _body; }
 
 private:

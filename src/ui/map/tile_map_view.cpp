@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGesture>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -41,12 +42,18 @@ TileMapView::TileMapView(Source source, QWidget* parent)
     _net->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     setMouseTracking(false);
     setMinimumSize(120, 120);
+    grabGesture(Qt::PinchGesture);
     ThemeController::onChange(this, [this] { update(); });
 }
 
 TileMapView::~TileMapView() {
-    for (auto& reply : _inFlight) {
-        if (reply) reply->abort();
+    // An abort finishes the reply at once; it must not reach this half-destroyed view.
+    const auto replies = _inFlight.values();
+    _inFlight.clear();
+    for (const auto& reply : replies) {
+        if (!reply) continue;
+        reply->disconnect(this);
+        reply->abort();
     }
 }
 
@@ -326,6 +333,17 @@ void TileMapView::wheelEvent(QWheelEvent* event) {
 }
 
 bool TileMapView::event(QEvent* event) {
+    if (event->type() == QEvent::Gesture) {
+        auto* gesture = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gesture->gesture(Qt::PinchGesture))) {
+            if (pinch->state() == Qt::GestureStarted) _pinchZoom = _zoom;
+            // Whole zoom steps: every doubling of the pinch is one level.
+            const qreal scale = pinch->totalScaleFactor();
+            if (scale > 0) setZoom(_pinchZoom + static_cast<int>(std::lround(std::log2(scale))));
+            gesture->accept(pinch);
+            return true;
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         for (int i = static_cast<int>(_markers.size()) - 1; i >= 0; --i) {

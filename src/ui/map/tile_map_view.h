@@ -20,7 +20,7 @@ namespace qv::ui {
 // A street map of Web-Mercator raster tiles (256 px) from a configurable tile address, with
 // markers and an attribution line. Only the tiles the view shows are fetched (no prefetching);
 // each is kept in memory and on disk, and a cached tile is never fetched again while fresh.
-// Redirects are never followed. Drag pans, the wheel and a double click zoom.
+// Redirects are never followed. Drag pans; the wheel, a pinch and a double click zoom.
 class TileMapView : public QWidget {
     Q_OBJECT
 public:
@@ -116,6 +116,7 @@ private:
     bool _ready = false;
     bool _loadScheduled = false;
     std::optional<QPointF> _dragFrom;
+    int _pinchZoom = 15;
 };
 
 }  // namespace qv::ui

@@ -1,4 +1,5 @@
 #include "features/cashier/blind_count_dialog.h"
+#include "features/cashier/cashier_providers.h"
 #include "features/cashier/cash_body.h"
 #include "features/cashier/open_cash_form.h"
 #include "ui/kit/button.h"
@@ -209,6 +210,20 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"over", {{50000, "2"}, {10000, "1"}, {100, "2.5"}, {200, "-3"}}, "0,5", "L 1,100.50",
                                 "Sobrante", "L 65.50"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TillScreen, AFailedReadOfTheTillSaysSoWithTheError) {
+    TillScreens t({openCashSessionProvider.overrideWith([](Ref&) {
+        return Stream<std::optional<db::CashSession>>([](Sink<std::optional<db::CashSession>> sink) {
+            sink.error(std::make_exception_ptr(std::runtime_error("disk I/O error")));
+            return Subscription();
+        });
+    })});
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->stateView()->state() == ui::StateView::State::Message; }));
+    EXPECT_EQ(till->title(), "Caja");
+    EXPECT_EQ(till->stateView()->messageText(), "No se pudo leer la caja: disk I/O error");
+    EXPECT_FALSE(till->closeButton()->isVisible());
+}
 
 TEST(TillScreen, UnprintedJobsShowOnTheChipEvenWhileClosed) {
     TillScreens t;

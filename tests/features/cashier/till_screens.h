@@ -32,9 +32,8 @@ namespace qv::test {
 // staff server double answering the online benefits.
 class TillScreens : public TillFixture {
 public:
-    TillScreens()
-        : secrets(std::make_shared<MemorySecureStore>()),
-          container({databaseProvider.overrideWithValue(db), secureStoreProvider.overrideWithValue(secrets)}) {
+    explicit TillScreens(std::vector<ProviderOverride> extra = {})
+        : secrets(std::make_shared<MemorySecureStore>()), container(overrides(db, secrets, std::move(extra))) {
         await(settings.write("server_url", server.baseUrl()));
         await(secrets->write("token", "secret-token"));
         theme();
@@ -54,6 +53,14 @@ public:
                 QTest::qWait(50);
             }
         }
+    }
+
+    static std::vector<ProviderOverride> overrides(const std::shared_ptr<db::AppDatabase>& db,
+                                                   const std::shared_ptr<MemorySecureStore>& secrets,
+                                                   std::vector<ProviderOverride> extra) {
+        extra.push_back(databaseProvider.overrideWithValue(db));
+        extra.push_back(secureStoreProvider.overrideWithValue(secrets));
+        return extra;
     }
 
     static ThemeController* theme() {

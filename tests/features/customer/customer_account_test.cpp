@@ -3,6 +3,7 @@
 #include "features/customer/change_password_screen.h"
 #include "features/customer/complete_phone_dialog.h"
 #include "features/customer/customer_account_screen.h"
+#include "features/customer/customer_profile_view.h"
 #include "features/customer/customer_sign_in_form.h"
 #include "features/customer/forgot_password_screen.h"
 #include "features/customer/new_password_screen.h"
@@ -225,8 +226,12 @@ TEST_F(CustomerAccountTest, ChangingAndSettingAPassword) {
 TEST_F(CustomerAccountTest, SecurityCardRevealsTheStoredPassword) {
     env.signIn();
     auto* screen = open();
-    AccountSecurityCard* card = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (card = screen->securityCard()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] {
+        auto* view = qobject_cast<CustomerProfileView*>(screen->profileView());
+        return view && view->settled();
+    }));
+    AccountSecurityCard* card = screen->securityCard();
+    ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->phoneRow(), nullptr);
     EXPECT_EQ(card->passwordRow()->subtitleLabel()->text(), QStringLiteral("••••••••  (toca para verla)"));
     QTest::mouseClick(card->passwordRow(), Qt::LeftButton);
@@ -244,7 +249,7 @@ TEST_F(CustomerAccountTest, SecurityCardRevealsTheStoredPassword) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Mango-Feliz-42"));
 
     // Signing out forgets token, profile and password, and the sign-in form comes back.
-    screen->profileView()->findChild<ui::Button*>()->click();
+    screen->profileView()->findChild<ui::Button*>(QStringLiteral("logoutButton"))->click();
     ASSERT_NE(form(screen), nullptr);
     EXPECT_FALSE(env.secrets->contains(k(keys::secureCustomerPassword)));
 }
@@ -338,6 +343,35 @@ TEST_F(CustomerAccountTest, SignInAndNewPasswordScreenshots) {
     shoot(QStringLiteral("customer_new_password"), [&] {
         push(new NewPasswordScreen(env.container, QStringLiteral("Mango-Feliz-42"), QStringLiteral("ana@correo.hn")));
     });
+}
+
+}  // namespace
+
+namespace {
+
+// An answer that does not read leaves the form usable and stores nothing.
+TEST_F(CustomerAccountTest, MalformedAnswersLeaveTheFormsUsable) {
+    QList<QString> reported;
+    setDetachedErrorHandler([&](std::exception_ptr) { reported.append(QStringLiteral("error")); });
+    auto* f = form(open());
+    const std::vector<ScriptedResponse> answers = {
+        ScriptedResponse::json(Json{{"token", "t"}}),                        // no customer
+        ScriptedResponse::raw(200, "<html>hola</html>", "text/html"),          // a web page
+        ScriptedResponse::json(Json{{"token", 5}, {"customer", {{"name", "x"}}}}),  // a token of the wrong type
+    };
+    for (const auto& answer : answers) {
+        env.server.once("POST", "login", answer);
+        f->loginField()->setText(QStringLiteral("ana"));
+        f->passwordField()->setText(QStringLiteral("clave-123"));
+        const int before = reported.size();
+        QTest::mouseClick(f->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return reported.size() == before + 1; }));
+        EXPECT_TRUE(f->submitButton()->isEnabled());
+        EXPECT_EQ(f->submitButton()->text(), QStringLiteral("Entrar"));
+    }
+    EXPECT_FALSE(env.secrets->contains(k(keys::secureCustomerToken)));
+    EXPECT_FALSE(env.get(keys::customerProfile).has_value());
+    setDetachedErrorHandler({});
 }
 
 }  // namespace

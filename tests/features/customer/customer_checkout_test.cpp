@@ -1,6 +1,8 @@
 #include "core/customer/customer_time.h"
 #include "customer_screen_fixture.h"
 #include "features/customer/customer_checkout_screen.h"
+#include "features/customer/customer_home_screen.h"
+#include "ui/kit/icon_button.h"
 #include "features/customer/order_tracking_screen.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_field.h"
@@ -242,6 +244,21 @@ TEST_F(OrderTrackingTest, ClosingTheScreenStopsPolling) {
     const int seen = env.server.requests().size();
     QTest::qWait(150);
     EXPECT_EQ(env.server.requests().size(), seen);
+}
+
+TEST_F(OrderTrackingTest, TheMenuOpensTheLastOrder) {
+    env.configure();
+    test::await(env.config().reload());
+    auto* home = push(new CustomerHomeScreen(env.container, *env.settledConfig()));
+    ASSERT_TRUE(waitFor([&] { return home->shown() == CustomerHomeScreen::Shown::Menu; }));
+    EXPECT_FALSE(home->trackButton()->isVisibleTo(home));
+    test::await(env.container.read(rememberLastOrderProvider)(QStringLiteral("01hx0order")));
+    ASSERT_TRUE(waitFor([&] { return home->trackButton()->isVisibleTo(home); }));
+    EXPECT_EQ(home->trackButton()->toolTip(), QStringLiteral("Ver mi pedido"));
+    home->trackButton()->click();
+    OrderTrackingScreen* t = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (t = qobject_cast<OrderTrackingScreen*>(nav->top())) && t->order().has_value(); }));
+    EXPECT_EQ(t->order()->id, QStringLiteral("01hx0order"));
 }
 
 TEST_F(OrderTrackingTest, TrackingScreenshots) {

@@ -1,5 +1,6 @@
 #include "core/data/local/settings_keys.h"
 #include "core/providers/shell_providers.h"
+#include "features/cashier/cash_screen.h"
 #include "features/home/home_screen.h"
 #include "features/home/module_card.h"
 #include "features/deliveries/delivery_providers.h"
@@ -73,7 +74,7 @@ protected:
     std::unique_ptr<test::AppWindow> app;
 };
 
-TEST_F(HomeScreenTest, FollowsTheBranchProfileAndTellsThePhaseOfCardsWithoutScreen) {
+TEST_F(HomeScreenTest, FollowsTheBranchProfileAndOpensTheModuleScreens) {
     auto* home = signIn(DemoRoles::demoSession(AppRole::cajero));
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->appBar()->title(), QStringLiteral("Jorge Castillo · Cajero"));
@@ -86,13 +87,11 @@ TEST_F(HomeScreenTest, FollowsTheBranchProfileAndTellsThePhaseOfCardsWithoutScre
         return shown(home) == QList<AppModule>{AppModule::caja, AppModule::mapaDeMesas, AppModule::recepcion, AppModule::relojChecador};
     }));
 
-    // A card whose screen is not there says in which phase it comes.
+    // Every card of the role leads to its screen.
+    for (ModuleCard* card : home->cards()) EXPECT_TRUE(card->hasTarget()) << label(card->module()).toStdString();
     ModuleCard* till = home->cards().first();
-    ASSERT_FALSE(till->hasTarget());
-    EXPECT_EQ(till->phaseLabel()->text(), QStringLiteral("Fase ") + QString::number(phase(AppModule::caja)));
     QTest::mouseClick(till, Qt::LeftButton);
-    EXPECT_EQ(app->message(), QStringLiteral("\"Caja\" se construye en la fase ") + QString::number(phase(AppModule::caja)) +
-                                  QStringLiteral("."));
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<CashScreen*>(app->root->navigator()->top()) != nullptr; }));
 }
 
 TEST_F(HomeScreenTest, TimeClockWithoutUserIdHasNoTarget) {

@@ -202,6 +202,34 @@ TEST_F(HostFixture, SeatingPicksAFreeTableBigEnoughFirst) {
     EXPECT_EQ(storedReservations()[0].tableName, "Mesa 2");
 }
 
+TEST_F(HostFixture, OneTapActionsWriteTheirStatusAndHoldingKeepsIt) {
+    const QDate today = clockNow.date();
+    store(QList<Reservation>{reservation(1, "Ana", QDateTime(today, QTime(20, 0)), "pendiente", 2),
+                             reservation(2, "Beto", QDateTime(today, QTime(20, 0)), "confirmada"),
+                             reservation(3, "Carla", QDateTime(today, QTime(20, 0)), "pendiente")});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->reservationCards().size() == 3; }));
+    QTest::mouseClick(card(screen, "Beto")->button(QString::fromUtf8("No llegó")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return storedReservations()[1].status == "no_llego"; }));
+    QTest::mouseClick(card(screen, "Carla")->button("Cancelar"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return storedReservations()[2].status == "cancelada"; }));
+
+    // Holding a table keeps the status; a dismissed picker changes nothing.
+    QTest::mouseClick(card(screen, "Ana")->button("Apartar mesa"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !options().isEmpty(); }));
+    ui::OverlayPanel::topmost(&h.window)->dismiss();
+    h.settle(100);
+    EXPECT_FALSE(storedReservations()[0].tableId.has_value());
+    QTest::mouseClick(card(screen, "Ana")->button("Apartar mesa"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !options().isEmpty(); }));
+    for (auto* tile : ui::OverlayPanel::topmost(&h.window)->findChildren<ui::ListTile*>())
+        if (tile->titleLabel()->text().startsWith("Mesa 2 ")) QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return storedReservations()[0].tableName == "Mesa 2"; }));
+    EXPECT_EQ(storedReservations()[0].status, "pendiente");
+    ASSERT_TRUE(waitUntil([&] { return card(screen, "Ana")->button("Cambiar mesa") != nullptr; }));
+    EXPECT_EQ(ops("reservation.update"), 3);
+}
+
 TEST(ChatLink, PhonesBecomeDigitsAndTheMessageIsEncoded) {
     const std::pair<const char*, const char*> cases[] = {
         {"9999-0000", "https://wa.me/50499990000"},

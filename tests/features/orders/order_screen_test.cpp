@@ -3,6 +3,7 @@
 #include "core/data/repositories/kitchen_repository.h"
 #include "features/orders/floor_providers.h"
 #include "features/orders/menu_pane.h"
+#include "features/orders/order_providers.h"
 #include "features/orders/order_screen.h"
 #include "features/orders/product_tile.h"
 #include "features/orders/table_picker.h"
@@ -244,4 +245,46 @@ TEST(OrderScreen, SoldOutTilesRefuseWithTheirMessage) {
     EXPECT_EQ(o.window.bar->text(), "Papas fritas se agotó por hoy.");
     QTest::qWait(30);
     EXPECT_TRUE(linesOf(o.floor.db(), o.orderId).isEmpty());
+}
+
+TEST(OrderScreen, ClosingLetsTheOrdersQueriesGo) {
+    OpenOrder o(waiterSession(), {"pendiente"});
+    auto& c = *o.floor.container;
+    EXPECT_TRUE(c.isBuilt(orderProvider(o.orderId)));
+    EXPECT_TRUE(c.isBuilt(orderItemsProvider(o.orderId)));
+    EXPECT_TRUE(c.isBuilt(orderItemModifiersProvider(o.orderId)));
+    o.window.navigator->pop();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed page goes
+        return !c.isBuilt(orderProvider(o.orderId)) && !c.isBuilt(orderItemsProvider(o.orderId)) &&
+               !c.isBuilt(orderItemModifiersProvider(o.orderId));
+    }));
+}
+
+TEST(OrderScreen, NotesAndNamesWithMarkupShowAsWritten) {
+    OpenOrder o(waiterSession(), {});
+    auto& repo = o.floor.container->read(orderRepositoryProvider);
+    await(repo.addItem(o.orderId, {.productId = 1, .notes = QString("<b>sin</b> <img src=x>")}));
+    ASSERT_TRUE(waitUntil([&] { return o.screen->ticket()->rowCount() == 1; }));
+    auto* row = static_cast<TicketLineRow*>(o.screen->ticket()->row(o.screen->lines().first().id));
+    EXPECT_EQ(row->detailText()->text(), QString::fromUtf8("“<b>sin</b> <img src=x>”"));
+    EXPECT_EQ(row->detailText()->textFormat(), Qt::PlainText);
+}
+
+TEST(OrderScreen, LongDishNamesTakeTwoLinesAtMost) {
+    OpenOrder o(waiterSession(), {});
+    auto p = db::ProductsCompanion::insert({.categoryId = 1,
+                                            .sku = QString("L-1"),
+                                            .name = QString("Parrillada familiar con chorizo, costilla, pollo, "
+                                                            "tortillas, chimol, frijoles y queso"),
+                                            .priceCents = 99000,
+                                            .taxRatePercent = 15});
+    p.id = 50;
+    await(o.floor.db().insert(o.floor.db().products(), p));
+    ASSERT_TRUE(waitUntil([&] { return o.screen->menu()->tile(50) != nullptr; }));
+    QTest::qWait(30);
+    const QString shown = o.screen->menu()->tile(50)->nameText()->text();
+    EXPECT_LE(shown.count('\n'), 1);
+    EXPECT_TRUE(shown.startsWith("Parrillada"));
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("…"))) << shown.toStdString();
 }

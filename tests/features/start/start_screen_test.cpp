@@ -171,6 +171,21 @@ TEST(StartScreenPinPad, OtherFailuresKeepThePinAndAreReported) {
     EXPECT_FALSE(shell->read(sessionProvider).has_value());
 }
 
+// A configuration that cannot be read is said in place of the PIN pad.
+TEST(StartScreenConfiguration, UnreadableConfigurationIsShown) {
+    test::ShellContainer shell({terminalConfigProvider.overrideWith([](Ref&) -> QCoro::Task<std::optional<TerminalConfig>> {
+        throw std::runtime_error("disco lleno");
+        co_return std::nullopt;
+    })});
+    test::AppWindow app(shell);
+    auto* start = app.waitForRoot<StartScreen>();
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<ui::Text*>(start->body()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<ui::Text*>(start->body())->text(), QStringLiteral("No se pudo leer la configuración: disco lleno"));
+    EXPECT_EQ(start->pinPad(), nullptr);
+    EXPECT_EQ(start->wizard(), nullptr);
+}
+
 TEST_F(StartScreenTest, FirstStartShowsTheWizardAndAConnectionCodeSavesAtOnce) {
     server.on("GET", QStringLiteral("/api/v1/setup"), test::ScriptedResponse::json(twoBranches()));
     auto* start = open();

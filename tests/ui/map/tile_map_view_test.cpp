@@ -184,3 +184,15 @@ TEST(TileMapView, DraggingPansTheCamera) {
     EXPECT_NEAR(view.centerLongitude(), 45.0, 1e-9);
     EXPECT_NEAR(view.centerLatitude(), 0.0, 1e-9);
 }
+
+TEST(TileMapView, ClosingWithTilesStillOnTheWayIsSafe) {
+    TileServer server;
+    auto view = std::make_unique<TileMapView>(sourceFor(server));
+    view->resize(512, 512);
+    view->setZoom(3);
+    view->show();
+    ASSERT_TRUE(server.waitForRequests(1));
+    view.reset();  // replies still open
+    QTest::qWait(50);
+    SUCCEED();
+}

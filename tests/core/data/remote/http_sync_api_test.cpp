@@ -440,3 +440,13 @@ TEST_F(HttpSyncApiTest, DownloadGivesRawBytesAndLeavesErrorsUnmapped) {
 }
 
 }  // namespace
+
+// A pull sent right after a push reuses the pooled connection; it must get its answer.
+TEST_F(HttpSyncApiTest, APullRightAfterAPushIsAnswered) {
+    for (int i = 0; i < 5; ++i) {
+        server.once("POST", "/api/v1/staff/sync/push", ScriptedResponse::json(Json::parse(R"({"results": []})")));
+        server.once("GET", "/api/v1/staff/sync/pull", ScriptedResponse::json(Json::parse(R"({"cursor": "c"})")));
+        EXPECT_TRUE(run(api->push({})).isEmpty());
+        EXPECT_EQ(run(api->pull(std::nullopt)).value("cursor", ""), "c") << "round " << i;
+    }
+}
