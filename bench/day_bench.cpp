@@ -62,12 +62,12 @@ void BM_Day(benchmark::State& state) {
         if (!b.setUp()) return fail(state, "setup");
         lap();
 
-        auto* till = b.cashier.push(new CashScreen(*b.cashier.container, b.cashier.session()));
+        auto* till = b.cashier.openModule<CashScreen>(AppModule::caja);
         clock.restart();
         if (!openTill(till, QStringLiteral("1000"))) return fail(state, "till");
         lap();
 
-        auto* map = b.waiter.push(new TablesScreen(*b.waiter.container, b.waiter.session()));
+        auto* map = b.waiter.openModule<TablesScreen>(AppModule::mapaDeMesas);
         waitUntil([&] { return map->card(5) != nullptr; });
         clock.restart();
         OrderScreen* order5 = openTable(b.waiter, map, 5);
@@ -77,7 +77,7 @@ void BM_Day(benchmark::State& state) {
         lap();
         const QString table5 = order5->orderId();
 
-        auto* display = b.kitchen.push(new KitchenScreen(*b.kitchen.container));
+        auto* display = b.kitchen.openModule<KitchenScreen>(AppModule::cocina);
         b.waiter.syncNow();
         clock.restart();
         b.kitchen.syncNow();

@@ -16,6 +16,7 @@
 #include "core/security/memory_secure_store.h"
 #include "core/sync/sync_controller.h"
 #include "features/home/home_screen.h"
+#include "features/home/module_card.h"
 #include "features/start/connect_wizard.h"
 #include "features/start/pin_pad.h"
 #include "features/start/start_screen.h"
@@ -73,7 +74,6 @@ public:
     // Drops every object of the program; the database file and the stored secrets stay.
     void kill() {
         if (!container) return;
-        _pushes.clear();
         window.reset();
         if (container->isBuilt(syncControllerProvider)) {
             auto& sync = container->notifier(syncControllerProvider);
@@ -100,11 +100,20 @@ public:
     T* top() const {
         return qobject_cast<T*>(root->navigator()->top());
     }
-    // Pushes a screen on the terminal's navigator.
-    template <class P>
-    P* push(P* page) {
-        _pushes.push_back(std::make_unique<QCoro::Task<QVariant>>(root->navigator()->push(page)));
-        return page;
+
+    // Taps the module's card on the home screen and gives the screen it opens (null when none).
+    template <class S>
+    S* openModule(AppModule module) {
+        auto* home = rootAs<features::HomeScreen>();
+        if (!home) return nullptr;
+        features::ModuleCard* card = nullptr;
+        for (auto* c : home->cards())
+            if (c->module() == module) card = c;
+        if (!card) return nullptr;
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        S* screen = nullptr;
+        waitUntil([&] { return (screen = top<S>()) != nullptr; });
+        return screen;
     }
 
     // The connection wizard with the terminal's connection code, then the PIN.
@@ -173,9 +182,6 @@ public:
     std::unique_ptr<Container> container;
     std::unique_ptr<QWidget> window;
     app::RestoApp* root = nullptr;
-
-private:
-    std::vector<std::unique_ptr<QCoro::Task<QVariant>>> _pushes;
 };
 
 }  // namespace qv::test

@@ -55,12 +55,16 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
         EXPECT_EQ(await(t->db().get(db::select(t->db().products()))).size(), 2);
         EXPECT_EQ(await(t->db().get(db::select(t->db().diningTables()))).size(), 8);
         EXPECT_TRUE(t->outbox().isEmpty());
+        // Every card of the role leads to its screen.
+        for (auto* card : t->rootAs<features::HomeScreen>()->cards())
+            EXPECT_TRUE(card->hasTarget()) << label(card->module()).toStdString();
         // The database files are the terminals' own.
         EXPECT_TRUE(t->db().filePath().startsWith(t->disk.path()));
     }
 
     // ---- 2. Till, table 5 with options, kitchen ticket, kitchen display, ready notice.
-    auto* till = cashier.push(new CashScreen(*cashier.container, cashier.session()));
+    auto* till = cashier.openModule<CashScreen>(AppModule::caja);
+    ASSERT_NE(till, nullptr);
     ASSERT_TRUE(openTill(till, QStringLiteral("1000")));
     const QString cashSessionId = till->cashBody()->cashSession().id;
     EXPECT_EQ(till->cashBody()->cashSession().openingCents, 100000);
@@ -69,7 +73,8 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     ASSERT_FALSE(server.ledger.applied().isEmpty());
     EXPECT_EQ(server.ledger.applied().last().at("type"), "cash.open");
 
-    auto* map = waiter.push(new TablesScreen(*waiter.container, waiter.session()));
+    auto* map = waiter.openModule<TablesScreen>(AppModule::mapaDeMesas);
+    ASSERT_NE(map, nullptr);
     OrderScreen* order5 = openTable(waiter, map, 5);
     ASSERT_NE(order5, nullptr);
     const QString table5 = order5->orderId();
@@ -91,7 +96,8 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     EXPECT_EQ(server.table(5).orderId, table5);
     EXPECT_EQ(waiter.order(table5)->totalCents, 2 * 17000 + 3500);
 
-    auto* display = kitchen.push(new KitchenScreen(*kitchen.container));
+    auto* display = kitchen.openModule<KitchenScreen>(AppModule::cocina);
+    ASSERT_NE(display, nullptr);
     kitchen.syncNow();  // the server's view brings table 5
     ASSERT_TRUE(waitUntil([&] { return kitchenCard(display, table5, QStringLiteral("Plancha")) != nullptr; }));
     kitchen.screenshots(QStringLiteral("kitchen_display"));
@@ -137,7 +143,8 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     ASSERT_TRUE(kitchen.order(table7).has_value());
     EXPECT_EQ(kitchen.lines(table7).size(), 1);  // once, not twice
     EXPECT_EQ(kitchen.lines(table7)[0].status, lineStatus::enviado);
-    display = kitchen.push(new KitchenScreen(*kitchen.container));
+    display = kitchen.openModule<KitchenScreen>(AppModule::cocina);
+    ASSERT_NE(display, nullptr);
     ASSERT_TRUE(waitUntil([&] { return kitchenCard(display, table7) != nullptr; }));
     kitchen.syncNow();  // a second exchange brings nothing twice
     EXPECT_EQ(kitchen.lines(table7).size(), 1);
