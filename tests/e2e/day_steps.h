@@ -34,6 +34,7 @@
 #include "support/day_server.h"
 #include "support/fake_printer.h"
 #include "support/realtime_server.h"
+#include "support/stoppable_printer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -210,7 +211,7 @@ struct Branch {
     }
 
     FakePrinter kitchenPrinter;
-    FakePrinter receiptPrinter;
+    StoppablePrinter receiptPrinter;
     RealtimeServer realtime;
     DayServer server;
     // The waiter's window comes first: its message bar is the process's application bar, where

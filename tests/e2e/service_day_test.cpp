@@ -161,7 +161,14 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     EXPECT_EQ(checkout->lineEditor(1)->amountField()->text(), QString::number(double(due - 20000) / 100.0, 'f', 2));
     type(checkout->nameField(), QStringLiteral("Consumidor final"));
     cashier.screenshots(QStringLiteral("checkout_split"));
+    // The receipt printer stops reading (paper out) as the invoice goes: the invoice waits in
+    // it and comes out once, when it reads again.
+    receiptPrinter.stopReading();
     ASSERT_TRUE(charge(cashier, checkout)) << checkout->errorLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return receiptPrinter.connectionsAccepted() == 1; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(receiptPrinter.jobs().isEmpty());
+    receiptPrinter.resumeReading();
     ASSERT_TRUE(waitUntil([&] { return receiptPrinter.jobs().size() == 1; }));
     const QStringList invoiceRows = printedRows(receiptPrinter.jobs()[0]);
     EXPECT_TRUE(anyRowContains(invoiceRows, "000-001-01-00000001")) << invoiceRows.join('\n').toStdString();
@@ -216,6 +223,7 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     ui::Dialog* closed = closeTill(cashier, till, QStringLiteral("2"), QStringLiteral("1"));
     ASSERT_NE(closed, nullptr);
     ASSERT_TRUE(waitUntil([&] { return receiptPrinter.jobs().size() == 2; }));
+    EXPECT_EQ(receiptPrinter.connectionsAccepted(), 2);  // the invoice was not sent again
     const QStringList report = printedRows(receiptPrinter.jobs()[1]);
     EXPECT_TRUE(anyRowContains(report, "1,000.00")) << report.join('\n').toStdString();
     EXPECT_TRUE(press(closed, QStringLiteral("Entendido")));
