@@ -30,13 +30,20 @@ struct Step {
 const std::vector<Step> steps = {
     {"1 setup: wizard and PIN on three terminals", false},
     {"2 open the till with a float", true},
-    {"2 table 5: open, dishes with options, send", true},
+    {"2 table 5: tap the table, order screen ready", true},
+    {"2 table 5: burgers with cheese through the options", true},
+    {"2 table 5: soda, one tap", true},
+    {"2 table 5: send to the kitchen (tickets printed)", true},
     {"2 kitchen receives table 5", false},
     {"2 cook starts and finishes the grill", true},
     {"2 waiter gets the ready notice", false},
-    {"3 table 7: open, dish, send", true},
+    {"3 table 7: tap the table, order screen ready", true},
+    {"3 table 7: burger through the options", true},
+    {"3 table 7: send to the kitchen (ticket printed)", true},
     {"3 kitchen receives table 7", false},
-    {"3 charge table 5: tip, split payment", true},
+    {"3 till: tap table 5, checkout ready", true},
+    {"3 checkout: tip, cash amount, other payment, reference", true},
+    {"3 charge: invoice printed, result shown and closed", true},
     {"4 every terminal pushes and pulls", false},
     {"5 close the till with a blind count", true},
 };
@@ -71,9 +78,14 @@ void BM_Day(benchmark::State& state) {
         waitUntil([&] { return map->card(5) != nullptr; });
         clock.restart();
         OrderScreen* order5 = openTable(b.waiter, map, 5);
-        if (!order5 || !addWithOptions(b.waiter, order5, DayServer::burger, true, 2) || !addPlain(order5, DayServer::soda) ||
-            !sendToKitchen(order5))
-            return fail(state, "table 5");
+        if (!order5) return fail(state, "table 5");
+        lap();
+        if (!addWithOptions(b.waiter, order5, DayServer::burger, true, 2)) return fail(state, "burgers");
+        lap();
+        if (!addPlain(order5, DayServer::soda)) return fail(state, "soda");
+        lap();
+        if (!sendToKitchen(order5) || !waitUntil([&] { return b.kitchenPrinter.jobs().size() == 2; }))
+            return fail(state, "send 5");
         lap();
         const QString table5 = order5->orderId();
 
@@ -102,8 +114,11 @@ void BM_Day(benchmark::State& state) {
         clock.restart();
         OrderScreen* order7 = openTable(b.waiter, map, 7);
         if (!order7) return fail(state, "table 7");
+        lap();
         if (!addWithOptions(b.waiter, order7, DayServer::burger, false)) return fail(state, "table 7 dish");
-        if (!sendToKitchen(order7)) return fail(state, "table 7 send");
+        lap();
+        if (!sendToKitchen(order7) || !waitUntil([&] { return b.kitchenPrinter.jobs().size() == 3; }))
+            return fail(state, "table 7 send");
         lap();
         const QString table7 = order7->orderId();
 
@@ -113,8 +128,11 @@ void BM_Day(benchmark::State& state) {
         lap();
 
         CheckoutScreen* checkout = openCheckout(b.cashier, till, table5);
-        if (!checkout || !splitWithTip(checkout, QStringLiteral("200.00"), QStringLiteral("AUT-551")) ||
-            !charge(b.cashier, checkout))
+        if (!checkout) return fail(state, "checkout");
+        lap();
+        if (!splitWithTip(checkout, QStringLiteral("200.00"), QStringLiteral("AUT-551"))) return fail(state, "split");
+        lap();
+        if (!charge(b.cashier, checkout) || !waitUntil([&] { return b.receiptPrinter.jobs().size() == 1; }))
             return fail(state, "charge");
         lap();
 
@@ -157,7 +175,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-60s %10s %10s\n", "step (median of the days)", "ms", "max ms");
+    std::printf("\n%-64s %10s %10s\n", "step (median of the days)", "ms", "max ms");
     for (const std::string mode : {"direct", "hub"}) {
         double worstUi = 0;
         for (const Step& s : steps) {
@@ -165,11 +183,11 @@ int main(int argc, char** argv) {
             if (v.empty()) continue;
             const double max = *std::max_element(v.begin(), v.end());
             if (s.ui) worstUi = std::max(worstUi, max);
-            std::printf("%-60s %10.1f %10.1f%s\n", (mode + " | " + s.name).c_str(), median(v), max, s.ui ? "  (screen)" : "");
+            std::printf("%-64s %10.1f %10.1f%s\n", (mode + " | " + s.name).c_str(), median(v), max, s.ui ? "  (screen)" : "");
         }
         const auto& total = samples[mode + " | total"];
         if (!total.empty())
-            std::printf("%-60s %10.1f   slowest screen step %.1f ms\n\n", (mode + " | total").c_str(), median(total), worstUi);
+            std::printf("%-64s %10.1f   slowest screen step %.1f ms\n\n", (mode + " | total").c_str(), median(total), worstUi);
     }
     benchmark::Shutdown();
     return 0;
