@@ -149,6 +149,22 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     kitchen.syncNow();  // a second exchange brings nothing twice
     EXPECT_EQ(kitchen.lines(table7).size(), 1);
 
+    // The cook finishes table 7 offline and the terminal is killed again while it sends that
+    // to the hub: after the restart the advance still reaches the waiter, once.
+    ASSERT_TRUE(cookStation(kitchen, display, table7, QStringLiteral("Plancha")));
+    const int kitchenOps = int(kitchen.pendingOps().size());
+    EXPECT_EQ(kitchenOps, 2);  // started, then ready
+    detach(kitchen.sync().syncNow());
+    QTest::qWait(2);
+    kitchen.kill();
+    kitchen.start();
+    ASSERT_TRUE(waitUntil([&] { return kitchen.rootAs<features::HomeScreen>() != nullptr; }, 10000));
+    kitchen.syncNow();
+    EXPECT_EQ(kitchen.pendingOps().size(), kitchenOps);  // still owed to the server
+    waiter.syncNow();
+    EXPECT_EQ(waiter.lines(table7)[0].status, lineStatus::listo);
+    EXPECT_EQ(waiter.lines(table7).size(), 1);
+
     // The cashier charges table 5: a split payment with a tip; the invoice prints.
     CheckoutScreen* checkout = openCheckout(cashier, till, table5);
     ASSERT_NE(checkout, nullptr);
