@@ -100,8 +100,8 @@ TEST_F(CustomerProfileTest, NothingToReorderLeavesTheCart) {
 
 TEST_F(CustomerProfileTest, CancellingAReservationFromTheList) {
     auto* view = open();
-    auto* cancel = button(view, QStringLiteral("Cancelar"));
-    ASSERT_NE(cancel, nullptr);
+    ui::Button* cancel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (cancel = button(view, QStringLiteral("Cancelar"))) != nullptr; }));
     cancel->click();
     auto* ask = dialog();
     ASSERT_NE(ask, nullptr);
