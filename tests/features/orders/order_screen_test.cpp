@@ -195,7 +195,7 @@ TEST(OrderScreen, ReleaseCancelsOnlyWhileNothingWentToTheKitchen) {
 TEST(OrderScreen, TakeawayOffersCancelAndTitles) {
     OpenOrder o(waiterSession(), {}, std::nullopt);
     EXPECT_EQ(o.screen->optionLabels(), QStringList{"Cancelar pedido"});
-    EXPECT_TRUE(o.screen->title().startsWith("Para llevar · T01-"));
+    EXPECT_TRUE(waitUntil([&] { return o.screen->title().startsWith("Para llevar · T01-"); })) << o.screen->title().toStdString();
     EXPECT_TRUE(waitUntil([&] { return o.screen->ticket()->emptyText()->isVisible(); }));
     EXPECT_EQ(o.screen->ticket()->sendButton()->text(), "Nada pendiente de enviar");
     db::Order partner{};
