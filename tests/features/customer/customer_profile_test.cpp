@@ -65,7 +65,9 @@ TEST_F(CustomerProfileTest, ReorderAddsWhatTodaysMenuHasAndOpensTheCheckout) {
     already.product.id = 30;
     already.product.name = QStringLiteral("Licuado de mango");
     env.container.notifier(cartProvider).add(already);
-    button(view, QStringLiteral("Pedir de nuevo"))->click();
+    ui::Button* again = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (again = button(view, QStringLiteral("Pedir de nuevo"))) != nullptr; }));
+    again->click();
     auto* partial = dialog();
     ASSERT_NE(partial, nullptr);
     EXPECT_EQ(partial->titleLabel()->text(), QStringLiteral("Agregamos casi todo"));
@@ -88,7 +90,9 @@ TEST_F(CustomerProfileTest, NothingToReorderLeavesTheCart) {
     env.server.on("GET", "orders", ScriptedResponse::json(Json{{"orders", Json::array({order})}}));
     auto* view = open();
     env.container.notifier(cartProvider).clear();
-    button(view, QStringLiteral("Pedir de nuevo"))->click();
+    ui::Button* again = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (again = button(view, QStringLiteral("Pedir de nuevo"))) != nullptr; }));
+    again->click();
     auto* none = dialog();
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->titleLabel()->text(), QStringLiteral("Hoy no lo tenemos"));

@@ -1,9 +1,11 @@
 #include "core/data/remote/http_exchange.h"
 
 #include <QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,9 +64,32 @@ QTimer* singleShotTimer(QObject* parent, std::chrono::milliseconds interval) {
 
 HttpExchange::HttpExchange() : _network(_makeNetwork()) {}
 
+// Every manager still alive. Each runs a worker thread of its own, which must end before the
+// application object goes: a manager kept by something that outlives the application (the
+// program's container, a process-wide picture cache, a request that never finished) is deleted
+// when the application is destroyed.
+static QSet<QNetworkAccessManager*>& liveNetworks() {
+    static QSet<QNetworkAccessManager*> networks;
+    return networks;
+}
+
+static void deleteRemainingNetworks() {
+    const QSet<QNetworkAccessManager*> remaining = liveNetworks();
+    for (QNetworkAccessManager* m : remaining) delete m;
+}
+
 std::shared_ptr<QNetworkAccessManager> HttpExchange::_makeNetwork() {
-    std::shared_ptr<QNetworkAccessManager> network(new QNetworkAccessManager, [](QNetworkAccessManager* m) {
-        m->deleteLater();
+    static const bool cleanupAdded = [] {
+        qAddPostRoutine(deleteRemainingNetworks);
+        return true;
+    }();
+    (void)cleanupAdded;
+    auto* created = new QNetworkAccessManager;
+    liveNetworks().insert(created);
+    QObject::connect(created, &QObject::destroyed, [created] { liveNetworks().remove(created); });
+    std::shared_ptr<QNetworkAccessManager> network(created, [](QNetworkAccessManager* m) {
+        // Already deleted when the application went first.
+        if (liveNetworks().contains(m)) m->deleteLater();
     });
     network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     return network;
