@@ -7,6 +7,7 @@
 #include "core/location/location_service.h"
 #include "core/location/location_unavailable.h"
 #include "core/providers/shell_providers.h"
+#include "features/customer/amount_row.h"
 #include "features/customer/complete_phone_dialog.h"
 #include "features/customer/customer_account_screen.h"
 #include "features/customer/friendly_empty.h"
@@ -63,19 +64,7 @@ QWidget* infoRow(const QString& icon, const QString& title, const QString& subti
 QWidget* summaryRow(const QString& label, const QString& value, std::optional<ColorRole> color, TextRole role,
                     QStringList& record) {
     record << label + QLatin1Char('|') + value;
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto* l = new ui::Text(label, role);
-    auto* v = new ui::Text(value, role);
-    v->setWeight(600);
-    if (color) {
-        l->setColorRole(*color);
-        v->setColorRole(*color);
-    }
-    layout->addWidget(l, 1);
-    layout->addWidget(v);
-    return row;
+    return amountRow(label, value, color, role);
 }
 
 }  // namespace

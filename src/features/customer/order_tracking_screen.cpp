@@ -6,6 +6,8 @@
 #include "core/customer/customer_providers.h"
 #include "core/customer/order_progress.h"
 #include "core/data/remote/api_exception.h"
+#include "features/customer/amount_row.h"
+#include "features/customer/centered_column.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/order_timeline.h"
 #include "features/customer/pill.h"
@@ -29,21 +31,6 @@ ui::Text* text(const QString& value, TextRole role = TextRole::BodyMedium) {
     auto* t = new ui::Text(value, role);
     t->setWordWrap(true);
     return t;
-}
-QWidget* row(const QString& label, const QString& value, std::optional<ColorRole> color, TextRole role) {
-    auto* w = new QWidget;
-    auto* layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto* l = new ui::Text(label, role);
-    auto* v = new ui::Text(value, role);
-    v->setWeight(600);
-    if (color) {
-        l->setColorRole(*color);
-        v->setColorRole(*color);
-    }
-    layout->addWidget(l, 1);
-    layout->addWidget(v);
-    return w;
 }
 }  // namespace
 
@@ -105,16 +92,7 @@ void OrderTrackingScreen::_show() {
     const CustomerOrder& o = *_order;
     setTitle(QStringLiteral("Pedido %1").arg(o.number));
     auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 16, 16, 24);
-    auto* host = new QWidget;
-    host->setMaximumWidth(640);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    outer->addStretch();
-    outer->addWidget(host, 1, Qt::AlignTop);
-    outer->addStretch();
+    auto* column = centeredColumn(content, 640, 16);
 
     QStringList parts;
     if (o.table) parts << *o.table;
@@ -179,13 +157,13 @@ void OrderTrackingScreen::_show() {
     }
     linesLayout->addWidget(new ui::Divider);
     if (o.discountCents > 0) {
-        linesLayout->addWidget(row(o.couponCode ? QStringLiteral("Cupón %1").arg(*o.couponCode) : QStringLiteral("Descuento"),
+        linesLayout->addWidget(amountRow(o.couponCode ? QStringLiteral("Cupón %1").arg(*o.couponCode) : QStringLiteral("Descuento"),
                                    QStringLiteral("\u2212") + money(o.discountCents), ColorRole::Tertiary, TextRole::BodyLarge));
     }
     if (o.delivery && o.delivery->feeCents > 0) {
-        linesLayout->addWidget(row(QStringLiteral("Envío"), money(o.delivery->feeCents), std::nullopt, TextRole::BodyLarge));
+        linesLayout->addWidget(amountRow(QStringLiteral("Envío"), money(o.delivery->feeCents), std::nullopt, TextRole::BodyLarge));
     }
-    linesLayout->addWidget(row(QStringLiteral("Total"), money(o.totalCents), ColorRole::Primary, TextRole::TitleLarge));
+    linesLayout->addWidget(amountRow(QStringLiteral("Total"), money(o.totalCents), ColorRole::Primary, TextRole::TitleLarge));
     column->addWidget(lines);
     setScrollBody(content);
 }
