@@ -12,6 +12,7 @@
 #include "features/customer/order_timeline.h"
 #include "features/customer/pill.h"
 #include "features/customer/section_title.h"
+#include "features/customer/wrapped_text.h"
 #include "features/orders/money.h"
 #include "features/orders/quantity_label.h"
 #include "ui/kit/card.h"
@@ -26,13 +27,6 @@
 #include <QVBoxLayout>
 
 namespace qv::customer {
-namespace {
-ui::Text* text(const QString& value, TextRole role = TextRole::BodyMedium) {
-    auto* t = new ui::Text(value, role);
-    t->setWordWrap(true);
-    return t;
-}
-}  // namespace
 
 OrderTrackingScreen::OrderTrackingScreen(Container& container, QString orderId, std::optional<CustomerOrder> known,
                                          std::chrono::milliseconds period, QWidget* parent)
@@ -80,7 +74,7 @@ void OrderTrackingScreen::_show() {
         auto* host = new QWidget;
         auto* layout = new QVBoxLayout(host);
         if (_error) {
-            auto* t = text(*_error, TextRole::BodyLarge);
+            auto* t = wrappedText(*_error, TextRole::BodyLarge);
             t->setAlignment(Qt::AlignCenter);
             layout->addWidget(t);
         } else {
@@ -110,7 +104,7 @@ void OrderTrackingScreen::_show() {
                                                                   : QStringLiteral("restaurant");
     column->addWidget(new GradientHeader(customerOrderHeadline(o), parts.join(QStringLiteral(" · ")), icon, scheduled));
     if (_error) {
-        auto* e = text(*_error);
+        auto* e = wrappedText(*_error);
         e->setColorRole(ColorRole::Error);
         column->addWidget(e);
     }
@@ -126,8 +120,8 @@ void OrderTrackingScreen::_show() {
         r->setSpacing(12);
         r->addWidget(new ui::IconView(QStringLiteral("delivery_dining"), 26));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(text(customerDeliveryLabel(*o.delivery), TextRole::TitleSmall));
-        if (!o.delivery->address.isEmpty()) texts->addWidget(text(o.delivery->address, TextRole::BodySmall));
+        texts->addWidget(wrappedText(customerDeliveryLabel(*o.delivery), TextRole::TitleSmall));
+        if (!o.delivery->address.isEmpty()) texts->addWidget(wrappedText(o.delivery->address, TextRole::BodySmall));
         r->addLayout(texts, 1);
         column->addWidget(card);
     }
@@ -140,12 +134,12 @@ void OrderTrackingScreen::_show() {
         auto* r = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(QStringLiteral("%1 × %2").arg(quantityLabel(item.quantity), item.name), TextRole::TitleSmall));
+        texts->addWidget(wrappedText(QStringLiteral("%1 × %2").arg(quantityLabel(item.quantity), item.name), TextRole::TitleSmall));
         QStringList details;
         for (const QString& m : item.modifiers) details << QStringLiteral("+ ") + m;
         if (item.notes) details << QStringLiteral("“%1”").arg(*item.notes);
         if (!details.isEmpty()) {
-            auto* d = text(details.join(QLatin1Char('\n')), TextRole::BodySmall);
+            auto* d = wrappedText(details.join(QLatin1Char('\n')), TextRole::BodySmall);
             d->setColorRole(ColorRole::OnSurfaceVariant);
             texts->addWidget(d);
         }
