@@ -23,6 +23,8 @@
 
 #include "support/recorder.h"
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -44,10 +46,11 @@ namespace {
 constexpr int kOrders = 120;
 constexpr int kLines = 12;
 
+using benchkit::Raw;
+using benchkit::RatioReporter;
+
 struct Files {
-    QTemporaryDir dir{qEnvironmentVariableIsEmpty("QV_BENCH_DIR")
-                          ? QDir::tempPath() + "/qv-charge-XXXXXX"
-                          : qEnvironmentVariable("QV_BENCH_DIR") + "/qv-charge-XXXXXX"};
+    QTemporaryDir dir{benchkit::benchDirTemplate("qv-charge")};
     QString repoDocs() const { return dir.path() + "/repo"; }
     QString rawFile() const { return dir.path() + "/raw/quenvira.sqlite"; }
     QString sessionId;
@@ -141,43 +144,6 @@ void BM_CheckoutCharge(benchmark::State& state) {
 }
 
 // ---- the baseline: the same statements on raw sqlite3 ----
-
-class Raw {
-public:
-    explicit Raw(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the raw copy");
-    }
-    ~Raw() {
-        for (auto& [_, s] : _stmts) sqlite3_finalize(s);
-        sqlite3_close_v2(_db);
-    }
-    sqlite3_stmt* stmt(const char* sql) {
-        auto& s = _stmts[sql];
-        if (!s && sqlite3_prepare_v2(_db, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(_db));
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        return s;
-    }
-    void exec(const char* sql) { step(stmt(sql)); }
-    void step(sqlite3_stmt* s) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(_db));
-    }
-    static void text(sqlite3_stmt* s, int i, const QString& v) {
-        const QByteArray u = v.toUtf8();
-        sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
-    static QString col(sqlite3_stmt* s, int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
-    }
-
-private:
-    sqlite3* _db = nullptr;
-    std::map<const char*, sqlite3_stmt*> _stmts;
-};
 
 struct RawLine {
     QString id, name;
@@ -379,17 +345,6 @@ void BM_RawSqlite(benchmark::State& state) {
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 BENCHMARK(BM_CheckoutCharge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -400,11 +355,11 @@ int main(int argc, char** argv) {
     buildFile();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.seconds.find("BM_CheckoutCharge");
-    const auto raw = reporter.seconds.find("BM_RawSqlite");
-    if (ours != reporter.seconds.end() && raw != reporter.seconds.end() && raw->second > 0) {
-        std::cout << "\ncharge of 12 lines with 3 payments, ticket included: checkout " << ours->second * 1000
-                  << " ms, raw sqlite3 " << raw->second * 1000 << " ms, ratio " << ours->second / raw->second << "\n";
+    const double ours = reporter.ms("BM_CheckoutCharge/iterations:100/real_time");
+    const double raw = reporter.ms("BM_RawSqlite/iterations:100/real_time");
+    if (ours > 0 && raw > 0) {
+        std::cout << "\ncharge of 12 lines with 3 payments, ticket included: checkout " << ours << " ms, raw sqlite3 "
+                  << raw << " ms, ratio " << ours / raw << "\n";
     }
     benchmark::Shutdown();
     delete files;

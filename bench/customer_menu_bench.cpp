@@ -87,17 +87,23 @@ void drawFrame(QWidget& window) {
     benchmark::DoNotOptimize(frame);
 }
 
+// The home screen filling `window`, once it shows the menu.
+customer::CustomerHomeScreen* openHome(Container& container, QWidget& window) {
+    window.resize(1100, 820);
+    auto* home = new customer::CustomerHomeScreen(
+        container, CustomerConfig{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("CEN"), {}, {}}, &window);
+    home->resize(window.size());
+    while (home->shown() != customer::CustomerHomeScreen::Shown::Menu) QCoreApplication::processEvents();
+    return home;
+}
+
 void BM_MenuAnswerToFirstFrame(benchmark::State& state) {
     app();
     for (auto _ : state) {
         const CustomerMenu menu = CustomerMenu::fromJson(parseJson(menuAnswer()));
         Container container({customerMenuProvider.overrideWith([menu](Ref&) { return ready(menu); })});
         QWidget window;
-        window.resize(1100, 820);
-        auto* home = new customer::CustomerHomeScreen(
-            container, CustomerConfig{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("CEN"), {}, {}}, &window);
-        home->resize(window.size());
-        while (home->shown() != customer::CustomerHomeScreen::Shown::Menu) QCoreApplication::processEvents();
+        auto* home = openHome(container, window);
         window.show();
         drawFrame(window);
         state.PauseTiming();
@@ -134,11 +140,7 @@ void BM_SwitchCategory(benchmark::State& state) {
     const CustomerMenu menu = CustomerMenu::fromJson(parseJson(menuAnswer()));
     Container container({customerMenuProvider.overrideWith([menu](Ref&) { return ready(menu); })});
     QWidget window;
-    window.resize(1100, 820);
-    auto* home = new customer::CustomerHomeScreen(
-        container, CustomerConfig{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("CEN"), {}, {}}, &window);
-    home->resize(window.size());
-    while (home->shown() != customer::CustomerHomeScreen::Shown::Menu) QCoreApplication::processEvents();
+    auto* home = openHome(container, window);
     window.show();
     qint64 category = 1;
     for (auto _ : state) {

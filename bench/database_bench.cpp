@@ -4,6 +4,8 @@
 
 #include "core/data/local/app_database.h"
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,10 +20,7 @@ using namespace qv::db;
 namespace {
 
 // QV_BENCH_DIR=/dev/shm measures the layer without the disk's sync.
-QString benchFolder() {
-    const QString base = qEnvironmentVariable("QV_BENCH_DIR", QDir::tempPath());
-    return base + QStringLiteral("/quenvira-bench-XXXXXX");
-}
+QString benchFolder() { return qv::benchkit::benchDirTemplate("quenvira-bench"); }
 
 QCoreApplication* app() {
     // Without TZ, glibc re-reads /etc/localtime on every local-time conversion.

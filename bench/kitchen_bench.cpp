@@ -18,6 +18,8 @@
 #include "support/wait.h"
 #include "ui/kit/navigator.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,10 +42,8 @@ constexpr int ticketCount = 40;
 constexpr int lineCount = 300;
 constexpr int batchSize = 50;
 
-// QV_BENCH_DIR chooses where the file lives (for example /dev/shm to leave the disk's fsync out).
 QString documentsDir() {
-    static QTemporaryDir dir(qEnvironmentVariableIsEmpty("QV_BENCH_DIR") ? QDir::tempPath() + "/qv-kitchen-XXXXXX"
-                                                                         : qEnvironmentVariable("QV_BENCH_DIR") + "/qv-kitchen-XXXXXX");
+    static QTemporaryDir dir(benchkit::benchDirTemplate("qv-kitchen"));
     return dir.path();
 }
 

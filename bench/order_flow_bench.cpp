@@ -15,6 +15,8 @@
 #include "core/domain/status_words.h"
 #include "core/domain/ulid.h"
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,11 +42,11 @@ constexpr int linesPerOrder = 10;
 constexpr int tableCount = 50;
 constexpr int productCount = 40;
 
-// QV_BENCH_DIR chooses where the files live (for example /dev/shm to leave the disk's fsync out).
+using benchkit::Raw;
+using benchkit::RatioReporter;
+
 struct Files {
-    QTemporaryDir dir{qEnvironmentVariableIsEmpty("QV_BENCH_DIR")
-                          ? QDir::tempPath() + "/qv-bench-XXXXXX"
-                          : qEnvironmentVariable("QV_BENCH_DIR") + "/qv-bench-XXXXXX"};
+    QTemporaryDir dir{benchkit::benchDirTemplate("qv-bench")};
     QString repoDocs(int lines) const { return dir.path() + QStringLiteral("/repo%1").arg(lines); }
     QString rawFile(int lines) const { return dir.path() + QStringLiteral("/raw%1/quenvira.sqlite").arg(lines); }
     QString tmp() const { return dir.path() + "/tmp"; }
@@ -86,38 +88,12 @@ void buildBusyDay(int lines) {
             for (qint64 t = 1; t <= tableCount; ++t)
                 tx.insert(d.diningTables(),
                           DiningTablesCompanion{.id = t, .area = QString("Salón"), .name = QString("Mesa %1").arg(t)});
-            const QDateTime start = QDateTime::currentDateTime().addSecs(-12 * 3600);
-            for (int o = 0; o < busyOrders; ++o) {
-                const QString orderId = Ulid::generate();
-                const QDateTime opened = start.addSecs(o * 2);
-                auto order = OrdersCompanion::insert({.id = orderId,
-                                                      .number = QString("C1-%1").arg(o + 1, 6, 10, QLatin1Char('0')),
-                                                      .channel = orderChannel::mesa,
-                                                      .openedAt = opened});
-                order.status = orderStatus::pagado;
-                order.tableId = std::optional<qint64>(1 + o % tableCount);
-                tx.insert(d.orders(), order);
-                for (int l = 0; l < linesPerOrder; ++l) {
-                    auto line = OrderItemsCompanion::insert({.id = Ulid::generate(),
-                                                             .orderId = orderId,
-                                                             .productId = qint64(1 + (o + l) % productCount),
-                                                             .productName = QString("Producto"),
-                                                             .unitPriceCents = qint64(6000),
-                                                             .taxRatePercent = 15.0,
-                                                             .totalCents = qint64(6000),
-                                                             .createdAt = opened});
-                    line.status = lineStatus::entregado;
-                    line.sentAt = std::optional<QDateTime>(opened);
-                    tx.insert(d.orderItems(), line);
-                    auto op = OutboxOpsCompanion::insert({.opId = Ulid::generate(),
-                                                          .type = opType::orderAddItems,
-                                                          .aggregateId = orderId,
-                                                          .payload = QString("{}"),
-                                                          .createdAt = opened});
-                    op.status = outboxStatus::rechazada;
-                    tx.insert(d.outboxOps(), op);
-                }
-            }
+            benchkit::insertPaidDay(tx, {.orders = busyOrders,
+                                      .linesPerOrder = linesPerOrder,
+                                      .tables = tableCount,
+                                      .products = productCount,
+                                      .secondsApart = 2,
+                                      .sentWithOutbox = true});
             return 0;
         }));
         db.close();
@@ -169,40 +145,6 @@ void BM_OrderRepository(benchmark::State& state) {
 
 // ---- the baseline: the same statements on raw sqlite3 ----
 
-class Raw {
-public:
-    explicit Raw(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the raw copy");
-    }
-    ~Raw() {
-        for (auto& [_, s] : _stmts) sqlite3_finalize(s);
-        sqlite3_close_v2(_db);
-    }
-    sqlite3_stmt* stmt(const char* sql) {
-        auto& s = _stmts[sql];
-        if (!s && sqlite3_prepare_v2(_db, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(_db));
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        return s;
-    }
-    void exec(const char* sql) { step(stmt(sql)); }
-    void step(sqlite3_stmt* s) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(_db));
-    }
-    static void text(sqlite3_stmt* s, int i, const QString& v) {
-        const QByteArray u = v.toUtf8();
-        sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
-
-private:
-    sqlite3* _db = nullptr;
-    std::map<const char*, sqlite3_stmt*> _stmts;
-};
-
 void enqueueRaw(Raw& raw, const QString& type, const QString& aggregate, const Json& payload, qint64 now) {
     auto s = raw.stmt("INSERT INTO outbox_ops (op_id, type, aggregate_id, payload, created_at) VALUES (?, ?, ?, ?, ?)");
     Raw::text(s, 1, Ulid::generate());
@@ -221,7 +163,7 @@ QString rawOpen(Raw& raw, qint64 table) {
     auto s = raw.stmt("SELECT * FROM sync_state WHERE key = ?");
     Raw::text(s, 1, "next_order_number");
     qint64 n = 1;
-    if (sqlite3_step(s) == SQLITE_ROW) n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))).toLongLong();
+    if (sqlite3_step(s) == SQLITE_ROW) n = Raw::col(s, 1).toLongLong();
     s = raw.stmt("INSERT INTO sync_state (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value");
     Raw::text(s, 1, "next_order_number");
     Raw::text(s, 2, QString::number(n + 1));
@@ -258,7 +200,7 @@ void rawAddItem(Raw& raw, const QString& orderId, qint64 productId, qint64 modif
     sqlite3_bind_int64(s, 1, productId);
     if (sqlite3_step(s) != SQLITE_ROW) throw std::runtime_error("no product");
     const qint64 station = sqlite3_column_int64(s, 2);
-    const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 5)));
+    const QString name = Raw::col(s, 5);
     const qint64 price = sqlite3_column_int64(s, 6);
     const double rate = sqlite3_column_double(s, 7);
     const bool included = sqlite3_column_int64(s, 8) != 0;
@@ -268,7 +210,7 @@ void rawAddItem(Raw& raw, const QString& orderId, qint64 productId, qint64 modif
     s = raw.stmt("SELECT * FROM modifiers WHERE id IN (?) ORDER BY group_id, sort_order, id");
     sqlite3_bind_int64(s, 1, modifierId);
     if (sqlite3_step(s) != SQLITE_ROW) throw std::runtime_error("no modifier");
-    const QString modName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+    const QString modName = Raw::col(s, 2);
     const qint64 modPrice = sqlite3_column_int64(s, 3);
     const LineTotals t = orderCalculator.line({price, 1.0, rate, modPrice, 0, included});
     const QString lineId = Ulid::generate();
@@ -340,7 +282,7 @@ int rawSend(Raw& raw, const QString& orderId) {
     QStringList ids;
     auto s = raw.stmt("SELECT * FROM order_items WHERE order_id = ? AND status = 'pendiente' ORDER BY created_at, id");
     Raw::text(s, 1, orderId);
-    while (sqlite3_step(s) == SQLITE_ROW) ids << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    while (sqlite3_step(s) == SQLITE_ROW) ids << Raw::col(s, 0);
     s = raw.stmt("UPDATE order_items SET status = 'enviado', sent_at = ? WHERE id IN (?, ?, ?, ?, ?)");
     sqlite3_bind_int64(s, 1, now);
     for (int i = 0; i < 5; ++i) Raw::text(s, 2 + i, ids.value(i));
@@ -454,7 +396,7 @@ qint64 readRows(sqlite3_stmt* s) {
             switch (sqlite3_column_type(s, c)) {
             case SQLITE_INTEGER: bytes += sqlite3_column_int64(s, c) & 1; break;
             case SQLITE_FLOAT: bytes += sqlite3_column_double(s, c) > 0; break;
-            case SQLITE_TEXT: bytes += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c))).size(); break;
+            case SQLITE_TEXT: bytes += Raw::col(s, c).size(); break;
             default: break;
             }
         }
@@ -522,22 +464,6 @@ BENCHMARK(BM_WaiterFlowWatched)->Apply(sizes);
 BENCHMARK(BM_EmptyTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OrderRepository)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-// Keeps the mean time per iteration of each benchmark (by full name) to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double ms(const std::string& name) const {
-        auto it = seconds.find(name);
-        return it == seconds.end() ? 0 : it->second * 1000;
-    }
-};
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include "core/data/repositories/order_repository.h"
 #include "core/di/container.h"
 #include "core/domain/status_words.h"
-#include "core/domain/ulid.h"
 #include "core/providers/core_providers.h"
 #include "core/providers/shell_providers.h"
 #include "features/orders/catalog_providers.h"
@@ -23,6 +22,8 @@
 #include "support/await.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/text.h"
+
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,9 +52,7 @@ constexpr int productCount = 40;
 constexpr int tapsPerOrder = 30;  // a fresh order now and then keeps the ticket a realistic length
 
 struct Day {
-    QTemporaryDir dir{qEnvironmentVariableIsEmpty("QV_BENCH_DIR") ? QDir::tempPath() + "/qv-screen-bench-XXXXXX"
-                                                                  : qEnvironmentVariable("QV_BENCH_DIR") +
-                                                                        "/qv-screen-bench-XXXXXX"};
+    QTemporaryDir dir{benchkit::benchDirTemplate("qv-screen-bench")};
     std::shared_ptr<AppDatabase> db;
     std::unique_ptr<Container> container;
 };
@@ -80,30 +79,11 @@ void buildDay() {
             tx.insert(d.diningTables(), DiningTablesCompanion{.id = t,
                                                               .area = t <= 40 ? QString("Salón") : QString("Terraza"),
                                                               .name = QString("Mesa %1").arg(t)});
-        const QDateTime start = QDateTime::currentDateTime().addSecs(-12 * 3600);
-        for (int o = 0; o < busyOrders; ++o) {
-            const QString orderId = Ulid::generate();
-            const QDateTime opened = start.addSecs(o * 20);
-            auto order = OrdersCompanion::insert({.id = orderId,
-                                                  .number = QString("C1-%1").arg(o + 1, 6, 10, QLatin1Char('0')),
-                                                  .channel = orderChannel::mesa,
-                                                  .openedAt = opened});
-            order.status = orderStatus::pagado;
-            order.tableId = std::optional<qint64>(1 + o % tableCount);
-            tx.insert(d.orders(), order);
-            for (int l = 0; l < linesPerOrder; ++l) {
-                auto line = OrderItemsCompanion::insert({.id = Ulid::generate(),
-                                                         .orderId = orderId,
-                                                         .productId = qint64(1 + (o + l) % productCount),
-                                                         .productName = QString("Producto"),
-                                                         .unitPriceCents = qint64(6000),
-                                                         .taxRatePercent = 15.0,
-                                                         .totalCents = qint64(6000),
-                                                         .createdAt = opened});
-                line.status = lineStatus::entregado;
-                tx.insert(d.orderItems(), line);
-            }
-        }
+        benchkit::insertPaidDay(tx, {.orders = busyOrders,
+                                  .linesPerOrder = linesPerOrder,
+                                  .tables = tableCount,
+                                  .products = productCount,
+                                  .secondsApart = 20});
         return 0;
     }));
     day->container = std::make_unique<Container>(std::vector<ProviderOverride>{databaseProvider.overrideWithValue(day->db)});

@@ -4,6 +4,9 @@
 #include "core/data/local/settings_keys.h"
 #include "core/providers/sync_providers.h"
 #include "support/await.h"
+#include "ui/kit/list_tile.h"
+#include "ui/kit/overlay_panel.h"
+#include "ui/kit/text.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QDir>
@@ -57,6 +60,25 @@ void FloorHarness::screenshots(const QString& name) {
     }
     controller->setBrightness(Brightness::Light);
     settle(20);
+}
+
+QStringList FloorHarness::options() {
+    QStringList out;
+    if (auto* panel = ui::OverlayPanel::topmost(&window))
+        for (auto* tile : panel->findChildren<ui::ListTile*>()) out << tile->titleLabel()->text();
+    return out;
+}
+
+bool FloorHarness::choose(const QString& title) {
+    auto* panel = ui::OverlayPanel::topmost(&window);
+    if (!panel) return false;
+    for (auto* tile : panel->findChildren<ui::ListTile*>()) {
+        if (tile->titleLabel()->text() == title) {
+            QTest::mouseClick(tile, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace qv::test

@@ -43,6 +43,10 @@ public:
     // Writes build/screenshots/<name>_light.png and _dark.png of the window.
     void screenshots(const QString& name);
     QString messageText() const { return messageBar->isShowing() ? messageBar->text() : QString(); }
+    // The titles of the options the topmost sheet or dialog lists.
+    QStringList options();
+    // Taps the topmost sheet's or dialog's option whose title is `title`; false when there is none.
+    bool choose(const QString& title);
     // How many syncs the screens have started (each one turns the controller's status to syncing).
     int syncRuns() const { return _syncRuns; }
 

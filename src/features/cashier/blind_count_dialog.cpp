@@ -1,12 +1,12 @@
 #include "features/cashier/blind_count_dialog.h"
 
 #include "features/cashier/blind_count.h"
+#include "features/cashier/dialog_scroll.h"
 #include "features/orders/money.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 
 #include <QGridLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -71,16 +71,7 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
     totalRow->addWidget(_total);
     column->addLayout(totalRow);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    // The dialog's own colour shows through the scrolling part.
-    content->setObjectName("scrollContent");
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #scrollContent, #qt_scrollarea_viewport { background: transparent; }"));
-    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 520));
-    setContent(scroll);
+    setContent(dialogScroll(content, 520));
 
     addAction(QStringLiteral("Cancelar"), QVariant());
     addAction(QStringLiteral("Cerrar caja"), true, ui::Button::Variant::Filled);

@@ -1,5 +1,6 @@
 #include "features/cashier/senior_dialog.h"
 
+#include "features/cashier/dialog_scroll.h"
 #include "features/orders/money.h"
 #include "features/orders/quantity_label.h"
 #include "ui/kit/segmented_button.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -53,16 +53,7 @@ SeniorDialog::SeniorDialog(QList<db::OrderItem> items, BenefitSettings settings,
     _estimate->setWeight(600);
     column->addWidget(_estimate);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    // The dialog's own colour shows through the scrolling part.
-    content->setObjectName("scrollContent");
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #scrollContent, #qt_scrollarea_viewport { background: transparent; }"));
-    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));
-    setContent(scroll);
+    setContent(dialogScroll(content, 480));
     setInitialFocus(_name->lineEdit());
 
     addAction(QStringLiteral("Cancelar"), QVariant());

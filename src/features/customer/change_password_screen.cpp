@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "features/customer/centered_column.h"
 #include "features/customer/password_field.h"
 #include "ui/kit/button.h"
 #include "ui/kit/message_bar.h"
@@ -18,16 +19,7 @@ namespace qv::customer {
 ChangePasswordScreen::ChangePasswordScreen(Container& container, QWidget* parent)
     : ui::Page(QStringLiteral("Cambiar contraseña"), parent), _container(container) {
     auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 20, 16, 24);
-    auto* host = new QWidget;
-    host->setMaximumWidth(480);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    outer->addStretch();
-    outer->addWidget(host, 1, Qt::AlignTop);
-    outer->addStretch();
+    auto* column = centeredColumn(content, 480, 20);
     _intro = new ui::Text(QString(), TextRole::BodyLarge);
     _intro->setWordWrap(true);
     column->addWidget(_intro);

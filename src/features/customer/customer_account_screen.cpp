@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/customer/customer_providers.h"
 #include "features/customer/account_security_card.h"
+#include "features/customer/centered_column.h"
 #include "features/customer/customer_profile_view.h"
 #include "features/customer/customer_sign_in_form.h"
 #include "features/customer/gradient_header.h"
@@ -31,12 +32,7 @@ AccountSecurityCard* CustomerAccountScreen::securityCard() const {
 
 void CustomerAccountScreen::_setContent(QWidget* inner) {
     auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 20, 16, 24);
-    inner->setMaximumWidth(520);
-    outer->addStretch();
-    outer->addWidget(inner, 1, Qt::AlignTop);
-    outer->addStretch();
+    centerInPage(content, inner, 520, 20);
     if (_content) _content->setProperty("qvGone", true);
     setScrollBody(content);
     _content = content;

@@ -7,11 +7,13 @@
 #include "core/location/location_service.h"
 #include "core/location/location_unavailable.h"
 #include "core/providers/shell_providers.h"
+#include "features/customer/amount_row.h"
 #include "features/customer/complete_phone_dialog.h"
 #include "features/customer/customer_account_screen.h"
 #include "features/customer/friendly_empty.h"
 #include "features/customer/order_tracking_screen.h"
 #include "features/customer/section_title.h"
+#include "features/customer/wrapped_text.h"
 #include "features/orders/money.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -35,13 +37,6 @@ namespace {
 
 const QString kMinus = QStringLiteral("\u2212");
 
-ui::Text* text(const QString& value, TextRole role = TextRole::BodyMedium, std::optional<ColorRole> color = std::nullopt) {
-    auto* t = new ui::Text(value, role);
-    t->setWordWrap(true);
-    if (color) t->setColorRole(*color);
-    return t;
-}
-
 QWidget* infoRow(const QString& icon, const QString& title, const QString& subtitle = {}) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -52,9 +47,9 @@ QWidget* infoRow(const QString& icon, const QString& title, const QString& subti
     layout->addWidget(view, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* t = text(title, TextRole::TitleSmall);
+    auto* t = wrappedText(title, TextRole::TitleSmall);
     texts->addWidget(t);
-    if (!subtitle.isEmpty()) texts->addWidget(text(subtitle, TextRole::BodySmall, ColorRole::OnSurfaceVariant));
+    if (!subtitle.isEmpty()) texts->addWidget(wrappedText(subtitle, TextRole::BodySmall, ColorRole::OnSurfaceVariant));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -63,19 +58,7 @@ QWidget* infoRow(const QString& icon, const QString& title, const QString& subti
 QWidget* summaryRow(const QString& label, const QString& value, std::optional<ColorRole> color, TextRole role,
                     QStringList& record) {
     record << label + QLatin1Char('|') + value;
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto* l = new ui::Text(label, role);
-    auto* v = new ui::Text(value, role);
-    v->setWeight(600);
-    if (color) {
-        l->setColorRole(*color);
-        v->setColorRole(*color);
-    }
-    layout->addWidget(l, 1);
-    layout->addWidget(v);
-    return row;
+    return amountRow(label, value, color, role);
 }
 
 }  // namespace
@@ -169,10 +152,10 @@ void CustomerCheckoutScreen::_rebuild() {
     _column->addWidget(_summaryCard());
     if (_co.belowMinimum()) {
         const auto zone = _co.zone();
-        _column->addWidget(text(QStringLiteral("El pedido mínimo para %1 es de %2.").arg(zone->name, money(zone->minOrderCents)),
+        _column->addWidget(wrappedText(QStringLiteral("El pedido mínimo para %1 es de %2.").arg(zone->name, money(zone->minOrderCents)),
                                 TextRole::BodyMedium, ColorRole::Error));
     }
-    if (_error) _column->addWidget(text(*_error, TextRole::BodyMedium, ColorRole::Error));
+    if (_error) _column->addWidget(wrappedText(*_error, TextRole::BodyMedium, ColorRole::Error));
 
     if (_co.needsSignIn()) {
         _main = new ui::Button(QStringLiteral("Inicia sesión para enviar el pedido"), ui::Button::Variant::Tonal);
@@ -204,13 +187,13 @@ QWidget* CustomerCheckoutScreen::_lines() {
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(QStringLiteral("%1 × %2").arg(line.quantity).arg(line.product.name), TextRole::TitleSmall));
+        texts->addWidget(wrappedText(QStringLiteral("%1 × %2").arg(line.quantity).arg(line.product.name), TextRole::TitleSmall));
         QStringList details;
         for (const db::Modifier& o : line.options) details << QStringLiteral("+ ") + o.name;
         if (line.note) details << QStringLiteral("“%1”").arg(*line.note);
-        if (!details.isEmpty()) texts->addWidget(text(details.join(QLatin1Char('\n')), TextRole::BodySmall, ColorRole::OnSurfaceVariant));
+        if (!details.isEmpty()) texts->addWidget(wrappedText(details.join(QLatin1Char('\n')), TextRole::BodySmall, ColorRole::OnSurfaceVariant));
         row->addLayout(texts, 1);
-        row->addWidget(text(money(line.totalCents()), TextRole::TitleSmall));
+        row->addWidget(wrappedText(money(line.totalCents()), TextRole::TitleSmall));
         auto* remove = new ui::IconButton(QStringLiteral("delete"), QStringLiteral("Quitar"));
         connect(remove, &QToolButton::clicked, this, [this, i] { removeLine(i); });
         row->addWidget(remove);
@@ -249,7 +232,7 @@ QWidget* CustomerCheckoutScreen::_receive() {
         column->addWidget(choice);
     }
     if (channel == QStringLiteral("domicilio")) {
-        column->addWidget(text(QStringLiteral("Zona de entrega"), TextRole::LabelMedium, ColorRole::OnSurfaceVariant));
+        column->addWidget(wrappedText(QStringLiteral("Zona de entrega"), TextRole::LabelMedium, ColorRole::OnSurfaceVariant));
         auto* zones = new QComboBox;
         zones->setAccessibleName(QStringLiteral("Zona de entrega"));
         zones->addItem(QString(), QVariant());
@@ -283,11 +266,11 @@ QWidget* CustomerCheckoutScreen::_receive() {
             }
         });
         column->addWidget(_location);
-        column->addWidget(text(QStringLiteral("Ayuda al repartidor a llegar más fácil. Solo se usa para esta entrega."),
+        column->addWidget(wrappedText(QStringLiteral("Ayuda al repartidor a llegar más fácil. Solo se usa para esta entrega."),
                                TextRole::BodySmall, ColorRole::OnSurfaceVariant));
-        if (_co.chosenZone) column->addWidget(text(QStringLiteral("El pedido y el envío se pagan al repartidor al recibir.")));
+        if (_co.chosenZone) column->addWidget(wrappedText(QStringLiteral("El pedido y el envío se pagan al repartidor al recibir.")));
     } else {
-        column->addWidget(text(QStringLiteral("Se paga en caja al recoger.")));
+        column->addWidget(wrappedText(QStringLiteral("Se paga en caja al recoger.")));
     }
     return box;
 }
@@ -305,7 +288,7 @@ QWidget* CustomerCheckoutScreen::_whenPicker() {
         auto* row = new QHBoxLayout(closed);
         row->setContentsMargins(14, 12, 14, 12);
         row->addWidget(new ui::IconView(QStringLiteral("bedtime"), 22), 0, Qt::AlignTop);
-        row->addWidget(text(hours ? QStringLiteral("Ahora estamos cerrados, pero puedes programar tu pedido (hoy: %1).").arg(*hours)
+        row->addWidget(wrappedText(hours ? QStringLiteral("Ahora estamos cerrados, pero puedes programar tu pedido (hoy: %1).").arg(*hours)
                                   : QStringLiteral("Ahora estamos cerrados, pero puedes programar tu pedido.")),
                        1);
         column->addWidget(closed);
@@ -328,9 +311,9 @@ QWidget* CustomerCheckoutScreen::_whenPicker() {
     const QDateTime now = _container.read(customerClockProvider)();
     const QList<QDateTime> times = CustomerCheckout::scheduleSlots(now, _co.tomorrow);
     if (times.isEmpty()) {
-        column->addWidget(text(QStringLiteral("Hoy ya no queda tiempo para programar; elige mañana.")));
+        column->addWidget(wrappedText(QStringLiteral("Hoy ya no queda tiempo para programar; elige mañana.")));
     } else {
-        column->addWidget(text(QStringLiteral("Hora"), TextRole::LabelMedium, ColorRole::OnSurfaceVariant));
+        column->addWidget(wrappedText(QStringLiteral("Hora"), TextRole::LabelMedium, ColorRole::OnSurfaceVariant));
         _time = new QComboBox;
         _time->setAccessibleName(QStringLiteral("Hora"));
         _time->setMaxVisibleItems(8);
@@ -345,7 +328,7 @@ QWidget* CustomerCheckoutScreen::_whenPicker() {
         column->addWidget(_time);
     }
     if (!_co.closed() && hours) {
-        column->addWidget(text(QStringLiteral("Horario de hoy: %1").arg(*hours), TextRole::BodySmall, ColorRole::OnSurfaceVariant));
+        column->addWidget(wrappedText(QStringLiteral("Horario de hoy: %1").arg(*hours), TextRole::BodySmall, ColorRole::OnSurfaceVariant));
     }
     return box;
 }
@@ -358,10 +341,10 @@ QWidget* CustomerCheckoutScreen::_couponBox() {
         row->setContentsMargins(14, 10, 8, 10);
         row->addWidget(new ui::IconView(QStringLiteral("local_offer"), 22));
         auto* texts = new QVBoxLayout;
-        auto* title = text(QStringLiteral("Cupón %1 aplicado").arg(_co.coupon->code.value_or(QString())), TextRole::TitleSmall);
+        auto* title = wrappedText(QStringLiteral("Cupón %1 aplicado").arg(_co.coupon->code.value_or(QString())), TextRole::TitleSmall);
         title->setWeight(700);
         texts->addWidget(title);
-        if (_co.coupon->label) texts->addWidget(text(*_co.coupon->label, TextRole::BodySmall));
+        if (_co.coupon->label) texts->addWidget(wrappedText(*_co.coupon->label, TextRole::BodySmall));
         row->addLayout(texts, 1);
         auto* remove = new ui::Button(QStringLiteral("Quitar"), ui::Button::Variant::Text);
         remove->setEnabled(!_checkingCoupon);

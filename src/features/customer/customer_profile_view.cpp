@@ -17,6 +17,7 @@
 #include "features/customer/reservation_screen.h"
 #include "features/customer/reservation_status_pill.h"
 #include "features/customer/section_title.h"
+#include "features/customer/wrapped_text.h"
 #include "features/orders/money.h"
 #include "features/orders/quantity_label.h"
 #include "ui/kit/button.h"
@@ -37,17 +38,11 @@
 namespace qv::customer {
 namespace {
 
-ui::Text* text(const QString& value, TextRole role = TextRole::BodyMedium) {
-    auto* t = new ui::Text(value, role);
-    t->setWordWrap(true);
-    return t;
-}
-
 QWidget* retryRow(const QString& message, std::function<void()> retry) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(text(message), 1);
+    row->addWidget(wrappedText(message), 1);
     auto* button = new ui::Button(QStringLiteral("Reintentar"), ui::Button::Variant::Text);
     QObject::connect(button, &QPushButton::clicked, w, std::move(retry));
     row->addWidget(button);
@@ -82,7 +77,7 @@ ui::Card* quickAction(const QString& icon, const QString& label, std::function<v
     auto* view = new ui::IconView(icon, 26);
     view->setColorRole(ColorRole::Primary);
     column->addWidget(view, 0, Qt::AlignHCenter);
-    auto* t = text(label, TextRole::LabelLarge);
+    auto* t = wrappedText(label, TextRole::LabelLarge);
     t->setAlignment(Qt::AlignCenter);
     column->addWidget(t);
     QObject::connect(card, &ui::Card::clicked, card, std::move(action));
@@ -242,7 +237,7 @@ void CustomerProfileView::_rebuild() {
         rows->setContentsMargins(16, 10, 16, 10);
         for (const LoyaltyMovement& m : p.loyalty) {
             auto* row = new QHBoxLayout;
-            row->addWidget(text(m.notes), 1);
+            row->addWidget(wrappedText(m.notes), 1);
             auto* value = new ui::Text(m.points > 0 ? QStringLiteral("+%1").arg(m.points) : QString::number(m.points),
                                        TextRole::TitleSmall);
             value->setWeight(700);
@@ -281,9 +276,9 @@ QWidget* CustomerProfileView::_reservationCard(const CustomerReservation& r) {
     row->addLayout(badge);
     auto* texts = new QVBoxLayout;
     const QDateTime now = _container.read(customerClockProvider)();
-    texts->addWidget(text(QStringLiteral("%1 · %2").arg(shortDay(QDateTime(r.date, QTime(0, 0)), now), hourLabel(r.time)),
+    texts->addWidget(wrappedText(QStringLiteral("%1 · %2").arg(shortDay(QDateTime(r.date, QTime(0, 0)), now), hourLabel(r.time)),
                           TextRole::TitleSmall));
-    texts->addWidget(text(QStringLiteral("%1 %2 · código %3")
+    texts->addWidget(wrappedText(QStringLiteral("%1 %2 · código %3")
                               .arg(r.partySize)
                               .arg(r.partySize == 1 ? QStringLiteral("persona") : QStringLiteral("personas"), r.code),
                           TextRole::BodySmall));
@@ -310,7 +305,7 @@ QWidget* CustomerProfileView::_orderCard(const CustomerOrder& o) {
                                   22);
     icon->setColorRole(ColorRole::Primary);
     top->addWidget(icon);
-    top->addWidget(text(QStringLiteral("%1 · %2").arg(o.number, money(o.totalCents)), TextRole::TitleSmall), 1);
+    top->addWidget(wrappedText(QStringLiteral("%1 · %2").arg(o.number, money(o.totalCents)), TextRole::TitleSmall), 1);
     const QDateTime now = _container.read(customerClockProvider)();
     auto* when = new ui::Text(QStringLiteral("%1 %2").arg(shortDay(o.openedAt.toLocalTime(), now), timeOf(o.openedAt)),
                               TextRole::BodySmall);
@@ -319,11 +314,11 @@ QWidget* CustomerProfileView::_orderCard(const CustomerOrder& o) {
     column->addLayout(top);
     QStringList lines;
     for (const CustomerOrderItem& item : o.items) lines << QStringLiteral("%1 %2").arg(quantityLabel(item.quantity), item.name);
-    auto* summary = text(lines.join(QStringLiteral(", ")), TextRole::BodyMedium);
+    auto* summary = wrappedText(lines.join(QStringLiteral(", ")), TextRole::BodyMedium);
     summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(summary);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(text(customerOrderHeadline(o), TextRole::BodySmall), 1);
+    bottom->addWidget(wrappedText(customerOrderHeadline(o), TextRole::BodySmall), 1);
     if (!o.items.isEmpty()) {
         auto* again = new ui::Button(QStringLiteral("replay"), QStringLiteral("Pedir de nuevo"), ui::Button::Variant::Tonal);
         connect(again, &QPushButton::clicked, this, [this, o] { detach(reorder(o)); });

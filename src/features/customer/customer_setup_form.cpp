@@ -6,6 +6,7 @@
 #include "core/data/local/settings_store.h"
 #include "core/data/remote/api_exception.h"
 #include "core/providers/core_providers.h"
+#include "features/customer/centered_column.h"
 #include "ui/kit/button.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/still_shown.h"
@@ -42,16 +43,7 @@ CustomerSetupForm::CustomerSetupForm(Container& container, std::optional<Custome
                                      const QString& error, QWidget* parent)
     : ui::Page(QStringLiteral("Pedir en el restaurante"), parent), _container(container), _current(std::move(current)) {
     auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 24, 16, 24);
-    auto* columnHost = new QWidget;
-    columnHost->setMaximumWidth(420);
-    auto* column = new QVBoxLayout(columnHost);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    outer->addStretch();
-    outer->addWidget(columnHost, 1, Qt::AlignTop);
-    outer->addStretch();
+    auto* column = centeredColumn(content, 420, 24);
 
     auto* intro = new ui::Text(
         QStringLiteral("Indica a qué restaurante vas a pedir. Si esta es la tableta de una mesa (o tienes el código "

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "features/customer/centered_column.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/password_field.h"
 #include "features/customer/whats_app_uri.h"
@@ -35,13 +36,8 @@ QVBoxLayout* stepColumn(QWidget* page) {
 ForgotPasswordScreen::ForgotPasswordScreen(Container& container, const std::optional<QString>& login, QWidget* parent)
     : ui::Page(QStringLiteral("Recuperar contraseña"), parent), _container(container) {
     auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 20, 16, 24);
     _steps = new QStackedWidget;
-    _steps->setMaximumWidth(480);
-    outer->addStretch();
-    outer->addWidget(_steps, 1, Qt::AlignTop);
-    outer->addStretch();
+    centerInPage(content, _steps, 480, 20);
     auto errorLine = [this] {
         auto* t = new ui::Text(QString(), TextRole::BodyMedium);
         t->setColorRole(ColorRole::Error);

@@ -1,6 +1,7 @@
 #include "features/customer/new_password_screen.h"
 
 #include "core/di/container.h"
+#include "features/customer/centered_column.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/share_text.h"
 #include "ui/kit/button.h"
@@ -35,16 +36,7 @@ NewPasswordScreen::NewPasswordScreen(Container& container, const QString& passwo
                                      const std::optional<QString>& email, QWidget* parent)
     : ui::Page(QStringLiteral("Tu contraseña"), parent) {
     auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 16, 16, 24);
-    auto* host = new QWidget;
-    host->setMaximumWidth(520);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    outer->addStretch();
-    outer->addWidget(host, 1, Qt::AlignTop);
-    outer->addStretch();
+    auto* column = centeredColumn(content, 520, 16, 16);
 
     column->addWidget(new GradientHeader(
         QStringLiteral("¡Ya tienes cuenta!"),

@@ -6,10 +6,13 @@
 #include "core/customer/customer_providers.h"
 #include "core/customer/order_progress.h"
 #include "core/data/remote/api_exception.h"
+#include "features/customer/amount_row.h"
+#include "features/customer/centered_column.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/order_timeline.h"
 #include "features/customer/pill.h"
 #include "features/customer/section_title.h"
+#include "features/customer/wrapped_text.h"
 #include "features/orders/money.h"
 #include "features/orders/quantity_label.h"
 #include "ui/kit/card.h"
@@ -24,28 +27,6 @@
 #include <QVBoxLayout>
 
 namespace qv::customer {
-namespace {
-ui::Text* text(const QString& value, TextRole role = TextRole::BodyMedium) {
-    auto* t = new ui::Text(value, role);
-    t->setWordWrap(true);
-    return t;
-}
-QWidget* row(const QString& label, const QString& value, std::optional<ColorRole> color, TextRole role) {
-    auto* w = new QWidget;
-    auto* layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto* l = new ui::Text(label, role);
-    auto* v = new ui::Text(value, role);
-    v->setWeight(600);
-    if (color) {
-        l->setColorRole(*color);
-        v->setColorRole(*color);
-    }
-    layout->addWidget(l, 1);
-    layout->addWidget(v);
-    return w;
-}
-}  // namespace
 
 OrderTrackingScreen::OrderTrackingScreen(Container& container, QString orderId, std::optional<CustomerOrder> known,
                                          std::chrono::milliseconds period, QWidget* parent)
@@ -93,7 +74,7 @@ void OrderTrackingScreen::_show() {
         auto* host = new QWidget;
         auto* layout = new QVBoxLayout(host);
         if (_error) {
-            auto* t = text(*_error, TextRole::BodyLarge);
+            auto* t = wrappedText(*_error, TextRole::BodyLarge);
             t->setAlignment(Qt::AlignCenter);
             layout->addWidget(t);
         } else {
@@ -105,16 +86,7 @@ void OrderTrackingScreen::_show() {
     const CustomerOrder& o = *_order;
     setTitle(QStringLiteral("Pedido %1").arg(o.number));
     auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 16, 16, 24);
-    auto* host = new QWidget;
-    host->setMaximumWidth(640);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    outer->addStretch();
-    outer->addWidget(host, 1, Qt::AlignTop);
-    outer->addStretch();
+    auto* column = centeredColumn(content, 640, 16);
 
     QStringList parts;
     if (o.table) parts << *o.table;
@@ -132,7 +104,7 @@ void OrderTrackingScreen::_show() {
                                                                   : QStringLiteral("restaurant");
     column->addWidget(new GradientHeader(customerOrderHeadline(o), parts.join(QStringLiteral(" · ")), icon, scheduled));
     if (_error) {
-        auto* e = text(*_error);
+        auto* e = wrappedText(*_error);
         e->setColorRole(ColorRole::Error);
         column->addWidget(e);
     }
@@ -148,8 +120,8 @@ void OrderTrackingScreen::_show() {
         r->setSpacing(12);
         r->addWidget(new ui::IconView(QStringLiteral("delivery_dining"), 26));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(text(customerDeliveryLabel(*o.delivery), TextRole::TitleSmall));
-        if (!o.delivery->address.isEmpty()) texts->addWidget(text(o.delivery->address, TextRole::BodySmall));
+        texts->addWidget(wrappedText(customerDeliveryLabel(*o.delivery), TextRole::TitleSmall));
+        if (!o.delivery->address.isEmpty()) texts->addWidget(wrappedText(o.delivery->address, TextRole::BodySmall));
         r->addLayout(texts, 1);
         column->addWidget(card);
     }
@@ -162,12 +134,12 @@ void OrderTrackingScreen::_show() {
         auto* r = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(QStringLiteral("%1 × %2").arg(quantityLabel(item.quantity), item.name), TextRole::TitleSmall));
+        texts->addWidget(wrappedText(QStringLiteral("%1 × %2").arg(quantityLabel(item.quantity), item.name), TextRole::TitleSmall));
         QStringList details;
         for (const QString& m : item.modifiers) details << QStringLiteral("+ ") + m;
         if (item.notes) details << QStringLiteral("“%1”").arg(*item.notes);
         if (!details.isEmpty()) {
-            auto* d = text(details.join(QLatin1Char('\n')), TextRole::BodySmall);
+            auto* d = wrappedText(details.join(QLatin1Char('\n')), TextRole::BodySmall);
             d->setColorRole(ColorRole::OnSurfaceVariant);
             texts->addWidget(d);
         }
@@ -179,13 +151,13 @@ void OrderTrackingScreen::_show() {
     }
     linesLayout->addWidget(new ui::Divider);
     if (o.discountCents > 0) {
-        linesLayout->addWidget(row(o.couponCode ? QStringLiteral("Cupón %1").arg(*o.couponCode) : QStringLiteral("Descuento"),
+        linesLayout->addWidget(amountRow(o.couponCode ? QStringLiteral("Cupón %1").arg(*o.couponCode) : QStringLiteral("Descuento"),
                                    QStringLiteral("\u2212") + money(o.discountCents), ColorRole::Tertiary, TextRole::BodyLarge));
     }
     if (o.delivery && o.delivery->feeCents > 0) {
-        linesLayout->addWidget(row(QStringLiteral("Envío"), money(o.delivery->feeCents), std::nullopt, TextRole::BodyLarge));
+        linesLayout->addWidget(amountRow(QStringLiteral("Envío"), money(o.delivery->feeCents), std::nullopt, TextRole::BodyLarge));
     }
-    linesLayout->addWidget(row(QStringLiteral("Total"), money(o.totalCents), ColorRole::Primary, TextRole::TitleLarge));
+    linesLayout->addWidget(amountRow(QStringLiteral("Total"), money(o.totalCents), ColorRole::Primary, TextRole::TitleLarge));
     column->addWidget(lines);
     setScrollBody(content);
 }

@@ -4,6 +4,7 @@
 #include "core/customer/customer_date_labels.h"
 #include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "features/customer/centered_column.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/reservation_status_pill.h"
 #include "ui/kit/button.h"
@@ -88,16 +89,7 @@ void ReservationDoneScreen::_show() {
     const QString& status = _reservation.status;
     const bool cancelled = status == QLatin1String("cancelada");
     auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 24, 16, 24);
-    auto* host = new QWidget;
-    host->setMaximumWidth(520);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    outer->addStretch();
-    outer->addWidget(host, 1, Qt::AlignTop);
-    outer->addStretch();
+    auto* column = centeredColumn(content, 520, 24);
     column->addWidget(new Badge(cancelled), 0, Qt::AlignHCenter);
     auto* headline = new ui::Text(cancelled                                   ? QStringLiteral("Reservación cancelada")
                                   : status == QLatin1String("confirmada") ? QStringLiteral("¡Tu mesa está reservada!")

@@ -57,24 +57,6 @@ struct BoardFixture : ::testing::Test {
         const auto& t = h.database->outboxOps();
         return static_cast<int>(await(h.database->get(db::select(t).where(t.type.equals(type)))).size());
     }
-    // Taps the dialog's option whose title is `title`.
-    bool choose(const QString& title) {
-        auto* panel = ui::OverlayPanel::topmost(&h.window);
-        if (!panel) return false;
-        for (auto* tile : panel->findChildren<ui::ListTile*>()) {
-            if (tile->titleLabel()->text() == title) {
-                QTest::mouseClick(tile, Qt::LeftButton);
-                return true;
-            }
-        }
-        return false;
-    }
-    QStringList options() {
-        QStringList out;
-        if (auto* panel = ui::OverlayPanel::topmost(&h.window))
-            for (auto* tile : panel->findChildren<ui::ListTile*>()) out << tile->titleLabel()->text();
-        return out;
-    }
 };
 
 }  // namespace
@@ -103,11 +85,11 @@ TEST_F(BoardFixture, AssignChangeAndUnassignADriver) {
     auto* screen = open(session(AppRole::administrador, 1));
     auto* card = screen->card(pendingId);
     QTest::mouseClick(card->button("Asignar repartidor"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !options().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
     // No "Dejar sin asignar" for a delivery nobody has.
-    EXPECT_EQ(options(), QStringList({QString::fromUtf8("Carlos Mejía"), QString::fromUtf8("Luis Ramírez"),
+    EXPECT_EQ(h.options(), QStringList({QString::fromUtf8("Carlos Mejía"), QString::fromUtf8("Luis Ramírez"),
                                       QString::fromUtf8("Entregas Rápidas HN"), QString::fromUtf8("MotoMandados Express")}));
-    ASSERT_TRUE(choose(QString::fromUtf8("Luis Ramírez")));
+    ASSERT_TRUE(h.choose(QString::fromUtf8("Luis Ramírez")));
     ASSERT_TRUE(waitUntil([&] { return row(pendingId).status == deliveryStatus::asignado; }));
     EXPECT_EQ(row(pendingId).driverId, 60);
     EXPECT_TRUE(waitUntil([&] { return h.messageText() == QString::fromUtf8("Asignada a Luis Ramírez"); }));
@@ -116,16 +98,16 @@ TEST_F(BoardFixture, AssignChangeAndUnassignADriver) {
 
     ASSERT_TRUE(waitUntil([&] { return screen->card(pendingId)->button("Cambiar repartidor") != nullptr; }));
     QTest::mouseClick(screen->card(pendingId)->button("Cambiar repartidor"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return options().contains("Dejar sin asignar"); }));
-    ASSERT_TRUE(choose("Dejar sin asignar"));
+    ASSERT_TRUE(waitUntil([&] { return h.options().contains("Dejar sin asignar"); }));
+    ASSERT_TRUE(h.choose("Dejar sin asignar"));
     ASSERT_TRUE(waitUntil([&] { return row(pendingId).status == deliveryStatus::pendiente; }));
     EXPECT_FALSE(row(pendingId).driverId.has_value());
     EXPECT_TRUE(waitUntil([&] { return h.messageText() == "La entrega quedó sin asignar"; }));
 
     // A partner takes it.
     QTest::mouseClick(screen->card(pendingId)->button("Asignar repartidor"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !options().isEmpty(); }));
-    ASSERT_TRUE(choose(QString::fromUtf8("MotoMandados Express")));
+    ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
+    ASSERT_TRUE(h.choose(QString::fromUtf8("MotoMandados Express")));
     ASSERT_TRUE(waitUntil([&] { return row(pendingId).partnerId == 2; }));
     EXPECT_TRUE(waitUntil([&] { return h.messageText() == QString::fromUtf8("La lleva MotoMandados Express"); }));
 }
@@ -133,10 +115,10 @@ TEST_F(BoardFixture, AssignChangeAndUnassignADriver) {
 TEST_F(BoardFixture, ADriverRemovedWhileTheDialogIsOpenChangesNothing) {
     auto* screen = open(session(AppRole::cajero, 2));
     QTest::mouseClick(screen->card(pendingId)->button("Asignar repartidor"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !options().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
     await(h.database->deleteWhere(h.database->drivers(), h.database->drivers().id.equals(60)));
     h.settle(100);
-    ASSERT_TRUE(choose(QString::fromUtf8("Luis Ramírez")));
+    ASSERT_TRUE(h.choose(QString::fromUtf8("Luis Ramírez")));
     h.settle(200);
     EXPECT_EQ(row(pendingId).status, deliveryStatus::pendiente);
     EXPECT_EQ(ops("delivery.assign"), 0);

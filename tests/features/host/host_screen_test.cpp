@@ -109,12 +109,6 @@ struct HostFixture : ::testing::Test {
             if (c->reservation().name == name) return c;
         return nullptr;
     }
-    QStringList options() {
-        QStringList out;
-        if (auto* panel = ui::OverlayPanel::topmost(&h.window))
-            for (auto* tile : panel->findChildren<ui::ListTile*>()) out << tile->titleLabel()->text();
-        return out;
-    }
 };
 
 }  // namespace
@@ -192,8 +186,8 @@ TEST_F(HostFixture, SeatingPicksAFreeTableBigEnoughFirst) {
     auto* screen = open();
     ASSERT_TRUE(waitUntil([&] { return screen->reservationCards().size() == 1; }));
     QTest::mouseClick(card(screen, "Ana")->button("Sentar"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !options().isEmpty(); }));
-    EXPECT_EQ(options(), QStringList({QString::fromUtf8("Mesa 1 · Salón · 6 lugares"), QString::fromUtf8("Mesa 2 · Salón · 8 lugares"),
+    ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
+    EXPECT_EQ(h.options(), QStringList({QString::fromUtf8("Mesa 1 · Salón · 6 lugares"), QString::fromUtf8("Mesa 2 · Salón · 8 lugares"),
                                       QString::fromUtf8("Mesa 3 · Salón · 4 lugares (pequeña)")}));
     for (auto* tile : ui::OverlayPanel::topmost(&h.window)->findChildren<ui::ListTile*>())
         if (tile->titleLabel()->text().startsWith("Mesa 2")) QTest::mouseClick(tile, Qt::LeftButton);
@@ -216,12 +210,12 @@ TEST_F(HostFixture, OneTapActionsWriteTheirStatusAndHoldingKeepsIt) {
 
     // Holding a table keeps the status; a dismissed picker changes nothing.
     QTest::mouseClick(card(screen, "Ana")->button("Apartar mesa"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !options().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
     ui::OverlayPanel::topmost(&h.window)->dismiss();
     h.settle(100);
     EXPECT_FALSE(storedReservations()[0].tableId.has_value());
     QTest::mouseClick(card(screen, "Ana")->button("Apartar mesa"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !options().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
     for (auto* tile : ui::OverlayPanel::topmost(&h.window)->findChildren<ui::ListTile*>())
         if (tile->titleLabel()->text().startsWith("Mesa 2 ")) QTest::mouseClick(tile, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return storedReservations()[0].tableName == "Mesa 2"; }));

@@ -1,5 +1,6 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_customer_api.h"
+#include "support/api_error.h"
 #include "support/await.h"
 #include "support/customer_server.h"
 
@@ -21,20 +22,6 @@ protected:
     }
     std::unique_ptr<HttpCustomerApi> makeApi(HttpCustomerApi::Timeouts timeouts = {2000ms, 2000ms}) {
         return std::make_unique<HttpCustomerApi>(reader(&serverUrl), reader(&token), timeouts);
-    }
-    template <class T>
-    T run(QCoro::Task<T>&& task) {
-        return await(std::move(task));
-    }
-    template <class T>
-    ApiException apiError(QCoro::Task<T>&& task) {
-        try {
-            await(std::move(task));
-        } catch (const ApiException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "expected an ApiException";
-        return ApiException(QString(), false);
     }
 
     CustomerServer server;
@@ -141,10 +128,10 @@ TEST_F(HttpCustomerApiTest, EveryOperationSendsItsRequest) {
 
 TEST_F(HttpCustomerApiTest, AddressIsTrimmedAndLosesTrailingSlashesKeepingItsPath) {
     serverUrl = QStringLiteral("  ") + server.baseUrl() + QStringLiteral("/  ");
-    (void)run(api->menu("CEN"));
+    (void)await(api->menu("CEN"));
     serverUrl = server.baseUrl() + QStringLiteral("/pos//");
     server.http().on("GET", "/pos/api/v1/customer/me", ScriptedResponse::json(CustomerServer::sampleProfile()));
-    (void)run(api->me());
+    (void)await(api->me());
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].target, QByteArray("/api/v1/customer/menu?branch=CEN"));
     EXPECT_EQ(server.requests()[1].target, QByteArray("/pos/api/v1/customer/me"));
@@ -224,40 +211,40 @@ TEST_F(HttpCustomerApiTest, MalformedSuccessAnswersAreFormatErrorsNotApiErrors) 
     for (const auto& [name, answer] : cases) {
         SCOPED_TRACE(name);
         server.once("GET", "me", answer);
-        EXPECT_THROW(run(api->me()), JsonTypeError);
+        EXPECT_THROW(await(api->me()), JsonTypeError);
     }
 }
 
 TEST_F(HttpCustomerApiTest, AnswersAreReadIntoTheirResults) {
     server.once("GET", "tables/5", ScriptedResponse::json(Json::parse(
         R"({"table": {"name": "Terraza 5", "available": "yes"}, "branch": {"code": "NTE"}})")));
-    const CustomerTable t = run(api->table("5"));
+    const CustomerTable t = await(api->table("5"));
     EXPECT_EQ(t.table, QStringLiteral("Terraza 5"));
     EXPECT_EQ(t.branchCode, QStringLiteral("NTE"));
     EXPECT_FALSE(t.available);
 
-    const CustomerRegistration r = run(api->registerCustomer("Ana", "9999-0000", std::nullopt));
+    const CustomerRegistration r = await(api->registerCustomer("Ana", "9999-0000", std::nullopt));
     EXPECT_EQ(r.password, QStringLiteral("Mango-Feliz-42"));
     EXPECT_EQ(r.token, QStringLiteral("cust-token"));
     EXPECT_EQ(r.profile.name, QStringLiteral("María Rodríguez"));
 
     server.once("PATCH", "me", ScriptedResponse::json(CustomerServer::sampleProfile()));
-    EXPECT_EQ(run(api->updateProfile("1")).phone, QStringLiteral("9999-0000"));
-    EXPECT_EQ(run(api->updateProfile("3333-4444")).phone, QStringLiteral("3333-4444"));
+    EXPECT_EQ(await(api->updateProfile("1")).phone, QStringLiteral("9999-0000"));
+    EXPECT_EQ(await(api->updateProfile("3333-4444")).phone, QStringLiteral("3333-4444"));
 
     server.once("POST", "password", ScriptedResponse::json(Json::object()));
-    EXPECT_EQ(run(api->changePassword(std::nullopt, "12345678")), QStringLiteral("Contraseña cambiada."));
+    EXPECT_EQ(await(api->changePassword(std::nullopt, "12345678")), QStringLiteral("Contraseña cambiada."));
 
     server.once("GET", "auth/providers", ScriptedResponse::json(Json::object()));
-    EXPECT_TRUE(run(api->authProviders()).isEmpty());
+    EXPECT_TRUE(await(api->authProviders()).isEmpty());
 
     server.once("POST", "social/facebook", ScriptedResponse::json([] {
         Json j = CustomerServer::sessionAnswer();
         j["created"] = true;
         return j;
     }()));
-    EXPECT_TRUE(run(api->socialLogin("facebook", "x")).created);
-    EXPECT_FALSE(run(api->socialLogin("facebook", "x")).created);
+    EXPECT_TRUE(await(api->socialLogin("facebook", "x")).created);
+    EXPECT_FALSE(await(api->socialLogin("facebook", "x")).created);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_sync_api.h"
+#include "support/api_error.h"
 #include "support/await.h"
 #include "support/staff_server.h"
 #include "support/stream_server.h"
@@ -16,22 +17,6 @@ using namespace qv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class T>
-T run(QCoro::Task<T>&& task) {
-    return await(std::move(task));
-}
-
-template <class T>
-ApiException apiError(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const ApiException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected an ApiException";
-    return ApiException(QString(), false);
-}
 
 class HttpSyncApiTest : public ::testing::Test {
 protected:
@@ -62,26 +47,26 @@ TEST_F(HttpSyncApiTest, EveryEndpointSendsItsRequest) {
     const QString base = server.baseUrl();
     const std::vector<EndpointCase> cases = {
         {"sign-in",
-         [&](HttpSyncApi& a) { run(a.loginWithPin(base, "SUC1", "0042", "C1")); },
+         [&](HttpSyncApi& a) { await(a.loginWithPin(base, "SUC1", "0042", "C1")); },
          "POST", "/api/v1/auth/pin", R"({"branch_code":"SUC1","terminal_code":"C1","pin":"0042"})", false},
         {"push",
          [](HttpSyncApi& a) {
-             run(a.push({Json::parse(R"({"op_id":"01a","type":"order.open","payload":{"b":1,"a":2.0}})")}));
+             await(a.push({Json::parse(R"({"op_id":"01a","type":"order.open","payload":{"b":1,"a":2.0}})")}));
          },
          "POST", "/api/v1/staff/sync/push", R"({"ops":[{"op_id":"01a","type":"order.open","payload":{"b":1,"a":2.0}}]})",
          true},
-        {"pull", [](HttpSyncApi& a) { run(a.pull(std::nullopt)); }, "GET", "/api/v1/staff/sync/pull", std::nullopt, true},
-        {"gift card", [](HttpSyncApi& a) { run(a.giftCard("  GC/1 2+3  ")); }, "GET",
+        {"pull", [](HttpSyncApi& a) { await(a.pull(std::nullopt)); }, "GET", "/api/v1/staff/sync/pull", std::nullopt, true},
+        {"gift card", [](HttpSyncApi& a) { await(a.giftCard("  GC/1 2+3  ")); }, "GET",
          "/api/v1/staff/gift-cards/GC%2F1%202%2B3", std::nullopt, true},
-        {"coupon", [](HttpSyncApi& a) { run(a.coupon(" VERANO+10 ")); }, "GET", "/api/v1/staff/coupons/VERANO%2B10",
+        {"coupon", [](HttpSyncApi& a) { await(a.coupon(" VERANO+10 ")); }, "GET", "/api/v1/staff/coupons/VERANO%2B10",
          std::nullopt, true},
-        {"customers", [](HttpSyncApi& a) { run(a.customers(" ana+1/b ")); }, "GET",
+        {"customers", [](HttpSyncApi& a) { await(a.customers(" ana+1/b ")); }, "GET",
          "/api/v1/staff/customers?q=%20ana%2B1%2Fb%20", std::nullopt, true},
-        {"driver position", [](HttpSyncApi& a) { run(a.reportLocation(14.0818, -87.2068)); }, "POST",
+        {"driver position", [](HttpSyncApi& a) { await(a.reportLocation(14.0818, -87.2068)); }, "POST",
          "/api/v1/staff/driver/location", R"({"latitude":14.0818,"longitude":-87.2068})", true},
-        {"channel auth", [](HttpSyncApi& a) { run(a.authorizeChannel("123.456", "private-branch.1")); }, "POST",
+        {"channel auth", [](HttpSyncApi& a) { await(a.authorizeChannel("123.456", "private-branch.1")); }, "POST",
          "/api/broadcasting/auth", R"({"socket_id":"123.456","channel_name":"private-branch.1"})", true},
-        {"download", [&](HttpSyncApi& a) { run(a.download(base + "/files/logo.png?v=2")); }, "GET",
+        {"download", [&](HttpSyncApi& a) { await(a.download(base + "/files/logo.png?v=2")); }, "GET",
          "/files/logo.png?v=2", std::nullopt, false},
     };
     server.on("GET", "/files/logo.png", ScriptedResponse::raw(200, "PNG", "image/png"));
@@ -109,21 +94,21 @@ TEST_F(HttpSyncApiTest, EveryEndpointSendsItsRequest) {
 }
 
 TEST_F(HttpSyncApiTest, EncodedValuesReachTheServerAsSent) {
-    run(api->customers(QStringLiteral(" a+b c/d ñ ")));
-    run(api->giftCard(QStringLiteral(" x/y+z w ")));
+    await(api->customers(QStringLiteral(" a+b c/d ñ ")));
+    await(api->giftCard(QStringLiteral(" x/y+z w ")));
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].queryValue("q"), QStringLiteral(" a+b c/d ñ "));
     EXPECT_EQ(server.requests()[1].path, QStringLiteral("/api/v1/staff/gift-cards/x/y+z w"));
 }
 
 TEST_F(HttpSyncApiTest, PullCarriesCursorAndHubAddressOnlyWhenSet) {
-    run(api->pull(std::nullopt));
-    run(api->pull(QStringLiteral("2024-05-01T10:00:00+00:00")));
+    await(api->pull(std::nullopt));
+    await(api->pull(QStringLiteral("2024-05-01T10:00:00+00:00")));
     api->setHubAddress(QStringLiteral("192.168.1.20:8765"));
-    run(api->pull(std::nullopt));
-    run(api->pull(QStringLiteral("c 1")));
+    await(api->pull(std::nullopt));
+    await(api->pull(QStringLiteral("c 1")));
     api->setHubAddress(std::nullopt);
-    run(api->pull(std::nullopt));
+    await(api->pull(std::nullopt));
 
     const auto& rs = server.requests();
     ASSERT_EQ(rs.size(), 5);
@@ -137,8 +122,8 @@ TEST_F(HttpSyncApiTest, PullCarriesCursorAndHubAddressOnlyWhenSet) {
 
 TEST_F(HttpSyncApiTest, BaseAddressIsTrimmedAndLosesTrailingSlashes) {
     serverUrl = QStringLiteral("  ") + server.baseUrl() + QStringLiteral("//  ");
-    run(api->customers("x"));
-    run(api->loginWithPin(QStringLiteral(" ") + server.baseUrl() + QStringLiteral("/// "), "B", "1", "T"));
+    await(api->customers("x"));
+    await(api->loginWithPin(QStringLiteral(" ") + server.baseUrl() + QStringLiteral("/// "), "B", "1", "T"));
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].rawPath, "/api/v1/staff/customers");
     EXPECT_EQ(server.requests()[1].rawPath, "/api/v1/auth/pin");
@@ -162,7 +147,7 @@ TEST_F(HttpSyncApiTest, AuthorisedCallsNeedAddressAndToken) {
 
     serverUrl = server.baseUrl();
     token = QString();
-    run(api->pull(std::nullopt));
+    await(api->pull(std::nullopt));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].header("Authorization"), QByteArray("Bearer "));
 }
@@ -225,10 +210,10 @@ TEST_F(HttpSyncApiTest, NoAnswerIsOffline) {
 TEST_F(HttpSyncApiTest, ADroppedRequestWithABodyIsNotSentAgain) {
     const QString base = server.baseUrl();
     const std::vector<std::tuple<const char*, QString, std::function<void()>>> cases = {
-        {"sign-in", "/api/v1/auth/pin", [&] { run(api->loginWithPin(base, "B", "0042", "T")); }},
-        {"push", "/api/v1/staff/sync/push", [&] { run(api->push({Json::parse(R"({"op_id":"a"})")})); }},
-        {"driver position", "/api/v1/staff/driver/location", [&] { run(api->reportLocation(1.5, 2.5)); }},
-        {"channel auth", "/api/broadcasting/auth", [&] { run(api->authorizeChannel("1.2", "private-x")); }},
+        {"sign-in", "/api/v1/auth/pin", [&] { await(api->loginWithPin(base, "B", "0042", "T")); }},
+        {"push", "/api/v1/staff/sync/push", [&] { await(api->push({Json::parse(R"({"op_id":"a"})")})); }},
+        {"driver position", "/api/v1/staff/driver/location", [&] { await(api->reportLocation(1.5, 2.5)); }},
+        {"channel auth", "/api/broadcasting/auth", [&] { await(api->authorizeChannel("1.2", "private-x")); }},
     };
     for (const auto& [name, path, call] : cases) {
         SCOPED_TRACE(name);
@@ -251,7 +236,7 @@ TEST_F(HttpSyncApiTest, ADroppedRequestWithABodyIsNotSentAgain) {
     api = makeApi({100ms, 1500ms});
     server.resetScripts();
     server.once("POST", "/api/broadcasting/auth", ScriptedResponse::json(Json::parse(R"({"auth":"k:s"})")).after(300));
-    EXPECT_EQ(run(api->authorizeChannel("1.2", "private-x")), "k:s");
+    EXPECT_EQ(await(api->authorizeChannel("1.2", "private-x")), "k:s");
     EXPECT_EQ(server.requests().last().body, R"({"socket_id":"1.2","channel_name":"private-x"})");
 }
 
@@ -272,7 +257,7 @@ TEST_F(HttpSyncApiTest, ReceiveTimeOutMeansOffline) {
     // A slow answer within the time-out is fine, and so is one slower than the connect time-out.
     api = makeApi({100ms, 1500ms});
     server.once("GET", "/api/v1/staff/customers", ScriptedResponse::json(Json::parse(R"({"customers": [1]})")).after(300));
-    EXPECT_EQ(run(api->customers("x"))["customers"].size(), 1u);
+    EXPECT_EQ(await(api->customers("x"))["customers"].size(), 1u);
 }
 
 TEST_F(HttpSyncApiTest, ConnectTimeOutMeansOffline) {
@@ -340,7 +325,7 @@ TEST_F(HttpSyncApiTest, PushResultsAreReadInAnswerOrder) {
         {"op_id": "a", "status": "rechazada", "error": "Pedido cerrado"},
         {"op_id": "c", "status": "duplicada"}
     ]})")));
-    const QList<PushResult> results = run(api->push({}));
+    const QList<PushResult> results = await(api->push({}));
     ASSERT_EQ(results.size(), 3);
     EXPECT_EQ(results[0], (PushResult{"b", true, std::nullopt}));
     EXPECT_EQ(results[1], (PushResult{"a", false, QStringLiteral("Pedido cerrado")}));
@@ -349,13 +334,13 @@ TEST_F(HttpSyncApiTest, PushResultsAreReadInAnswerOrder) {
 
     // A success answer without "results" is a type error, not an ApiException.
     server.once("POST", "/api/v1/staff/sync/push", ScriptedResponse::json(Json::object()));
-    EXPECT_THROW(run(api->push({})), JsonTypeError);
+    EXPECT_THROW(await(api->push({})), JsonTypeError);
     server.once("POST", "/api/v1/staff/sync/push", ScriptedResponse::json(Json::parse(R"({"results": [{"op_id": 4}]})")));
-    EXPECT_THROW(run(api->push({})), JsonTypeError);
+    EXPECT_THROW(await(api->push({})), JsonTypeError);
 }
 
 TEST_F(HttpSyncApiTest, SignInAnswerIsRead) {
-    const LoginResult full = run(api->loginWithPin(server.baseUrl(), "B", "1", "T"));
+    const LoginResult full = await(api->loginWithPin(server.baseUrl(), "B", "1", "T"));
     EXPECT_EQ(full.token, "test-token");
     EXPECT_EQ(full.userId, 7);
     EXPECT_EQ(full.userName, QStringLiteral("Ana López"));
@@ -385,7 +370,7 @@ TEST_F(HttpSyncApiTest, SignInAnswerIsRead) {
         Json answer = StaffServer::defaultLoginAnswer();
         c.change(answer);
         server.once("POST", "/api/v1/auth/pin", ScriptedResponse::json(answer));
-        const LoginResult r = run(api->loginWithPin(server.baseUrl(), "B", "1", "T"));
+        const LoginResult r = await(api->loginWithPin(server.baseUrl(), "B", "1", "T"));
         EXPECT_EQ(r.realtime.has_value(), c.hasRealtime);
         EXPECT_EQ(r.role, c.role);
     }
@@ -401,7 +386,7 @@ TEST_F(HttpSyncApiTest, SignInAnswerIsRead) {
         Json answer = StaffServer::defaultLoginAnswer();
         change(answer);
         server.once("POST", "/api/v1/auth/pin", ScriptedResponse::json(answer));
-        EXPECT_THROW(run(api->loginWithPin(server.baseUrl(), "B", "1", "T")), JsonTypeError);
+        EXPECT_THROW(await(api->loginWithPin(server.baseUrl(), "B", "1", "T")), JsonTypeError);
     }
 }
 
@@ -411,25 +396,25 @@ TEST_F(HttpSyncApiTest, SuccessAnswersThatAreNotJsonObjectsFail) {
     EXPECT_FALSE(e.offline());
     // An empty success body reads as an empty object.
     server.once("GET", "/api/v1/staff/customers", ScriptedResponse::raw(204, ""));
-    EXPECT_EQ(run(api->customers("x")), Json::object());
+    EXPECT_EQ(await(api->customers("x")), Json::object());
     // The driver position ignores whatever body comes back.
     server.once("POST", "/api/v1/staff/driver/location", ScriptedResponse::raw(200, "ok"));
-    run(api->reportLocation(1, 2));
+    await(api->reportLocation(1, 2));
     // "auth" must be a text.
     server.once("POST", "/api/broadcasting/auth", ScriptedResponse::json(Json::parse(R"({"auth": 1})")));
-    EXPECT_THROW(run(api->authorizeChannel("1.2", "c")), JsonTypeError);
+    EXPECT_THROW(await(api->authorizeChannel("1.2", "c")), JsonTypeError);
 }
 
 TEST_F(HttpSyncApiTest, DownloadGivesRawBytesAndLeavesErrorsUnmapped) {
     const QString logo = server.serveDownload("/files/a.png", QByteArray("\x89PNG\0\1", 6));
     server.on("GET", "/files/empty.png", ScriptedResponse::raw(200, ""));
-    EXPECT_EQ(run(api->download(logo)), QByteArray("\x89PNG\0\1", 6));
-    EXPECT_TRUE(run(api->download(server.url("/files/empty.png"))).isEmpty());
+    EXPECT_EQ(await(api->download(logo)), QByteArray("\x89PNG\0\1", 6));
+    EXPECT_TRUE(await(api->download(server.url("/files/empty.png"))).isEmpty());
 
     // Not found, or no answer: an error that is not an ApiException.
     bool mapped = false;
     try {
-        run(api->download(server.url("/files/missing.png")));
+        await(api->download(server.url("/files/missing.png")));
         ADD_FAILURE() << "expected an error";
     } catch (const ApiException&) {
         mapped = true;
@@ -446,7 +431,7 @@ TEST_F(HttpSyncApiTest, APullRightAfterAPushIsAnswered) {
     for (int i = 0; i < 5; ++i) {
         server.once("POST", "/api/v1/staff/sync/push", ScriptedResponse::json(Json::parse(R"({"results": []})")));
         server.once("GET", "/api/v1/staff/sync/pull", ScriptedResponse::json(Json::parse(R"({"cursor": "c"})")));
-        EXPECT_TRUE(run(api->push({})).isEmpty());
-        EXPECT_EQ(run(api->pull(std::nullopt)).value("cursor", ""), "c") << "round " << i;
+        EXPECT_TRUE(await(api->push({})).isEmpty());
+        EXPECT_EQ(await(api->pull(std::nullopt)).value("cursor", ""), "c") << "round " << i;
     }
 }
