@@ -9,6 +9,8 @@
 #include "core/data/local/settings_store.h"
 #include "core/data/remote/http_sync_api.h"
 #include "core/security/memory_secure_store.h"
+#include "core/sync/pull_logo_plan.h"
+#include "core/sync/pull_transaction.h"
 #include "core/sync/sync_engine.h"
 
 #include <QCoreApplication>
@@ -242,6 +244,18 @@ void BM_PullRequestOnly(benchmark::State& state) {
     }
 }
 
+// The pull's transaction alone, on an answer already parsed: the part to compare with raw sqlite3.
+void BM_PullTransactionOnly(benchmark::State& state) {
+    app();
+    BenchServer server(QByteArray("{}"));
+    Terminal terminal(server.url());
+    const auto answer = std::make_shared<const Json>(pullAnswer());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run(terminal.db.transaction(
+            [answer](db::Tx& tx) { return PullTransaction::run(tx, *answer, PullLogoPlan()).count; })));
+    }
+}
+
 void exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
 }
@@ -377,6 +391,7 @@ void BM_Push1000(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PullOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PullTransactionOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PullRequestOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PullRawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Push1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -99,10 +99,8 @@ WriteStatement upsertSql(const TableSpec& t, const ColumnMap& m) {
     w.sql.chop(1);
     QStringList keys, sets;
     for (const auto& k : t.primaryKey) keys << quoteIdent(k);
-    for (const auto& [name, value] : m) {
-        sets << quoteIdent(name) + QStringLiteral(" = ?");
-        w.args.push_back(value);
-    }
+    // The new values come from the row being inserted: every value is bound once.
+    for (const auto& [name, value] : m) sets << quoteIdent(name) + QStringLiteral(" = excluded.") + quoteIdent(name);
     w.sql += QStringLiteral(" ON CONFLICT(") + keys.join(QStringLiteral(", ")) + QStringLiteral(") DO UPDATE SET ") +
              sets.join(QStringLiteral(", ")) + QLatin1Char(';');
     return w;

@@ -40,27 +40,28 @@ qint64 Tx::customStatement(const QString& sql, const QList<SqlValue>& args) { re
 
 QList<ResultRow> Tx::customSelect(const QString& sql, const QList<SqlValue>& args) { return _c.query(sql, args); }
 
-const QString& Tx::insertText(const TableSpec& t, quint64 given, InsertMode mode) {
+const QString& Tx::writeText(const TableSpec& t, quint64 given, WriteKind kind) {
     struct Shape {
         const TableSpec* table;
         quint64 given;
-        InsertMode mode;
+        WriteKind kind;
         bool operator==(const Shape&) const = default;
     };
     struct ShapeHash {
         size_t operator()(const Shape& s) const {
-            return qHashMulti(0, quintptr(s.table), s.given, int(s.mode));
+            return qHashMulti(0, quintptr(s.table), s.given, int(s.kind));
         }
     };
     // Statements run on their database's worker only; each worker keeps its own texts.
     thread_local std::unordered_map<Shape, QString, ShapeHash> texts;
-    const Shape shape{&t, given, mode};
+    const Shape shape{&t, given, kind};
     auto it = texts.find(shape);
     if (it != texts.end()) return it->second;
     ColumnMap names;
     for (size_t i = 0; i < t.columns.size(); ++i)
         if (given & (quint64(1) << i)) names.push_back({t.columns[i].sqlName, SqlValue()});
-    return texts.emplace(shape, insertSql(t, names, mode).sql).first->second;
+    QString text = kind == WriteKind::Upsert ? upsertSql(t, names).sql : insertSql(t, names, InsertMode(int(kind))).sql;
+    return texts.emplace(shape, std::move(text)).first->second;
 }
 
 }  // namespace qv::db

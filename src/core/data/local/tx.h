@@ -65,20 +65,7 @@ public:
     template <class D>
     qint64 insert(const D& t, const typename D::Companion& c, InsertMode mode = InsertMode::Plain) {
         ensureValid<D>(c, true);
-        // The text depends only on which columns are given: built once per shape, then reused.
-        QList<SqlValue> args;
-        quint64 given = 0;
-        int i = 0;
-        D::forEachMember([&](const ColumnSpec&, auto, auto companionMember) {
-            const auto& v = c.*companionMember;
-            if (v.present()) {
-                if (i < 64) given |= quint64(1) << i;
-                args.push_back(toSql(v.value()));
-            }
-            ++i;
-        });
-        const qint64 changed = i <= 64 ? _c.execute(insertText(t.info(), given, mode), args)
-                                       : _c.execute(insertSql(t.info(), columnMap<D>(c), mode).sql, args);
+        const qint64 changed = execute(t, c, WriteKind(int(mode)), [&] { return insertSql(t.info(), columnMap<D>(c), mode); });
         _touched.insert(t.actualTableName());
         if (mode == InsertMode::OrIgnore && changed == 0) return 0;
         return _c.lastInsertRowId();
@@ -86,8 +73,7 @@ public:
     template <class D>
     qint64 insertOnConflictUpdate(const D& t, const typename D::Companion& c) {
         ensureValid<D>(c, true);
-        auto w = upsertSql(t.info(), columnMap<D>(c));
-        _c.execute(w.sql, w.args);
+        execute(t, c, WriteKind::Upsert, [&] { return upsertSql(t.info(), columnMap<D>(c)); });
         _touched.insert(t.actualTableName());
         return _c.lastInsertRowId();
     }
@@ -138,8 +124,32 @@ public:
     void announce(const QString& table) { _touched.insert(table); }
 
 private:
-    // The INSERT text for the columns whose bits are set in `given` (bit i: the table's i-th column).
-    static const QString& insertText(const TableSpec& t, quint64 given, InsertMode mode);
+    // The first three follow InsertMode.
+    enum class WriteKind { Insert, InsertOrIgnore, InsertOrReplace, Upsert };
+
+    // Runs an insert or upsert of the companion's given columns. The text depends only on which
+    // columns are given: built once per shape, then reused (and its prepared statement with it).
+    template <class D, class Build>
+    qint64 execute(const D& t, const typename D::Companion& c, WriteKind kind, Build build) {
+        QList<SqlValue> args;
+        args.reserve(qsizetype(t.info().columns.size()));
+        quint64 given = 0;
+        int i = 0;
+        D::forEachMember([&](const ColumnSpec&, auto, auto companionMember) {
+            const auto& v = c.*companionMember;
+            if (v.present()) {
+                if (i < 64) given |= quint64(1) << i;
+                args.push_back(toSql(v.value()));
+            }
+            ++i;
+        });
+        if (i <= 64) return _c.execute(writeText(t.info(), given, kind), args);
+        const WriteStatement w = build();
+        return _c.execute(w.sql, w.args);
+    }
+
+    // The statement text for the columns whose bits are set in `given` (bit i: the table's i-th column).
+    static const QString& writeText(const TableSpec& t, quint64 given, WriteKind kind);
 
     SqlConnection& _c;
     QSet<QString>& _touched;
