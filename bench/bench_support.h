@@ -7,18 +7,58 @@
 #include "core/domain/status_words.h"
 #include "core/domain/ulid.h"
 
+#include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
+#include <QEventLoop>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <exception>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qv::benchkit {
+
+// The program's one application object, made on first use. Without TZ, glibc re-reads
+// /etc/localtime on every local-time conversion.
+inline QCoreApplication* coreApp() {
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", "America/Tegucigalpa");
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* a = new QCoreApplication(argc, argv);
+    return a;
+}
+
+// Runs a task to completion on an event loop that quits the moment it ends (no polling), giving its
+// result or rethrowing its error.
+template <class T>
+T run(QCoro::Task<T>&& task) {
+    std::optional<T> out;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto drive = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e, bool* d,
+                    QEventLoop* l) -> QCoro::Task<void> {
+        try {
+            o->emplace(co_await t);
+        } catch (...) {
+            *e = std::current_exception();
+        }
+        *d = true;
+        l->quit();
+    };
+    auto d = drive(std::move(task), &out, &error, &done, &loop);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*out);
+}
 
 // A QTemporaryDir template named after the program; QV_BENCH_DIR chooses where the files live (for
 // example /dev/shm to leave the disk's fsync out).

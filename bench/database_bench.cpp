@@ -22,30 +22,8 @@ namespace {
 // QV_BENCH_DIR=/dev/shm measures the layer without the disk's sync.
 QString benchFolder() { return qv::benchkit::benchDirTemplate("quenvira-bench"); }
 
-QCoreApplication* app() {
-    // Without TZ, glibc re-reads /etc/localtime on every local-time conversion.
-    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", "America/Tegucigalpa");
-    static int argc = 1;
-    static char name[] = "database_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return a;
-}
-
-template <class T>
-T run(QCoro::Task<T>&& task) {
-    std::optional<T> out;
-    bool done = false;
-    QEventLoop loop;
-    auto drive = [](QCoro::Task<T> t, std::optional<T>* o, bool* d, QEventLoop* l) -> QCoro::Task<void> {
-        o->emplace(co_await t);
-        *d = true;
-        l->quit();
-    };
-    auto d = drive(std::move(task), &out, &done, &loop);
-    if (!done) loop.exec();
-    return std::move(*out);
-}
+using qv::benchkit::run;
+QCoreApplication* app() { return qv::benchkit::coreApp(); }
 
 int writeOrder(Tx& tx, int i, const QDateTime& now) {
     const QString id = QStringLiteral("o%1").arg(i);

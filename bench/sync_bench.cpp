@@ -5,6 +5,7 @@
 // Goal: the pull under 1 s and no more than 2x raw.
 // Push: 1,000 pending operations; the "ops_per_second" counter is the rate.
 
+#include "bench_support.h"
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_store.h"
 #include "core/data/remote/http_sync_api.h"
@@ -36,41 +37,10 @@ constexpr int modifiersPerGroup = 5;  // 10,000 modifiers and 10,000 product lin
 constexpr int orderCount = 500;
 constexpr int linesPerOrder = 4;
 
-QString benchFolder() {
-    const QString base = qEnvironmentVariable("QV_BENCH_DIR", QDir::tempPath());
-    return base + QStringLiteral("/quenvira-bench-XXXXXX");
-}
+QString benchFolder() { return qv::benchkit::benchDirTemplate("quenvira-bench"); }
 
-QCoreApplication* app() {
-    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", "America/Tegucigalpa");
-    static int argc = 1;
-    static char name[] = "sync_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return a;
-}
-
-template <class T>
-T run(QCoro::Task<T>&& task) {
-    std::optional<T> out;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto drive = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e, bool* d,
-                    QEventLoop* l) -> QCoro::Task<void> {
-        try {
-            o->emplace(co_await t);
-        } catch (...) {
-            *e = std::current_exception();
-        }
-        *d = true;
-        l->quit();
-    };
-    auto d = drive(std::move(task), &out, &error, &done, &loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*out);
-}
+using qv::benchkit::run;
+QCoreApplication* app() { return qv::benchkit::coreApp(); }
 
 Json pullAnswer() {
     Json answer = Json::object();
