@@ -7,6 +7,7 @@
 #include "core/data/remote/http_sync_api.h"
 #include "core/security/memory_secure_store.h"
 #include "core/sync/sync_engine.h"
+#include "support/api_error.h"
 #include "support/await.h"
 #include "support/push_ledger.h"
 #include "support/staff_server.h"
@@ -47,13 +48,7 @@ protected:
 
     template <class T>
     static ApiException apiError(QCoro::Task<T>&& task) {
-        try {
-            await(std::move(task));
-        } catch (const ApiException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "expected an ApiException";
-        return ApiException(QString(), false);
+        return test::apiError(std::move(task));
     }
 
     // A pending operation with a chosen payload text; ids sort in creation order.
