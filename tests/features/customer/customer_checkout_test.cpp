@@ -230,6 +230,8 @@ TEST_F(OrderTrackingTest, StatusesMoveAlongAndPollingStops) {
     });
     ASSERT_TRUE(waitFor([&] { return !t->polling(); }));
     EXPECT_TRUE(t->texts().contains(QStringLiteral("Pedido completado. ¡Gracias!")));
+    // Polls do not wait for each other: one sent before the last answer may still be arriving.
+    QTest::qWait(100);
     const int seen = env.server.requests().size();
     QTest::qWait(150);
     EXPECT_EQ(env.server.requests().size(), seen);
