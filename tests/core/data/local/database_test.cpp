@@ -23,7 +23,12 @@ namespace {
 
 struct Raw {
     sqlite3* db = nullptr;
-    explicit Raw(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
+    // The program's connection closes on its worker after close() returns; while it checkpoints
+    // the log, this one waits instead of reading nothing.
+    explicit Raw(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+    }
     ~Raw() { sqlite3_close(db); }
     QStringList column(const char* sql, int at = 0) {
         QStringList out;
