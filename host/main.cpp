@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 #ifdef _WIN32
 #include "windows/windows_host_platform.h"
 #else
@@ -45,16 +47,16 @@ void closeOnTerminationSignal(QWidget& window) {
 #endif
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
 #ifdef _WIN32
-    (void)argc;
-    (void)argv;
+    // The command line is read again as UTF-16 by the platform layer.
     qv::host::WindowsHostPlatform platform;
 #else
     qv::host::PosixHostPlatform platform(argc, argv);
 #endif
     return qv::host::runHost(
         platform,
+        // The application object starts after COM and is gone before COM is uninitialised.
+        [&argc, argv]() -> qv::host::Engine { return std::make_shared<QApplication>(argc, argv); },
         [&platform](const qv::host::EngineProject& project) {
             auto window = std::make_unique<qv::host::MainWindow>(project, &platform);
 #ifndef _WIN32

@@ -1,11 +1,16 @@
 #include "main_window.h"
 
+#include "text_conversion.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
 
 #include <iostream>
-#include <sstream>
 
 namespace qv::host {
 
@@ -13,11 +18,11 @@ namespace {
 constexpr const char* entryName = "quenvira_app_main";
 }
 
-MainWindow::MainWindow(EngineProject project, HostPlatform* platform, std::vector<PluginRegistration> plugins)
-    : _project(std::move(project)), _platform(platform), _plugins(std::move(plugins)) {}
+MainWindow::MainWindow(EngineProject project, HostPlatform* platform)
+    : _project(std::move(project)), _platform(platform) {}
 
-MainWindow::MainWindow(EngineProject project, Entry entry, std::vector<PluginRegistration> plugins)
-    : _project(std::move(project)), _entry(std::move(entry)), _plugins(std::move(plugins)) {}
+MainWindow::MainWindow(EngineProject project, Entry entry, HostPlatform* platform)
+    : _project(std::move(project)), _platform(platform), _entry(std::move(entry)) {}
 
 MainWindow::~MainWindow() = default;
 
@@ -33,10 +38,33 @@ QString MainWindow::libraryPath(const EngineProject& project) {
 bool MainWindow::open(const std::string& title, int x, int y, int width, int height) {
     setWindowTitle(QString::fromStdString(title));
     setWindowIcon(QIcon(QStringLiteral(":/host/quenvira.png")));
-    // Qt places and sizes in logical pixels and scales them by the monitor's DPI itself.
-    setGeometry(x, y, width, height);
+    place(x, y, width, height);
     if (_platform) _platform->applyTitleBarTheme(static_cast<std::uintptr_t>(winId()));
     return startApplication();
+}
+
+void MainWindow::place(int x, int y, int width, int height) {
+    // Qt's own placement first, so it counts the window as placed and sized by the program.
+    move(x, y);
+    resize(width, height);
+    const auto native = static_cast<std::uintptr_t>(winId());  // the hidden native window
+
+    // The outer window, title bar and borders included, in the monitor's physical pixels.
+    unsigned dpi = _platform ? _platform->monitorDpi(x, y) : 0;
+    const bool platformDpi = dpi != 0;
+    if (!platformDpi) dpi = static_cast<unsigned>(std::lround(devicePixelRatioF() * 96.0));
+    const int outerX = toPhysical(x, dpi);
+    const int outerY = toPhysical(y, dpi);
+    const int outerWidth = toPhysical(width, dpi);
+    const int outerHeight = toPhysical(height, dpi);
+    if (platformDpi && _platform->placeOuterWindow(native, outerX, outerY, outerWidth, outerHeight)) return;
+
+    // Left to Qt: back to its device-independent pixels, the frame taken off the client area.
+    const qreal ratio = dpi / 96.0;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    move(static_cast<int>(outerX / ratio), static_cast<int>(outerY / ratio));
+    resize(static_cast<int>(outerWidth / ratio) - frame.left() - frame.right(),
+           static_cast<int>(outerHeight / ratio) - frame.top() - frame.bottom());
 }
 
 void MainWindow::quitWhenClosed(bool quit) { setAttribute(Qt::WA_QuitOnClose, quit); }
@@ -57,10 +85,6 @@ bool MainWindow::startApplication() {
         }
         _entry = raw;
     }
-    std::ostringstream errors;
-    _registered = registerPlugins(_plugins, errors);
-    std::cerr << errors.str();
-
     QObject* root = _entry(this);
     if (!root) {
         std::cerr << "Quenvira: la aplicación no arrancó.\n";

@@ -15,6 +15,9 @@ public:
     void initializeCom() override {}
     void uninitializeCom() override {}
     std::vector<std::string> commandLineArguments() override { return _arguments; }
+    // Qt's scale factor and the window manager decide.
+    unsigned monitorDpi(int, int) override { return 0; }
+    bool placeOuterWindow(std::uintptr_t, int, int, int, int) override { return false; }
     // The desktop's window manager draws the title bar in its own theme.
     void applyTitleBarTheme(std::uintptr_t) override {}
     void onNativeMessage(std::uintptr_t, const void*) override {}

@@ -5,28 +5,36 @@
 
 namespace qv::host {
 
-int runHost(HostPlatform& platform, const WindowFactory& makeWindow, const MessageLoop& runLoop) {
+int runHost(HostPlatform& platform, const EngineFactory& startEngine, const WindowFactory& makeWindow,
+            const MessageLoop& runLoop) {
     if (!platform.attachParentConsole() && platform.debuggerPresent()) platform.openDebugConsole();
     platform.initializeCom();
 
     EngineProject project;
     project.arguments = platform.commandLineArguments();
 
+    Engine engine;
     std::unique_ptr<HostWindow> window;
     try {
+        engine = startEngine();
         window = makeWindow(project);
         if (!window || !window->open("Quenvira", windowX, windowY, windowWidth, windowHeight)) {
             window.reset();
+            engine.reset();
             return 1;
         }
     } catch (const std::exception& e) {
         std::cerr << "Quenvira: " << e.what() << '\n';
+        window.reset();
+        engine.reset();
         return 1;
     }
     window->quitWhenClosed(true);
     runLoop();
-    platform.uninitializeCom();
+    // The engine stops (window first, then the application object) while COM is still up.
     window.reset();
+    engine.reset();
+    platform.uninitializeCom();
     return 0;
 }
 

@@ -9,6 +9,10 @@
 
 namespace qv::host {
 
+// The UI engine (the application object): held from before the window is made until after it
+// is gone, and released before COM is.
+using Engine = std::shared_ptr<void>;
+using EngineFactory = std::function<Engine()>;
 using WindowFactory = std::function<std::unique_ptr<HostWindow>(const EngineProject&)>;
 using MessageLoop = std::function<int()>;
 
@@ -18,9 +22,11 @@ inline constexpr int windowY = 10;
 inline constexpr int windowWidth = 1280;
 inline constexpr int windowHeight = 720;
 
-// The host program from start to exit: console, COM, project, window (hidden until the first
-// content), message loop. Returns 0 when the window was closed, 1 when the window (or the
-// application in it) could not be created; COM is left as it is in that case.
-int runHost(HostPlatform& platform, const WindowFactory& makeWindow, const MessageLoop& runLoop);
+// The host program from start to exit: console, COM, project, engine, window (hidden until the
+// first content), message loop, then window and engine gone before COM is uninitialised.
+// Returns 0 when the window was closed, 1 when the window (or the application in it) could not
+// be created; COM is left as it is in that case.
+int runHost(HostPlatform& platform, const EngineFactory& startEngine, const WindowFactory& makeWindow,
+            const MessageLoop& runLoop);
 
 }  // namespace qv::host

@@ -36,24 +36,16 @@ void WindowsHostPlatform::initializeCom() { (void)::CoInitializeEx(nullptr, COIN
 
 void WindowsHostPlatform::uninitializeCom() { ::CoUninitialize(); }
 
-std::string WindowsHostPlatform::toUtf8(const wchar_t* text) {
-    if (!text) return {};
-    const int length = static_cast<int>(::wcsnlen(text, maxArgumentUnits));
-    const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr, nullptr);
-    if (size == 0) return {};
-    std::string out(static_cast<size_t>(size), '\0');
-    if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, out.data(), size, nullptr, nullptr) == 0) {
-        return {};
-    }
-    return out;
-}
-
 std::vector<std::string> WindowsHostPlatform::commandLineArguments() {
     int count = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (!argv) return {};
     std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(toUtf8(argv[i]));
+    // wchar_t is UTF-16 here: the portable conversion (cap and strictness included) does it.
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    for (int i = 1; i < count; ++i) {
+        arguments.push_back(toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(argv[i]))));
+    }
     ::LocalFree(argv);
     return arguments;
 }
@@ -65,6 +57,11 @@ unsigned WindowsHostPlatform::monitorDpi(int x, int y) {
     UINT dpiY = 96;
     if (FAILED(::GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY))) return 96;
     return dpiX;
+}
+
+bool WindowsHostPlatform::placeOuterWindow(std::uintptr_t nativeWindow, int x, int y, int width, int height) {
+    return ::SetWindowPos(reinterpret_cast<HWND>(nativeWindow), nullptr, x, y, width, height,
+                          SWP_NOZORDER | SWP_NOACTIVATE) != 0;
 }
 
 void WindowsHostPlatform::applyTitleBarTheme(std::uintptr_t nativeWindow) {

@@ -1,5 +1,4 @@
 #include "main_window.h"
-#include "plugin_registry.h"
 #include "run_host.h"
 #include "text_conversion.h"
 
@@ -58,15 +57,28 @@ struct Log {
 
 class FakePlatform : public HostPlatform {
 public:
-    FakePlatform(Log& log, bool parentConsole, bool debugger) : _log(log), _parent(parentConsole), _debugger(debugger) {}
+    FakePlatform(Log& log, bool parentConsole = true, bool debugger = false)
+        : _log(log), _parent(parentConsole), _debugger(debugger) {}
     bool attachParentConsole() override { return _log.calls.push_back("attach"), _parent; }
     bool debuggerPresent() override { return _log.calls.push_back("debugger?"), _debugger; }
     void openDebugConsole() override { _log.calls.push_back("console"); }
     void initializeCom() override { _log.calls.push_back("com"); }
     void uninitializeCom() override { _log.calls.push_back("uncom"); }
     std::vector<std::string> commandLineArguments() override { return {"--uno", "dos tres", "Peña"}; }
+    unsigned monitorDpi(int x, int y) override {
+        _log.calls.push_back("dpi at " + std::to_string(x) + "," + std::to_string(y));
+        return dpi;
+    }
+    bool placeOuterWindow(std::uintptr_t, int x, int y, int w, int h) override {
+        _log.calls.push_back("outer " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                             std::to_string(h));
+        return placesWindows;
+    }
     void applyTitleBarTheme(std::uintptr_t) override {}
     void onNativeMessage(std::uintptr_t, const void*) override {}
+
+    unsigned dpi = 0;
+    bool placesWindows = false;
 
 private:
     Log& _log;
@@ -104,15 +116,19 @@ TEST(RunHost, OrderAndExitCodes) {
         std::vector<std::string> calls;
     };
     const std::string open = "open Quenvira 10,10 1280x720";
+    // The window and then the application object go before COM does.
     const Case cases[] = {
         {"closed by the user", true, false, Window::Opens, 0,
-         {"attach", "com", open, "quit-on-close", "loop", "uncom", "destroy"}},
+         {"attach", "com", "engine", open, "quit-on-close", "loop", "destroy", "engine stopped", "uncom"}},
         {"under a debugger without a console", false, true, Window::Opens, 0,
-         {"attach", "debugger?", "console", "com", open, "quit-on-close", "loop", "uncom", "destroy"}},
+         {"attach", "debugger?", "console", "com", "engine", open, "quit-on-close", "loop", "destroy",
+          "engine stopped", "uncom"}},
         {"no console at all", false, false, Window::Opens, 0,
-         {"attach", "debugger?", "com", open, "quit-on-close", "loop", "uncom", "destroy"}},
-        {"window cannot be created", true, false, Window::Refuses, 1, {"attach", "com", open, "destroy"}},
-        {"window factory throws", true, false, Window::FactoryThrows, 1, {"attach", "com"}},
+         {"attach", "debugger?", "com", "engine", open, "quit-on-close", "loop", "destroy", "engine stopped",
+          "uncom"}},
+        {"window cannot be created", true, false, Window::Refuses, 1,
+         {"attach", "com", "engine", open, "destroy", "engine stopped"}},
+        {"window factory throws", true, false, Window::FactoryThrows, 1, {"attach", "com", "engine", "engine stopped"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -121,6 +137,10 @@ TEST(RunHost, OrderAndExitCodes) {
         std::vector<std::string> arguments;
         const int code = runHost(
             platform,
+            [&]() -> Engine {
+                log.calls.push_back("engine");
+                return std::shared_ptr<void>(&log, [&log](void*) { log.calls.push_back("engine stopped"); });
+            },
             [&](const EngineProject& project) -> std::unique_ptr<HostWindow> {
                 arguments = project.arguments;
                 EXPECT_EQ(project.folder, "data");
@@ -137,33 +157,18 @@ TEST(RunHost, OrderAndExitCodes) {
     }
 }
 
-TEST(HostPlugins, RegisteredInOrderAndOneFailureDoesNotStopTheOthers) {
-    std::vector<std::string> ran;
-    std::vector<PluginRegistration> plugins;
-    for (const auto& p : nativePlugins()) {
-        plugins.push_back({p.name, [&ran, name = p.name] {
-                               ran.push_back(name);
-                               if (name == "geolocation") throw std::runtime_error("sin servicio");
-                           }});
-    }
-    std::ostringstream errors;
-    const auto registered = registerPlugins(plugins, errors);
-    EXPECT_EQ(ran, (std::vector<std::string>{"desktop_sign_in", "secure_storage", "geolocation", "share", "url_launcher"}));
-    EXPECT_EQ(registered, (std::vector<std::string>{"desktop_sign_in", "secure_storage", "share", "url_launcher"}));
-    EXPECT_NE(errors.str().find("geolocation"), std::string::npos);
-    EXPECT_NE(errors.str().find("sin servicio"), std::string::npos);
-}
-
 namespace {
 // Stands in for the application's root view.
 class FakeRoot : public QObject {
     Q_OBJECT
+public:
+    explicit FakeRoot(QObject* parent = nullptr) : QObject(parent) {}
 signals:
     void contentShown();
 };
 }  // namespace
 
-TEST(HostMainWindow, TitledPlacedAndHiddenUntilTheFirstContent) {
+TEST(HostMainWindow, TitledWithItsIconAndHiddenUntilTheFirstContent) {
     QPointer<FakeRoot> root;
     QWidget* given = nullptr;
     MainWindow window(EngineProject{}, [&](QWidget* w) -> QObject* {
@@ -175,12 +180,45 @@ TEST(HostMainWindow, TitledPlacedAndHiddenUntilTheFirstContent) {
     ASSERT_TRUE(window.open("Quenvira", windowX, windowY, windowWidth, windowHeight));
     EXPECT_EQ(given, &window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenvira"));
-    EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
+    // The icon comes from the resources linked with the program (and with this test).
+    ASSERT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.windowIcon().availableSizes().value(0), QSize(256, 256));
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.registeredPlugins().size(), 5u);
 
     emit root->contentShown();
     EXPECT_TRUE(window.isVisible());
+}
+
+// The outer window in physical pixels, logical x DPI / 96 truncated, from the monitor nearest to
+// the origin; where the platform leaves placing to Qt, Qt's own pixels with the frame counted in.
+TEST(HostMainWindow, OuterWindowScaledByTheMonitorDpi) {
+    struct Case {
+        const char* name;
+        unsigned dpi;
+        bool placesWindows;
+        std::vector<std::string> calls;
+        QRect qtGeometry;
+    };
+    const QRect logical(10, 10, 1280, 720);
+    const Case cases[] = {
+        {"144 DPI", 144, true, {"dpi at 10,10", "outer 15,15 1920x1080"}, {}},
+        {"120 DPI", 120, true, {"dpi at 10,10", "outer 12,12 1600x900"}, {}},
+        {"96 DPI", 96, true, {"dpi at 10,10", "outer 10,10 1280x720"}, {}},
+        {"platform leaves the scale to Qt", 0, false, {"dpi at 10,10"}, logical},
+        {"platform cannot place the window", 144, false, {"dpi at 10,10", "outer 15,15 1920x1080"}, logical},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Log log;
+        FakePlatform platform(log);
+        platform.dpi = k.dpi;
+        platform.placesWindows = k.placesWindows;
+        MainWindow window(EngineProject{}, [](QWidget* w) -> QObject* { return new FakeRoot(w); }, &platform);
+        ASSERT_TRUE(window.open("Quenvira", windowX, windowY, windowWidth, windowHeight));
+        EXPECT_EQ(log.calls, k.calls);
+        // Offscreen windows have no frame: the outer rectangle is the client one.
+        if (!k.qtGeometry.isNull()) EXPECT_EQ(window.frameGeometry(), k.qtGeometry);
+    }
 }
 
 TEST(HostMainWindow, MissingApplicationLibraryRefusesToOpen) {

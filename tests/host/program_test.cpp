@@ -1,5 +1,6 @@
 #include "support/wait.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,4 +33,17 @@ TEST(HostProgram, StartsOnAnEmptyFolderAndClosesCleanly) {
     ASSERT_TRUE(program.waitForFinished(15000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+// The icon is linked into the executable itself, not left in a library the linker may drop.
+TEST(HostProgram, CarriesItsIcon) {
+    QFile icon(QStringLiteral(":/host/quenvira.png"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    const QByteArray iconBytes = icon.readAll();
+    ASSERT_GT(iconBytes.size(), 1000);
+    QFile program(QStringLiteral(QUENVIRA_HOST_PROGRAM));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const QByteArray programBytes = program.readAll();
+    EXPECT_GE(programBytes.indexOf(iconBytes), 0);
+    EXPECT_GE(programBytes.indexOf("qInitResources_host_resources"), 0);
 }
