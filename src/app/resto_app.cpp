@@ -2,6 +2,8 @@
 
 #include "app/theme_fade.h"
 
+#include "core/async/detach.h"
+#include "core/async/failure_message.h"
 #include "core/di/container.h"
 #include "core/providers/shell_providers.h"
 #include "features/home/home_screen.h"
@@ -66,6 +68,13 @@ RestoApp::RestoApp(Container& container, QWidget* parent) : QWidget(parent), _co
     _navigator = new ui::Navigator;
     layout->addWidget(_navigator);
     _messageBar = new ui::MessageBar(this);
+    // A failure of an action nobody awaits (a button's, say) is told on the message bar and its
+    // detail logged, never left on the error stream alone.
+    installedReporter() = this;
+    setDetachedErrorHandler([](std::exception_ptr error) {
+        logFailure("Action failed:", error);
+        if (RestoApp* app = installedReporter()) app->_messageBar->showText(failureMessage(error));
+    });
 
     container.watch(sessionProvider, this, [this](const std::optional<Session>& session) {
         _session = session;
@@ -74,6 +83,11 @@ RestoApp::RestoApp(Container& container, QWidget* parent) : QWidget(parent), _co
     container.watch(savedSessionProvider, this, [this](const AsyncValue<std::optional<Session>>& saved) {
         _saved = saved;
         // A saved session signs in again without a PIN, unless somebody signed in by hand first.
+        if (saved.hasError() && !saved.isLoading()) {
+            // Nobody is signed in again; the start screen follows, with the reason said.
+            logFailure("Saved session not restored:", saved.error());
+            _messageBar->showText(failureMessage(saved.error()));
+        }
         const std::optional<Session>* restored = saved.hasError() ? nullptr : saved.valueOrNull();
         if (!saved.isLoading() && restored && restored->has_value() && !_session) {
             _container.notifier(sessionProvider).signIn(**restored);
@@ -83,7 +97,14 @@ RestoApp::RestoApp(Container& container, QWidget* parent) : QWidget(parent), _co
     });
 }
 
-RestoApp::~RestoApp() = default;
+RestoApp::~RestoApp() {
+    if (installedReporter() == this) setDetachedErrorHandler({});
+}
+
+QPointer<RestoApp>& RestoApp::installedReporter() {
+    static QPointer<RestoApp> app;
+    return app;
+}
 
 bool RestoApp::event(QEvent* event) {
     // The desktop switched between light and dark while the program runs.

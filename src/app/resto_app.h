@@ -52,6 +52,8 @@ signals:
 
 private:
     void render();
+    // The root view whose message bar tells the failures of unawaited actions.
+    static QPointer<RestoApp>& installedReporter();
 
     Container& _container;
     ThemeController* _theme;

@@ -1,7 +1,6 @@
 #include "core/async/detach.h"
 
-#include <cstdio>
-#include <stdexcept>
+#include "core/async/failure_message.h"
 
 namespace qv {
 namespace {
@@ -18,13 +17,8 @@ void reportDetachedError(std::exception_ptr error) {
         handler()(error);
         return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unhandled error in background task: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Unhandled error in background task\n");
-    }
+    // Before the application has installed its own (which also shows it on screen).
+    logFailure("Unhandled error in background task:", error);
 }
 
 }  // namespace qv

@@ -8,7 +8,8 @@
 
 namespace qv {
 
-// Reports the error of a task that nobody awaits; replaceable so tests can collect them.
+// Reports the error of a task that nobody awaits. The application installs a handler that logs
+// it and tells the user on screen; without one it only goes to the log. Tests may collect them.
 using DetachedErrorHandler = std::function<void(std::exception_ptr)>;
 void setDetachedErrorHandler(DetachedErrorHandler handler);
 void reportDetachedError(std::exception_ptr error);

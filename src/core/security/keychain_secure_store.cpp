@@ -3,6 +3,7 @@
 #include "core/security/secure_store_error.h"
 
 #include <QCoroSignal>
+#include <QDebug>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -31,8 +32,10 @@ QCoro::Task<void> runJob(QKeychain::Job* job) {
 }
 
 [[noreturn]] void fail(const char* what, const QKeychain::Job& job) {
-    throw SecureStoreError(std::string("secure store ") + what + " failed (" + std::to_string(job.error()) +
-                           "): " + job.errorString().toStdString());
+    std::string detail = std::string("secure store ") + what + " of \"" + job.key().toStdString() + "\" failed (" +
+                         std::to_string(job.error()) + "): " + job.errorString().toStdString();
+    qWarning().noquote() << QString::fromStdString(detail);
+    throw SecureStoreError(std::move(detail));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "core/security/secure_store_error.h"
 #include "features/customer/customer_account_screen.h"
 #include "features/customer/customer_cart_bar.h"
 #include "features/customer/customer_checkout_screen.h"
@@ -137,6 +138,8 @@ void CustomerHomeScreen::_showMenuState(const AsyncValue<CustomerMenu>& value) {
             std::rethrow_exception(value.error());
         } catch (const ApiException& e) {
             text = e.statusCode() == 404 ? QStringLiteral("No se encontró esa sucursal. Revisa el código.") : e.message();
+        } catch (const SecureStoreError& e) {
+            text = e.message();
         } catch (...) {
         }
         _menu.reset();

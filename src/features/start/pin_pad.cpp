@@ -4,6 +4,7 @@
 #include "core/data/remote/api_exception.h"
 #include "core/di/container.h"
 #include "core/providers/shell_providers.h"
+#include "core/security/secure_store_error.h"
 #include "ui/kit/button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/still_shown.h"
@@ -126,6 +127,9 @@ QCoro::Task<void> PinPad::submit() {
                                  : e.message();
             _pin.clear();
         }
+    } catch (const SecureStoreError& e) {
+        // The server let the person in, but the token cannot be kept: the PIN stays for a retry.
+        if (shown) _error = e.message();
     } catch (...) {
         other = std::current_exception();
     }

@@ -148,26 +148,47 @@ public:
 };
 }  // namespace
 
-// A failure that is not the server's answer is not the pad's to show: the PIN stays, the pad is
-// usable again, and the error goes on to the application's error reporting.
-TEST(StartScreenPinPad, OtherFailuresKeepThePinAndAreReported) {
+// The server lets the person in but the token cannot be kept: the pad says the system's secure
+// store is missing and what to do, keeps the PIN for a retry, and nobody is signed in.
+TEST(StartScreenPinPad, UnavailableSecureStoreIsSaidOnThePad) {
     test::StaffServer server;
     test::ShellContainer shell({secureStoreProvider.overrideWithValue(std::make_shared<BrokenSecureStore>())});
     test::await(shell->read(authRepositoryProvider).saveConfig({server.baseUrl(), QStringLiteral("CEN"), QStringLiteral("C1")}));
-    std::exception_ptr reported;
-    setDetachedErrorHandler([&](std::exception_ptr e) { reported = e; });
     test::AppWindow app(shell);
     auto* start = app.waitForRoot<StartScreen>();
     ASSERT_TRUE(test::waitUntil([&] { return start->pinPad() != nullptr; }));
     auto* pad = start->pinPad();
     for (int d : {1, 2, 3, 4}) QTest::mouseClick(pad->digitKey(d), Qt::LeftButton);
     QTest::mouseClick(pad->enterKey(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return reported != nullptr; }));
-    setDetachedErrorHandler({});
-    EXPECT_THROW(std::rethrow_exception(reported), SecureStoreError);
+    ASSERT_TRUE(test::waitUntil([&] { return !pad->errorLine()->text().isEmpty(); }));
+    EXPECT_EQ(pad->errorLine()->text(), SecureStoreError("").message());
+    EXPECT_TRUE(pad->errorLine()->text().contains(QStringLiteral("almacén seguro")));
     EXPECT_FALSE(pad->isBusy());
     EXPECT_EQ(pad->pin(), QStringLiteral("1234"));
-    EXPECT_EQ(pad->errorLine()->text(), QString());
+    EXPECT_FALSE(shell->read(sessionProvider).has_value());
+    app.screenshots(QStringLiteral("pin_pad_secure_store_unavailable"));
+}
+
+// Any other failure of the sign-in (an answer that does not read, here) is not the pad's to
+// word: the pad is usable again and the application's message bar says it in one sentence.
+TEST(StartScreenPinPad, OtherFailuresAreSaidOnTheMessageBar) {
+    test::StaffServer server;
+    test::ShellContainer shell;
+    test::await(shell->read(authRepositoryProvider).saveConfig({server.baseUrl(), QStringLiteral("CEN"), QStringLiteral("C1")}));
+    Json broken = test::StaffServer::defaultLoginAnswer();
+    broken["user"] = "nadie";
+    server.on("POST", QStringLiteral("/api/v1/auth/pin"), test::ScriptedResponse::json(broken));
+    test::AppWindow app(shell);
+    auto* start = app.waitForRoot<StartScreen>();
+    ASSERT_TRUE(test::waitUntil([&] { return start->pinPad() != nullptr; }));
+    auto* pad = start->pinPad();
+    for (int d : {1, 2, 3, 4}) QTest::mouseClick(pad->digitKey(d), Qt::LeftButton);
+    QTest::mouseClick(pad->enterKey(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !app.message().isEmpty(); }));
+    EXPECT_EQ(app.message(),
+              QStringLiteral("No se pudo completar la acción; inténtalo de nuevo y, si vuelve a pasar, avisa al encargado."));
+    EXPECT_FALSE(pad->isBusy());
+    EXPECT_EQ(pad->pin(), QStringLiteral("1234"));
     EXPECT_FALSE(shell->read(sessionProvider).has_value());
 }
 

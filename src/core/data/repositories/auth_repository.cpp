@@ -69,8 +69,10 @@ QCoro::Task<Session> AuthRepository::loginWithPin(QString pin) const {
 
 QCoro::Task<std::optional<Session>> AuthRepository::restore() const {
     const std::optional<QString> text = co_await _settings.read(keys::session);
+    // Nobody signed in: the secure store is left alone (it may not be running on this desktop).
+    if (!text) co_return std::nullopt;
     const std::optional<QString> token = co_await _secureStore.read(keys::secureToken);
-    if (!text || !token) co_return std::nullopt;
+    if (!token) co_return std::nullopt;
     co_return std::optional<Session>(Session::fromJson(parseJson(*text)));
 }
 
