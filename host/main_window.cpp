@@ -5,11 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
-#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
-
 #include <iostream>
 
 namespace qv::host {
