@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QWindow>
 
 #include <cmath>
@@ -72,6 +73,12 @@ bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr
     return QWidget::nativeEvent(eventType, message, result);
 }
 
+void MainWindow::sayStartFailure() {
+    // Started from the desktop there is no console: the person is told, the detail is on stderr.
+    QMessageBox::critical(nullptr, QStringLiteral("Quenvira"),
+                          QStringLiteral("Quenvira no pudo abrir su aplicación; vuelve a instalarlo o avisa al encargado."));
+}
+
 bool MainWindow::startApplication() {
     if (!_entry) {
         _library.setFileName(libraryPath(_project));
@@ -79,6 +86,7 @@ bool MainWindow::startApplication() {
         auto raw = reinterpret_cast<RawEntry>(_library.resolve(entryName));
         if (!raw) {
             std::cerr << "Quenvira: no se pudo cargar la aplicación (" << _library.errorString().toStdString() << ").\n";
+            sayStartFailure();
             return false;
         }
         _entry = raw;
@@ -86,6 +94,7 @@ bool MainWindow::startApplication() {
     QObject* root = _entry(this);
     if (!root) {
         std::cerr << "Quenvira: la aplicación no arrancó.\n";
+        sayStartFailure();
         return false;
     }
     // Hidden until the application has drawn its first content, so the window never flashes empty.

@@ -41,6 +41,7 @@ protected:
 private:
     void place(int x, int y, int width, int height);
     bool startApplication();
+    void sayStartFailure();
 
     EngineProject _project;
     HostPlatform* _platform = nullptr;

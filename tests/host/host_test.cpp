@@ -2,7 +2,10 @@
 #include "run_host.h"
 #include "text_conversion.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -221,10 +224,34 @@ TEST(HostMainWindow, OuterWindowScaledByTheMonitorDpi) {
     }
 }
 
-TEST(HostMainWindow, MissingApplicationLibraryRefusesToOpen) {
-    MainWindow window(EngineProject{"no-such-folder", {}});
-    EXPECT_FALSE(window.open("Quenvira", windowX, windowY, windowWidth, windowHeight));
-    EXPECT_FALSE(window.isVisible());
+// An application that cannot start is said in a dialog (its detail goes to the error stream)
+// and the window refuses to open, so the program ends with 1.
+TEST(HostMainWindow, ApplicationThatCannotStartIsSaidAndRefusesToOpen) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<MainWindow>()> make;
+    };
+    const Case cases[] = {
+        {"library missing", [] { return std::make_unique<MainWindow>(EngineProject{"no-such-folder", {}}); }},
+        {"entry gives nothing",
+         [] { return std::make_unique<MainWindow>(EngineProject{}, [](QWidget*) -> QObject* { return nullptr; }); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QString said;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said = box->text();
+                box->accept();
+            }
+        });
+        closer.start(20);
+        auto window = k.make();
+        EXPECT_FALSE(window->open("Quenvira", windowX, windowY, windowWidth, windowHeight));
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(said, QStringLiteral("Quenvira no pudo abrir su aplicación; vuelve a instalarlo o avisa al encargado."));
+    }
 }
 
 #include "host_test.moc"
