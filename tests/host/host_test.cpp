@@ -3,6 +3,7 @@
 #include "text_conversion.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -224,6 +225,25 @@ TEST(HostMainWindow, OuterWindowScaledByTheMonitorDpi) {
     }
 }
 
+namespace {
+// The dialog as the system's light and dark palettes draw it (the application's theme never loaded).
+void screenshots(QMessageBox& box) {
+    const QString dir = QStringLiteral(QUENVIRA_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    const QPalette system = box.palette();
+    QPalette dark = system;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    for (const auto& [name, palette] : {std::pair{"light", system}, std::pair{"dark", dark}}) {
+        box.setPalette(palette);
+        box.grab().save(dir + QStringLiteral("/host_start_failure_%1.png").arg(QLatin1String(name)));
+    }
+    box.setPalette(system);
+}
+}  // namespace
+
 // An application that cannot start is said in a dialog (its detail goes to the error stream)
 // and the window refuses to open, so the program ends with 1.
 TEST(HostMainWindow, ApplicationThatCannotStartIsSaidAndRefusesToOpen) {
@@ -243,6 +263,7 @@ TEST(HostMainWindow, ApplicationThatCannotStartIsSaidAndRefusesToOpen) {
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 said = box->text();
+                screenshots(*box);
                 box->accept();
             }
         });
