@@ -221,6 +221,7 @@ TEST(LanSync, AnAnswerOfAnotherShapeChangesNothing) {
         {"ops not a list", R"({"ops":{"seq":5}})", true},
         {"an element without seq", "{\"ops\":[" + open + R"(,{"op_id":"x2"}]})", true},
         {"a mistyped seq", R"({"ops":[{"seq":"6"}]})", true},
+        {"a hub identity that is no text", "{\"hub\":5,\"ops\":[" + open + "]}", true},
         {"no ops", R"({})", false},
         {"null ops", R"({"ops":null})", false},
         {"empty ops", R"({"ops":[]})", false},
