@@ -190,7 +190,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
         socket->write(answer(status, body, keepAlive));
         if (!keepAlive) {
             closing = true;
-            wait(Wait::none);
+            // The close waits for the answer to go out, but never longer than an idle peer may.
+            wait(Wait::unsent);
             socket->disconnectFromHost();
         }
     }
@@ -345,9 +346,10 @@ namespace {
 // Makes room for one more connection from `peer`: drops the oldest connection (of that peer
 // when its own limit is reached) that has not shown the key. False when there is none to drop.
 bool makeRoom(std::list<std::weak_ptr<Connection>>& connections, const QHostAddress& peer, const HubServerOptions& limits) {
+    // A closing connection still holds its socket until the close is done: it still counts.
     connections.remove_if([](const std::weak_ptr<Connection>& w) {
         const auto c = w.lock();
-        return !c || !c->socket || c->closing;
+        return !c || !c->socket || c->socket->state() == QAbstractSocket::UnconnectedState;
     });
     const auto fromPeer = std::count_if(connections.begin(), connections.end(),
                                         [&](const std::weak_ptr<Connection>& w) { return w.lock()->peer == peer; });
