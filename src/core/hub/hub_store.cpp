@@ -13,6 +13,15 @@ namespace {
 
 const QString identityKey = QStringLiteral("hub_id");
 
+// Operations this terminal holds already although its log does not: its own (still in its
+// outbox) and those it took from another hub before it served. Applying one again would undo
+// what changed here since.
+bool heldAlready(Tx& tx, const QString& opId) {
+    const auto& db = tx.db();
+    return tx.count(db.relaySent(), db.relaySent().opId.equals(opId)) > 0 ||
+           tx.count(db.outboxOps(), db.outboxOps().opId.equals(opId)) > 0;
+}
+
 }  // namespace
 
 HubStore::HubStore(const AppDatabase& db, const LocalOpApplier& applier, Clock clock)
@@ -38,6 +47,7 @@ std::exception_ptr HubStore::accept(Tx& tx, const QList<RelayedOp>& ops, bool ap
         }
         if (seq == 0 || !applyLocally) continue;  // already logged: never applied twice
         try {
+            if (heldAlready(tx, op.opId)) continue;
             // Its own savepoint: a failed application leaves the logged row in place.
             tx.transaction([&](Tx& inner) { _applier->apply(inner, op, now); });
         } catch (...) {

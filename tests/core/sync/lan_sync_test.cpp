@@ -389,6 +389,29 @@ TEST(LanSync, AHubThatMovesNeverBringsBackWhatATerminalAlreadyHolds) {
     }
 }
 
+TEST(LanSync, ATerminalThatTakesOverAsHubDoesNotApplyAgainWhatItTookAsAClient) {
+    LanTerminal till("C1"), second("C2"), waiter("M1");
+    const QString first = till.serve();
+    for (LanTerminal* t : {&second, &waiter}) t->useHub(first);
+    const QString orderId = await(waiter.orders.open(OpenOrderRequest{.channel = "mesa", .tableId = 1, .terminalCode = "M1"}));
+    ASSERT_TRUE(await(waiter.orders.moveToTable(orderId, 2)));
+    waiter.exchange();
+    second.exchange();
+    // The second till moves the order on; then it takes over as hub.
+    ASSERT_TRUE(await(second.orders.moveToTable(orderId, 3)));
+    till.stopServing();
+    const QString moved = second.serve();
+    second.exchange();
+    waiter.useHub(moved);
+    // The waiter offers its pending operations to the new hub, which took them long ago.
+    waiter.exchange();
+    EXPECT_EQ(second.order(orderId)->tableId, std::optional<qint64>(3));
+    EXPECT_EQ(second.table(3)->currentOrderId, orderId);
+    EXPECT_EQ(second.table(2)->status, tableStatus::libre);
+    waiter.exchange();
+    EXPECT_EQ(waiter.order(orderId)->tableId, std::optional<qint64>(3));
+}
+
 TEST(LanSync, AHubChangeMidShiftLosesNothingAndAppliesNothingTwice) {
     LanTerminal waiter("M1"), kitchen("K1"), oldHub("C1"), newHub("C2");
     const QString first = oldHub.serve();
