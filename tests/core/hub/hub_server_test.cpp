@@ -303,56 +303,69 @@ TEST(HubServerFlood, ThousandsOfConnectionsWithoutTheKeyNeitherStopTheHubNorTake
     LocalOpApplier applier{*db};
     HubStore store{*db, applier};
     await(store.accept({RelayedOp{"s1", "order.move_table", "o9", Json{{"table_id", 1}}, "C1"}}, false));
-    const HubServerOptions options{.bindAddress = QHostAddress(QHostAddress::LocalHost),
-                                   .port = 0,
-                                   .addresses = [] { return QList<QHostAddress>{}; },
-                                   .requestTimeout = std::chrono::milliseconds(800)};
-    IoHubServer server(options);
-    const auto address = server.start(key, store);
-    ASSERT_TRUE(address);
-    const quint16 port = address->section(QLatin1Char(':'), 1).toUShort();
-    HttpHubClient client;
-    ASSERT_EQ(await(client.fetch(*address, key, 0)).ops.size(), 1);  // the client's own sockets are open now
+    struct Case {
+        const char* name;
+        int maxConnections;
+        int maxConnectionsPerPeer;
+    };
+    // Every test peer is 127.0.0.1: once the limit per address binds, once the one in all.
+    const Case cases[] = {{"per address", 128, 16}, {"in all", 48, 100000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HubServerOptions options{.bindAddress = QHostAddress(QHostAddress::LocalHost),
+                                       .port = 0,
+                                       .addresses = [] { return QList<QHostAddress>{}; },
+                                       .requestTimeout = std::chrono::milliseconds(800),
+                                       .maxConnections = c.maxConnections,
+                                       .maxConnectionsPerPeer = c.maxConnectionsPerPeer};
+        const int held = std::min(c.maxConnections, c.maxConnectionsPerPeer);
+        IoHubServer server(options);
+        const auto address = server.start(key, store);
+        ASSERT_TRUE(address);
+        const quint16 port = address->section(QLatin1Char(':'), 1).toUShort();
+        HttpHubClient client;
+        ASSERT_EQ(await(client.fetch(*address, key, 0)).ops.size(), 1);  // the client's own sockets are open now
 
-    // The flood's own sockets count against this process too; besides them, the process keeps
-    // only a small budget of files, far fewer than the flood's connections.
-    constexpr int wanted = 2000;
-    constexpr int budget = 200;
-    FileLimit limit;
-    const int base = openDescriptors();
-    const int flooding = std::min<int>(wanted, int(limit.saved.rlim_max) - base - budget);
-    if (flooding < wanted) std::cerr << "The file limit allows " << flooding << " flood connections, not " << wanted << "\n";
-    ASSERT_GT(flooding, 4 * options.maxConnections);
-    ASSERT_TRUE(limit.set(rlim_t(base + flooding + budget)));
+        // The flood's own sockets count against this process too; besides them, the process
+        // keeps only a small budget of files, far fewer than the flood's connections.
+        constexpr int wanted = 2000;
+        constexpr int budget = 200;
+        FileLimit limit;
+        const int base = openDescriptors();
+        const int flooding = std::min<int>(wanted, int(limit.saved.rlim_max) - base - budget);
+        if (flooding < wanted) std::cerr << "The file limit allows " << flooding << " flood connections, not " << wanted << "\n";
+        ASSERT_GT(flooding, 4 * budget);
+        ASSERT_TRUE(limit.set(rlim_t(base + flooding + budget)));
 
-    Flood flood;
-    flood.open(port, flooding);
-    ASSERT_EQ(int(flood.fds.size()), flooding);
-    for (int round = 0; round < 5; ++round) {
-        flood.trickle();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Flood flood;
+        flood.open(port, flooding);
+        ASSERT_EQ(int(flood.fds.size()), flooding);
+        for (int round = 0; round < 5; ++round) {
+            flood.trickle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+
+        // While the flood holds its connections, a terminal with the key is served, and the
+        // process still opens files.
+        EXPECT_LE(openDescriptors(), base + flooding + held + 20);
+        const HubPage page = await(client.fetch(*address, key, 0));
+        EXPECT_EQ(page.ops.size(), 1);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("abierto.txt")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        // Trickling does not keep a request alive past its deadline: every flood connection ends.
+        QElapsedTimer clock;
+        clock.start();
+        while (flood.closedByHub() < flooding && clock.elapsed() < 8000) {
+            flood.trickle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        }
+        EXPECT_EQ(flood.closedByHub(), flooding);
+        EXPECT_EQ(await(client.fetch(*address, key, 0)).ops.size(), 1);
     }
-
-    // While the flood holds its connections, a terminal with the key is served, and the
-    // process still opens files.
-    EXPECT_LE(openDescriptors(), base + flooding + options.maxConnectionsPerPeer + 20);
-    const HubPage page = await(client.fetch(*address, key, 0));
-    EXPECT_EQ(page.ops.size(), 1);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("abierto.txt")));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-
-    // Trickling does not keep a request alive past its deadline: every flood connection ends.
-    QElapsedTimer clock;
-    clock.start();
-    while (flood.closedByHub() < flooding && clock.elapsed() < 8000) {
-        flood.trickle();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    }
-    EXPECT_EQ(flood.closedByHub(), flooding);
-    EXPECT_EQ(await(client.fetch(*address, key, 0)).ops.size(), 1);
 }
 
 TEST(HubServerBackPressure, APeerThatNeverReadsItsAnswersHoldsLittleMemoryAndIsServedWhenItReads) {
