@@ -225,6 +225,17 @@ TEST_F(HubServerTest, PostStoresNewOperationsOfTheRelayedKinds) {
     EXPECT_EQ(last.front()["op_id"], "n1");
 }
 
+TEST_F(HubServerTest, ABodyOfSeveralMegabytesIsTakenInPiecesAndStoredWhole) {
+    QByteArray ops;
+    constexpr int count = 20000;
+    for (int i = 0; i < count; ++i) ops += (i ? "," : "") + opJson(QByteArray("big" + QByteArray::number(i)).constData());
+    const QByteArray body = "{\"ops\":[" + ops + "]}";
+    ASSERT_GT(body.size(), 2 * 1024 * 1024);
+    const RawAnswer a = rawRequest(port, request("POST", "/hub/ops", key.toUtf8(), body));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(logged(), 3 + count);
+}
+
 TEST_F(HubServerTest, KeepsAConnectionForSeveralRequestsAndClosesAnIdleOne) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
