@@ -112,23 +112,24 @@ QCoro::Task<void> LanSync::_share(QString address, QString key, QList<RelayedOp>
 }
 
 QCoro::Task<LanReport> LanSync::exchange() {
-    HubStore* hub = _hub;
-    std::optional<QString> key;
-    if (!hub) key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
-    const bool asHub = hub != nullptr;
-    const Start start = co_await _db->transaction([asHub](Tx& tx) { return readStart(tx, asHub); });
-    const QList<RelayedOp> ops = relayed(start);
-
-    if (hub) {
-        // The hub's own operations are in its tables already: logged and marked together.
+    if (HubStore* hub = _hub) {
+        // Its own log is one more hub: what this terminal gave another hub before goes into it
+        // too, and a later return to another hub offers again what was recorded meanwhile.
+        const QString self = co_await hub->identity();
         const QDateTime now = hub->now();
-        co_await _db->transaction([hub, ops, now](Tx& tx) {
+        // The hub's own operations are in its tables already: logged and marked together.
+        co_await _db->transaction([hub, self, now](Tx& tx) {
+            if (SettingsStore::read(tx, seqHubKey) != self) followNewHub(tx, self);
+            const QList<RelayedOp> ops = relayed(readStart(tx, true));
             if (auto failure = hub->accept(tx, ops, false, now)) std::rethrow_exception(failure);
             markShared(tx, ops);
         });
         co_return LanReport{};
     }
 
+    const std::optional<QString> key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
+    const Start start = co_await _db->transaction([](Tx& tx) { return readStart(tx, false); });
+    const QList<RelayedOp> ops = relayed(start);
     if (!start.address || !key || key->isEmpty()) throw HubException::notConfigured();
     const QString address = *start.address;
     co_await _share(address, *key, ops);

@@ -412,6 +412,36 @@ TEST(LanSync, ATerminalThatTakesOverAsHubDoesNotApplyAgainWhatItTookAsAClient) {
     EXPECT_EQ(waiter.order(orderId)->tableId, std::optional<qint64>(3));
 }
 
+TEST(LanSync, HubsThatTakeTurnsEachGetWhatTheOtherTerminalsRecorded) {
+    LanTerminal first("C1"), second("C2"), waiter("M1");
+    const QString firstAddress = first.serve();
+    second.useHub(firstAddress);
+    waiter.useHub(firstAddress);
+    // Shared with the first hub while the second till is its client.
+    const QString before = await(second.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C2"}));
+    second.exchange();
+
+    // The first till goes away; the second stands in, and records more.
+    first.stopServing();
+    const QString standIn = second.serve();
+    waiter.useHub(standIn);
+    const QString during = await(second.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C2"}));
+    second.exchange();
+    waiter.exchange();
+    EXPECT_TRUE(waiter.order(before));  // what it gave the first hub reaches the stand-in's clients
+    EXPECT_TRUE(waiter.order(during));
+
+    // The first till serves again: it learns what was recorded on the stand-in meanwhile.
+    second.stopServing();
+    const QString back = first.serve();
+    second.useHub(back);
+    waiter.useHub(back);
+    second.exchange();
+    EXPECT_TRUE(first.order(during));
+    waiter.exchange();
+    EXPECT_EQ(await(waiter.db->count(waiter.db->orders())), 2);
+}
+
 TEST(LanSync, AHubChangeMidShiftLosesNothingAndAppliesNothingTwice) {
     LanTerminal waiter("M1"), kitchen("K1"), oldHub("C1"), newHub("C2");
     const QString first = oldHub.serve();
