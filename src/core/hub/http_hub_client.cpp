@@ -48,7 +48,7 @@ HttpHubClient::HttpHubClient() : HttpHubClient(Timeouts{}) {}
 HttpHubClient::HttpHubClient(Timeouts timeouts) : _timeouts(timeouts), _http(std::make_unique<HttpExchange>()) {}
 HttpHubClient::~HttpHubClient() = default;
 
-QCoro::Task<QList<Json>> HttpHubClient::fetch(QString address, QString key, qint64 since) {
+QCoro::Task<HubPage> HttpHubClient::fetch(QString address, QString key, qint64 since) {
     const QByteArray answer = co_await _call("GET", address, key, since, std::nullopt);
     Json page;
     try {
@@ -57,16 +57,20 @@ QCoro::Task<QList<Json>> HttpHubClient::fetch(QString address, QString key, qint
         throw HubException::badAnswer();
     }
     if (!page.is_object()) throw HubException::badAnswer();
-    QList<Json> ops;
+    HubPage out;
+    if (const auto hub = page.find("hub"); hub != page.end() && !hub->is_null()) {
+        if (!hub->is_string()) throw HubException::badAnswer();
+        out.hub = fromStd(hub->get<std::string>());
+    }
     const auto it = page.find("ops");
-    if (it == page.end() || it->is_null()) co_return ops;
+    if (it == page.end() || it->is_null()) co_return out;
     if (!it->is_array()) throw HubException::badAnswer();
     // Checked whole before anything is applied: a page of another shape changes nothing.
     for (const Json& op : *it) {
         if (!op.is_object() || !op.contains("seq") || !op.at("seq").is_number_integer()) throw HubException::badAnswer();
-        ops.push_back(op);
+        out.ops.push_back(op);
     }
-    co_return ops;
+    co_return out;
 }
 
 QCoro::Task<void> HttpHubClient::send(QString address, QString key, QList<RelayedOp> ops) {

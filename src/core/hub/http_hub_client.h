@@ -22,7 +22,7 @@ public:
     explicit HttpHubClient(Timeouts timeouts);
     ~HttpHubClient() override;
 
-    QCoro::Task<QList<Json>> fetch(QString address, QString key, qint64 since) override;
+    QCoro::Task<HubPage> fetch(QString address, QString key, qint64 since) override;
     QCoro::Task<void> send(QString address, QString key, QList<RelayedOp> ops) override;
 
 private:

@@ -38,8 +38,19 @@ struct HubServerOptions {
     std::function<QList<QHostAddress>()> addresses;
     // Larger bodies are refused (413) before they are read.
     qint64 maxBodyBytes = 8 * 1024 * 1024;
-    // A connection that sends nothing for this long is closed.
+    // A connection that sends nothing for this long between requests is closed.
     std::chrono::milliseconds idleTimeout{30000};
+    // A request's head and body must arrive whole within this time from its first byte (from
+    // the accept for a connection's first request); trickling bytes do not extend it.
+    std::chrono::milliseconds requestTimeout{10000};
+    // Open connections, in all and from one address; far below the process's file limit, so a
+    // flood can never take the files and sockets that printers and the server client need.
+    // Beyond them the oldest connection that has not shown the key is dropped, or the new one
+    // refused when every connection has shown it.
+    int maxConnections = 128;
+    int maxConnectionsPerPeer = 16;
+    // A connection's further requests wait while more than this of its answers is unsent.
+    qint64 maxUnsentBytes = 256 * 1024;
 };
 
 std::unique_ptr<HubServer> createPlatformHubServer(HubServerOptions options = {});

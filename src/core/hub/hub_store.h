@@ -32,6 +32,10 @@ public:
     // with "seq" in front.
     QCoro::Task<QList<Json>> since(qint64 seq) const;
 
+    // This hub's identity, made once for the terminal's file and kept: terminals key the numbers
+    // they have read by it, so the same hub under a new address continues where it was.
+    QCoro::Task<QString> identity() const;
+
     QDateTime now() const { return _clock(); }
 
 private:

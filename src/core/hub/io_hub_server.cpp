@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <list>
+#include <string_view>
+
 namespace qv {
 
 namespace {
@@ -37,30 +41,76 @@ struct Head {
     }
 };
 
+bool isTokenChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(const QByteArray& s) { return !s.isEmpty() && std::all_of(s.begin(), s.end(), isTokenChar); }
+
+// Visible characters, spaces and tabs: no control character may hide in a target or a value.
+bool isText(const QByteArray& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u == '\t' || (u >= 0x20 && u != 0x7f);
+    });
+}
+
+QByteArray trimBlanks(const QByteArray& s) {
+    qsizetype from = 0, to = s.size();
+    while (from < to && (s[from] == ' ' || s[from] == '\t')) ++from;
+    while (to > from && (s[to - 1] == ' ' || s[to - 1] == '\t')) --to;
+    return s.mid(from, to - from);
+}
+
+// A head as HTTP/1.1 writes it, nothing more lenient: CRLF line ends, a request line of exactly
+// three parts with version 1.0 or 1.1, header names that are tokens directly followed by the
+// colon, and no folded lines. `raw` ends before the blank line.
 std::optional<Head> parseHead(const QByteArray& raw) {
-    const QList<QByteArray> lines = raw.split('\n');
-    if (lines.isEmpty()) return std::nullopt;
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) return std::nullopt;
+    QList<QByteArray> lines;
+    for (qsizetype from = 0;;) {
+        const qsizetype end = raw.indexOf("\r\n", from);
+        lines << raw.mid(from, end < 0 ? -1 : end - from);
+        if (end < 0) break;
+        from = end + 2;
+    }
+    for (const QByteArray& line : lines)
+        if (line.contains('\r') || line.contains('\n')) return std::nullopt;
+    const QList<QByteArray> requestLine = lines.first().split(' ');
+    if (requestLine.size() != 3) return std::nullopt;
+    const QByteArray& version = requestLine[2];
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return std::nullopt;
+    const QByteArray& target = requestLine[1];
+    if (!isToken(requestLine[0]) || !target.startsWith('/') || !isText(target) || target.contains('\t')) return std::nullopt;
     Head h;
     h.method = requestLine[0];
-    const QByteArray& target = requestLine[1];
     const qsizetype q = target.indexOf('?');
     h.path = q < 0 ? target : target.left(q);
     h.query = q < 0 ? QByteArray() : target.mid(q + 1);
-    h.keepAlive = requestLine[2] != "HTTP/1.0";
+    h.keepAlive = version == "HTTP/1.1";
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
-        if (line.isEmpty()) continue;
+        const QByteArray& line = lines[i];
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) return std::nullopt;
-        h.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        // A line that starts with a blank folds onto the one before; a blank before the colon
+        // makes the name something else: both are refused.
+        if (colon <= 0 || !isToken(line.left(colon))) return std::nullopt;
+        const QByteArray value = trimBlanks(line.mid(colon + 1));
+        if (!isText(value)) return std::nullopt;
+        h.headers.append({line.left(colon), value});
     }
     for (const QByteArray& c : h.values("Connection")) {
         if (c.toLower().contains("close")) h.keepAlive = false;
         if (c.toLower().contains("keep-alive")) h.keepAlive = true;
     }
     return h;
+}
+
+// Decimal digits only: no sign, no blanks, no more than fit a length.
+std::optional<qint64> parseLength(const QByteArray& s) {
+    if (s.isEmpty() || s.size() > 18) return std::nullopt;
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return s.toLongLong();
 }
 
 QByteArray reason(int status) {
@@ -86,82 +136,137 @@ QByteArray answer(int status, const QByteArray& body, bool keepAlive) {
 
 }  // namespace
 
+namespace {
+struct Connection;
+}
+
 struct IoHubServer::Serving {
     QByteArray key;
     HubStore* store;
-    qint64 maxBodyBytes;
-    std::chrono::milliseconds idleTimeout;
-    QList<QPointer<QTcpSocket>> sockets;
+    HubServerOptions limits;
+    // Open connections, oldest first.
+    std::list<std::weak_ptr<Connection>> connections;
+    // Read once from the store and kept for the server's life.
+    QString identity;
 };
 
 namespace {
 
 // One client connection: requests one after the other, each answered before the next is read.
+// Bytes are taken from the socket only as far as the request under way needs them, and not at
+// all while answers wait unsent, so a peer that floods or never reads holds little memory.
 struct Connection : std::enable_shared_from_this<Connection> {
+    enum class Wait { none, request, idle, unsent };
+
     std::shared_ptr<IoHubServer::Serving> serving;
     QPointer<QTcpSocket> socket;
-    QPointer<QTimer> idle;  // a child of the socket
+    QHostAddress peer;
+    QPointer<QTimer> timer;  // a child of the socket
+    Wait waiting = Wait::none;
     QByteArray buffer;
     std::optional<Head> head;  // a POST whose body is still arriving
+    bool keyShown = false;
     bool busy = false;
     bool closing = false;
+
+    const HubServerOptions& limits() const { return serving->limits; }
+
+    // Arms the connection's one timer for what it waits for now; the same wait keeps its start.
+    void wait(Wait what) {
+        if (!timer || what == waiting) return;
+        waiting = what;
+        if (what == Wait::none) return timer->stop();
+        timer->start(what == Wait::request ? limits().requestTimeout : limits().idleTimeout);
+    }
+
+    void onTimeout() {
+        if (socket && !busy) socket->abort();
+    }
+
+    bool answersPending() const { return socket && socket->bytesToWrite() > limits().maxUnsentBytes; }
 
     void respond(int status, const QByteArray& body, bool keepAlive) {
         if (!socket) return;
         socket->write(answer(status, body, keepAlive));
         if (!keepAlive) {
             closing = true;
+            // The close waits for the answer to go out, but never longer than an idle peer may.
+            wait(Wait::unsent);
             socket->disconnectFromHost();
         }
     }
 
     // Refusals close the connection: a body the client may still send is never read.
-    void refuse(int status) { respond(status, {}, false); }
+    bool refuse(int status) {
+        respond(status, {}, false);
+        return false;
+    }
 
-    void process() {
+    // How many more bytes the request under way may still need from the socket.
+    qint64 room() const {
+        const qint64 want = head ? head->contentLength : maxHeadBytes + 4;
+        return std::max<qint64>(0, want - buffer.size());
+    }
+
+    // Takes what the socket holds, as far as needed, and serves the requests it completes.
+    void pull() {
         while (socket && !busy && !closing) {
-            if (!head) {
-                const qsizetype end = buffer.indexOf("\r\n\r\n");
-                if (end < 0) {
-                    if (buffer.size() > maxHeadBytes) refuse(400);
-                    return;
-                }
-                auto parsed = parseHead(buffer.left(end));
-                buffer.remove(0, end + 4);
-                if (!parsed) return refuse(400);
-                const QList<QByteArray> keys = parsed->values("X-Hub-Key");
-                if (keys.size() != 1 || !IoHubServer::sameKey(keys.first(), serving->key)) return refuse(403);
-                if (parsed->path != opsPath) return refuse(404);
-                if (parsed->method == "GET") {
-                    if (!parsed->values("Transfer-Encoding").isEmpty() || !parsed->values("Content-Length").isEmpty())
-                        parsed->keepAlive = false;  // a body we do not read: no further request on this connection
-                    start(std::move(*parsed), {});
-                    continue;
-                }
-                if (parsed->method != "POST") return refuse(405);
-                if (!parsed->values("Transfer-Encoding").isEmpty()) return refuse(400);
-                const QList<QByteArray> lengths = parsed->values("Content-Length");
-                if (lengths.size() > 1) return refuse(400);
-                if (lengths.size() == 1) {
-                    bool ok = false;
-                    parsed->contentLength = lengths.first().toLongLong(&ok);
-                    if (!ok || parsed->contentLength < 0) return refuse(400);
-                    // Checked before the body is read: an oversize body never fills our memory.
-                    if (parsed->contentLength > serving->maxBodyBytes) return refuse(413);
-                }
-                head = std::move(*parsed);
-            }
-            if (buffer.size() < head->contentLength) return;
-            QByteArray body = buffer.left(head->contentLength);
-            buffer.remove(0, head->contentLength);
-            Head h = std::move(*head);
-            head.reset();
-            start(std::move(h), std::move(body));
+            if (answersPending()) return wait(Wait::unsent);
+            const qint64 n = std::min(room(), socket->bytesAvailable());
+            if (n > 0) buffer += socket->read(n);
+            if (buffer.isEmpty() && !head) return wait(Wait::idle);
+            // Part of a request is here: it has its deadline, which more bytes do not move.
+            wait(Wait::request);
+            if (!step() && n == 0) return;
         }
+    }
+
+    // Serves the next request when it is complete; false when more bytes are needed.
+    bool step() {
+        if (!head) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0 || end > maxHeadBytes) {
+                if (end > maxHeadBytes || buffer.size() > maxHeadBytes + 3) return refuse(400);
+                return false;
+            }
+            auto parsed = parseHead(buffer.left(end));
+            buffer.remove(0, end + 4);
+            if (!parsed) return refuse(400);
+            const QList<QByteArray> keys = parsed->values("X-Hub-Key");
+            if (keys.size() != 1 || !IoHubServer::sameKey(keys.first(), serving->key)) return refuse(403);
+            keyShown = true;
+            if (parsed->path != opsPath) return refuse(404);
+            if (parsed->method == "GET") {
+                if (!parsed->values("Transfer-Encoding").isEmpty() || !parsed->values("Content-Length").isEmpty())
+                    parsed->keepAlive = false;  // a body we do not read: no further request on this connection
+                start(std::move(*parsed), {});
+                return true;
+            }
+            if (parsed->method != "POST") return refuse(405);
+            if (!parsed->values("Transfer-Encoding").isEmpty()) return refuse(400);
+            const QList<QByteArray> lengths = parsed->values("Content-Length");
+            if (lengths.size() > 1) return refuse(400);
+            if (lengths.size() == 1) {
+                const auto length = parseLength(lengths.first());
+                if (!length) return refuse(400);
+                // Checked before the body is read: an oversize body never fills our memory.
+                if (*length > limits().maxBodyBytes) return refuse(413);
+                parsed->contentLength = *length;
+            }
+            head = std::move(*parsed);
+        }
+        if (buffer.size() < head->contentLength) return false;
+        QByteArray body = buffer.left(head->contentLength);
+        buffer.remove(0, head->contentLength);
+        Head h = std::move(*head);
+        head.reset();
+        start(std::move(h), std::move(body));
+        return true;
     }
 
     void start(Head h, QByteArray body) {
         busy = true;
+        wait(Wait::none);
         detach(handle(shared_from_this(), std::move(h), std::move(body)));
     }
 
@@ -183,21 +288,27 @@ struct Connection : std::enable_shared_from_this<Connection> {
             } else {
                 bool ok = false;
                 const qint64 since = QUrlQuery(QString::fromUtf8(h.query)).queryItemValue(QStringLiteral("since")).toLongLong(&ok);
+                if (self->serving->identity.isEmpty()) self->serving->identity = co_await store->identity();
                 const QList<Json> logged = co_await store->since(ok ? since : 0);
                 Json page = Json::object();
+                page["hub"] = toStd(self->serving->identity);
                 page["ops"] = Json::array();
                 for (const Json& op : logged) page["ops"].push_back(op);
                 out = dumpJson(page).toUtf8();
             }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "LAN hub: a" << h.method << "request failed:" << e.what();
+            status = 400;
+            out.clear();
         } catch (...) {
             status = 400;
             out.clear();
         }
         self->busy = false;
         if (!self->socket) co_return;
-        if (self->idle) self->idle->start();  // the idle time counts from the answer
-        self->respond(status, out, status == 200 && h.keepAlive);
-        if (status == 200 && h.keepAlive) self->process();
+        const bool keepAlive = status == 200 && h.keepAlive;
+        self->respond(status, out, keepAlive);
+        if (keepAlive) self->pull();
     }
 };
 
@@ -213,7 +324,7 @@ std::optional<QString> IoHubServer::start(const QString& key, HubStore& store) {
     if (key.isEmpty()) return std::nullopt;
     auto server = std::make_unique<QTcpServer>();
     if (!server->listen(_options.bindAddress, _options.port)) return std::nullopt;
-    _serving = std::make_shared<Serving>(Serving{key.toUtf8(), &store, _options.maxBodyBytes, _options.idleTimeout, {}});
+    _serving = std::make_shared<Serving>(Serving{key.toUtf8(), &store, _options, {}, {}});
     _server = std::move(server);
     QObject::connect(_server.get(), &QTcpServer::newConnection, [this] { _onNewConnection(); });
     const QList<QHostAddress> addresses = _options.addresses ? _options.addresses() : machineAddresses();
@@ -223,37 +334,75 @@ std::optional<QString> IoHubServer::start(const QString& key, HubStore& store) {
 void IoHubServer::stop() {
     if (!_server) return;
     _server->close();
-    for (const auto& s : _serving->sockets)
-        if (s) s->abort();
-    _serving->sockets.clear();
+    for (const auto& weak : _serving->connections)
+        if (auto c = weak.lock(); c && c->socket) c->socket->abort();
+    _serving->connections.clear();
     _serving.reset();
     _server.reset();
 }
+
+namespace {
+
+// Makes room for one more connection from `peer`: drops the oldest connection (of that peer
+// when its own limit is reached) that has not shown the key. False when there is none to drop.
+bool makeRoom(std::list<std::weak_ptr<Connection>>& connections, const QHostAddress& peer, const HubServerOptions& limits) {
+    // A closing connection still holds its socket until the close is done: it still counts.
+    connections.remove_if([](const std::weak_ptr<Connection>& w) {
+        const auto c = w.lock();
+        return !c || !c->socket || c->socket->state() == QAbstractSocket::UnconnectedState;
+    });
+    const auto fromPeer = std::count_if(connections.begin(), connections.end(),
+                                        [&](const std::weak_ptr<Connection>& w) { return w.lock()->peer == peer; });
+    const bool peerFull = fromPeer >= limits.maxConnectionsPerPeer;
+    if (!peerFull && std::ssize(connections) < limits.maxConnections) return true;
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        const auto c = it->lock();
+        if (c->keyShown || (peerFull && c->peer != peer)) continue;
+        c->closing = true;
+        c->socket->abort();
+        connections.erase(it);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void IoHubServer::_onNewConnection() {
     while (QTcpSocket* socket = _server->nextPendingConnection()) {
         // The socket owns the connection through its handlers and is deleted once it closes.
         socket->setParent(nullptr);
-        _serving->sockets.removeIf([](const QPointer<QTcpSocket>& p) { return p.isNull(); });
-        _serving->sockets.append(socket);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        const QHostAddress peer = socket->peerAddress();
+        if (!makeRoom(_serving->connections, peer, _serving->limits)) {
+            qWarning().noquote() << "LAN hub: refused a connection from" << peer.toString() << "(too many open)";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Qt reads from the network only as far as this; the rest waits in the system's buffers.
+        socket->setReadBufferSize(maxHeadBytes + 4);
         auto conn = std::make_shared<Connection>();
         conn->serving = _serving;
         conn->socket = socket;
-        conn->idle = new QTimer(socket);
-        conn->idle->setSingleShot(true);
-        conn->idle->setInterval(_serving->idleTimeout);
+        conn->peer = peer;
+        conn->timer = new QTimer(socket);
+        conn->timer->setSingleShot(true);
+        _serving->connections.push_back(conn);
         std::weak_ptr<Connection> weak = conn;
-        QObject::connect(conn->idle, &QTimer::timeout, socket, [weak] {
+        QObject::connect(conn->timer, &QTimer::timeout, socket, [weak] {
+            if (auto c = weak.lock()) c->onTimeout();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [conn] { conn->pull(); });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [weak] {
             auto c = weak.lock();
-            if (c && c->socket && !c->busy) c->socket->abort();
+            if (!c || c->busy || c->closing) return;
+            // Progress while answers wait: their wait starts again, and reading resumes below the bound.
+            if (c->waiting == Connection::Wait::unsent) c->waiting = Connection::Wait::none;
+            c->pull();
         });
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [conn] {
-            conn->idle->start();
-            conn->buffer += conn->socket->readAll();
-            conn->process();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        conn->idle->start();
+        // The first request must arrive whole within the request time from the accept.
+        conn->wait(Connection::Wait::request);
     }
 }
 

@@ -13,16 +13,23 @@ using namespace qv::db;
 
 namespace {
 
-// The hub whose log "hub_last_seq" and "relay_sent" refer to. Another hub has another log, so
-// a change starts the exchange over; the hub ignores operations it already holds.
-const QString exchangeAddressKey = QStringLiteral("hub_exchange_address");
-// Stands for this terminal's own log while it serves the hub.
-const QString ownHubMark = QStringLiteral("local");
+// The identity of the hub whose log "hub_last_seq" counts in. Its address may change (a new
+// lease, another interface) while the log stays the same; another hub has another log.
+const QString seqHubKey = QStringLiteral("hub_last_seq_hub");
+// Kept by an earlier build, which started over whenever the address changed.
+const QString legacyAddressKey = QStringLiteral("hub_exchange_address");
 
-QSet<QString> sharedIds(Tx& tx) {
-    QSet<QString> ids;
-    for (const auto& r : tx.get(select(tx.db().relaySent()))) ids.insert(r.opId);
-    return ids;
+bool shared(Tx& tx, const QString& opId) {
+    const auto& sent = tx.db().relaySent();
+    return tx.count(sent, sent.opId.equals(opId)) > 0;
+}
+
+// This terminal holds the operation already: one it recorded itself, one it took from a hub
+// before, or one it logged while serving the hub. None is ever applied (again) from a hub.
+bool known(Tx& tx, const QString& opId) {
+    const auto& db = tx.db();
+    return shared(tx, opId) || tx.count(db.outboxOps(), db.outboxOps().opId.equals(opId)) > 0 ||
+           tx.count(db.relayOps(), db.relayOps().opId.equals(opId)) > 0;
 }
 
 void markShared(Tx& tx, const QList<RelayedOp>& ops) {
@@ -36,46 +43,43 @@ qint64 storedSeq(Tx& tx) {
     return ok ? n : 0;
 }
 
-}  // namespace
-
-LanSync::LanSync(const AppDatabase& db, const SettingsStore&, HubClient& client, const LocalOpApplier& applier,
-                 SecureStore& secrets)
-    : _db(&db), _client(&client), _applier(&applier), _secrets(&secrets) {}
-
-namespace {
-
 // What an exchange starts from, read in one transaction.
 struct Start {
-    std::optional<QString> address;  // the hub's, or the mark of this terminal's own log
+    std::optional<QString> address;  // none on the hub terminal and when no hub is known
     QString origin;
     QList<OutboxOp> unshared;
     qint64 since = 0;
+    std::optional<QString> seqHub;
 };
-
-// A new hub has its own log and its own numbers: start over with it.
-void followHub(Tx& tx, const QString& address) {
-    if (SettingsStore::read(tx, exchangeAddressKey) == address) return;
-    tx.deleteWhere(tx.db().relaySent());
-    SettingsStore::remove(tx, QString::fromLatin1(keys::hubLastSeq));
-    SettingsStore::write(tx, exchangeAddressKey, address);
-}
 
 Start readStart(Tx& tx, bool asHub) {
     Start s;
     s.origin = SettingsStore::read(tx, QString::fromLatin1(keys::terminalCode)).value_or(QStringLiteral("?"));
-    s.address = asHub ? std::optional<QString>(ownHubMark) : SettingsStore::read(tx, QString::fromLatin1(keys::hubAddress));
-    if (!s.address || s.address->trimmed().isEmpty()) {
-        s.address.reset();
-        return s;
+    if (!asHub) {
+        s.address = SettingsStore::read(tx, QString::fromLatin1(keys::hubAddress));
+        if (!s.address || s.address->trimmed().isEmpty()) {
+            s.address.reset();
+            return s;
+        }
     }
-    followHub(tx, *s.address);
-    const QSet<QString> shared = sharedIds(tx);
     const auto& outbox = tx.db().outboxOps();
     for (auto& r : tx.get(select(outbox).where(outbox.status.equals(outboxStatus::pendiente)).orderBy({outbox.rowidAsc()}))) {
-        if (!shared.contains(r.opId) && isRelayedKind(r.type)) s.unshared.push_back(std::move(r));
+        if (isRelayedKind(r.type) && !shared(tx, r.opId)) s.unshared.push_back(std::move(r));
     }
     s.since = storedSeq(tx);
+    s.seqHub = SettingsStore::read(tx, seqHubKey);
     return s;
+}
+
+// Another hub: its numbers start anew, and it may lack what this terminal gave the previous one,
+// so the pending operations are offered again (a hub keeps each operation once).
+void followNewHub(Tx& tx, const QString& hub) {
+    const auto& outbox = tx.db().outboxOps();
+    for (const auto& r : tx.get(select(outbox).where(outbox.status.equals(outboxStatus::pendiente))))
+        tx.deleteWhere(tx.db().relaySent(), tx.db().relaySent().opId.equals(r.opId));
+    SettingsStore::remove(tx, QString::fromLatin1(keys::hubLastSeq));
+    SettingsStore::write(tx, seqHubKey, hub);
+    SettingsStore::remove(tx, legacyAddressKey);
 }
 
 // Operations that the server rejected are not shared; a payload must be an object.
@@ -90,60 +94,98 @@ QList<RelayedOp> relayed(const Start& s) {
     return ops;
 }
 
+// A task cannot carry an exception_ptr as its value, so it travels in a struct.
+struct Outcome {
+    std::exception_ptr failure;
+};
+
 }  // namespace
 
-QCoro::Task<LanReport> LanSync::exchange() {
-    HubStore* hub = _hub;
-    std::optional<QString> key;
-    if (!hub) key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
-    const bool asHub = hub != nullptr;
-    const Start start = co_await _db->transaction([asHub](Tx& tx) { return readStart(tx, asHub); });
-    const QList<RelayedOp> ops = relayed(start);
+LanSync::LanSync(const AppDatabase& db, const SettingsStore&, HubClient& client, const LocalOpApplier& applier,
+                 SecureStore& secrets)
+    : _db(&db), _client(&client), _applier(&applier), _secrets(&secrets) {}
 
-    if (hub) {
-        // The hub's own operations are in its tables already: logged and marked together.
+QCoro::Task<void> LanSync::_share(QString address, QString key, QList<RelayedOp> ops) {
+    if (ops.isEmpty()) co_return;
+    co_await _client->send(address, key, ops);
+    co_await _db->transaction([ops](Tx& tx) { markShared(tx, ops); });
+}
+
+QCoro::Task<LanReport> LanSync::exchange() {
+    if (HubStore* hub = _hub) {
+        // Its own log is one more hub: what this terminal gave another hub before goes into it
+        // too, and a later return to another hub offers again what was recorded meanwhile.
+        const QString self = co_await hub->identity();
         const QDateTime now = hub->now();
-        co_await _db->transaction([hub, ops, now](Tx& tx) {
+        // The hub's own operations are in its tables already: logged and marked together.
+        co_await _db->transaction([hub, self, now](Tx& tx) {
+            if (SettingsStore::read(tx, seqHubKey) != self) followNewHub(tx, self);
+            const QList<RelayedOp> ops = relayed(readStart(tx, true));
             if (auto failure = hub->accept(tx, ops, false, now)) std::rethrow_exception(failure);
             markShared(tx, ops);
         });
         co_return LanReport{};
     }
 
+    const std::optional<QString> key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
+    const Start start = co_await _db->transaction([](Tx& tx) { return readStart(tx, false); });
+    const QList<RelayedOp> ops = relayed(start);
     if (!start.address || !key || key->isEmpty()) throw HubException::notConfigured();
     const QString address = *start.address;
-    if (!ops.isEmpty()) {
-        co_await _client->send(address, *key, ops);
-        co_await _db->transaction([ops](Tx& tx) { markShared(tx, ops); });
-    }
+    co_await _share(address, *key, ops);
 
-    const qint64 since = start.since;
-    const QList<Json> fetched = co_await _client->fetch(address, *key, since);
-    if (fetched.isEmpty()) co_return LanReport{};
+    qint64 since = start.since;
+    HubPage page = co_await _client->fetch(address, *key, since);
+    // A hub that does not name itself is told apart by its address.
+    const QString hubId = page.hub.isEmpty() ? QStringLiteral("@") + address : page.hub;
+    if (start.seqHub && *start.seqHub != hubId) {
+        const Start again = co_await _db->transaction([hubId](Tx& tx) {
+            followNewHub(tx, hubId);
+            return readStart(tx, false);
+        });
+        co_await _share(address, *key, relayed(again));
+        since = 0;
+        page = co_await _client->fetch(address, *key, since);
+    } else if (!start.seqHub) {
+        // The first hub heard of (or a file of an earlier build): its number stands.
+        co_await _db->transaction([hubId](Tx& tx) {
+            SettingsStore::write(tx, seqHubKey, hubId);
+            SettingsStore::remove(tx, legacyAddressKey);
+        });
+    }
+    if (page.ops.isEmpty()) co_return LanReport{};
 
     const LocalOpApplier applier = *_applier;
     const QDateTime now = applier.now();
-    // One transaction for the page: the applied operations and the number they reach commit
-    // together. A format failure skips its operation; any other failure keeps everything as it
-    // was, so the next exchange tries the same page again.
-    co_await _db->transaction([fetched, since, applier, now](Tx& tx) {
-        const QSet<QString> own = sharedIds(tx);
+    const QList<Json> fetched = std::move(page.ops);
+    // The operations applied and the number they reach commit together. A format failure skips
+    // its operation; any other failure stops at that operation, keeping those before it.
+    const Outcome outcome = co_await _db->transaction([fetched, since, applier, now](Tx& tx) {
+        Outcome out;
         qint64 last = since;
         for (const Json& j : fetched) {
             const qint64 seq = j.at("seq").get<qint64>();
             const auto opId = j.contains("op_id") && j["op_id"].is_string() ? fromStd(j["op_id"].get<std::string>()) : QString();
-            if (opId.isEmpty() || !own.contains(opId)) {
+            if (opId.isEmpty() || !known(tx, opId)) {
                 try {
                     const RelayedOp op = RelayedOp::fromJson(j);
-                    tx.transaction([&](Tx& inner) { applier.apply(inner, op, now); });
+                    tx.transaction([&](Tx& inner) {
+                        applier.apply(inner, op, now);
+                        markShared(inner, {op});
+                    });
                 } catch (const JsonTypeError&) {
                     // Malformed: no later fix can apply it, so it must not hold back the others.
+                } catch (...) {
+                    out.failure = std::current_exception();
+                    break;
                 }
             }
             last = seq;
         }
         if (last != since) SettingsStore::write(tx, QString::fromLatin1(keys::hubLastSeq), QString::number(last));
+        return out;
     });
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
     co_return LanReport{};
 }
 

@@ -15,6 +15,9 @@ namespace qv {
 // One LAN exchange while the server is away: shares this terminal's relayed operations that
 // the hub does not have yet and, on a terminal that is not the hub, applies everybody else's.
 // The outbox stays as it is: the operations still reach the server at the next push.
+// "relay_sent" holds every operation this terminal must never take from a hub: its own once a
+// hub has them, and the others' once applied. The place in the hub's log is kept per hub
+// identity, so a hub at a new address continues and another hub starts over without replay.
 class LanSync {
 public:
     // The settings are read inside the exchange's own transactions, over the same database.
@@ -30,6 +33,9 @@ public:
     void setHub(HubStore* hub) { _hub = hub; }
 
 private:
+    // Sends the operations and marks them as shared once the hub has them.
+    QCoro::Task<void> _share(QString address, QString key, QList<RelayedOp> ops);
+
     const db::AppDatabase* _db;
     HubClient* _client;
     const LocalOpApplier* _applier;

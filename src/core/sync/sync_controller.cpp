@@ -10,6 +10,7 @@
 #include "core/providers/core_providers.h"
 #include "core/providers/sync_providers.h"
 #include "core/sync/lan_sync.h"
+#include "core/util/json.h"
 
 #include <QTimer>
 
@@ -17,15 +18,25 @@ namespace qv {
 
 namespace {
 
+// The staff read one sentence; what went wrong in detail goes to the log.
 QString failureText(std::exception_ptr failure) {
+    QString detail = QStringLiteral("an unknown failure");
+    bool unreadable = false;
     try {
         std::rethrow_exception(failure);
+    } catch (const JsonTypeError& e) {
+        unreadable = true;
+        detail = QString::fromUtf8(e.what());
+    } catch (const Json::exception& e) {
+        unreadable = true;
+        detail = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what());
-        if (!text.isEmpty()) return text;
+        detail = QString::fromUtf8(e.what());
     } catch (...) {
     }
-    return QStringLiteral("La sincronización falló.");
+    qWarning().noquote() << "Sync failed outside the server client:" << detail;
+    return unreadable ? QStringLiteral("El servidor dio una respuesta que no se pudo leer.")
+                      : QStringLiteral("No se pudo terminar la sincronización; se volverá a intentar.");
 }
 
 QCoro::Task<void> disposeClient(std::shared_ptr<RealtimeClient> client) { co_await client->dispose(); }
@@ -175,8 +186,12 @@ QCoro::Task<std::optional<QString>> SyncController::_exchangeOverLan() {
     LanSync* lan = _lan;
     try {
         co_await lan->exchange();
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The hub's own messages are not for the user; the server's offline text stays.
+        qWarning().noquote() << "LAN exchange failed:" << QString::fromUtf8(e.what());
+        co_return std::nullopt;
+    } catch (...) {
+        qWarning() << "LAN exchange failed";
         co_return std::nullopt;
     }
     co_return lan->hub() ? hubServingText() : hubClientText();

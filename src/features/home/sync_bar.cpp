@@ -15,7 +15,12 @@
 
 namespace qv::features {
 
-SyncBar::Look SyncBar::lookOf(const SyncStatus& status) {
+bool SyncBar::systemUsesTwentyFourHours() {
+    const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    return format.contains(QLatin1Char('H'));
+}
+
+SyncBar::Look SyncBar::lookOf(const SyncStatus& status, bool twentyFourHour) {
     const QString message = status.message.value_or(QString());
     switch (status.phase) {
     case SyncPhase::syncing: return {QStringLiteral("sync"), QStringLiteral("Sincronizando…"), false};
@@ -33,17 +38,18 @@ SyncBar::Look SyncBar::lookOf(const SyncStatus& status) {
     if (status.message) return {QStringLiteral("cloud_done_outlined"), message, true};
     if (status.lastSyncAt) {
         const QLocale us(QLocale::English, QLocale::UnitedStates);
-        return {QStringLiteral("cloud_done_outlined"),
-                QStringLiteral("Sincronizado ") + us.toString(status.lastSyncAt->toLocalTime().time(), QLocale::ShortFormat),
-                false};
+        const QTime at = status.lastSyncAt->toLocalTime().time();
+        const QString time = twentyFourHour ? us.toString(at, QStringLiteral("HH:mm")) : us.toString(at, QLocale::ShortFormat);
+        return {QStringLiteral("cloud_done_outlined"), QStringLiteral("Sincronizado ") + time, false};
     }
     return {QStringLiteral("cloud_done_outlined"), QStringLiteral("Aún sin sincronizar"), false};
 }
 
-QString SyncBar::lineOf(const Session& session, const SyncStatus& status, const std::optional<LocalCounts>& counts) {
+QString SyncBar::lineOf(const Session& session, const SyncStatus& status, const std::optional<LocalCounts>& counts,
+                       bool twentyFourHour) {
     QStringList parts;
     parts << session.branchName.value_or(QString()) + QStringLiteral(" · ") + session.terminalCode.value_or(QString());
-    parts << lookOf(status).text;
+    parts << lookOf(status, twentyFourHour).text;
     if (counts) {
         parts << QString::number(counts->products) + QStringLiteral(" platillos, ") + QString::number(counts->tables) +
                      QStringLiteral(" mesas");

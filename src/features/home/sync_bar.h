@@ -33,9 +33,13 @@ public:
         QString text;
         bool error = false;
     };
-    static Look lookOf(const SyncStatus& status);
+    // `twentyFourHour`: the time of the last sync is told as 19:05 rather than 7:05 PM.
+    static Look lookOf(const SyncStatus& status, bool twentyFourHour = systemUsesTwentyFourHours());
     // The whole line: branch and terminal, the status text, and the counts when known.
-    static QString lineOf(const Session& session, const SyncStatus& status, const std::optional<LocalCounts>& counts);
+    static QString lineOf(const Session& session, const SyncStatus& status, const std::optional<LocalCounts>& counts,
+                          bool twentyFourHour = systemUsesTwentyFourHours());
+    // The system's own short time format counts hours to 23.
+    static bool systemUsesTwentyFourHours();
 
     ui::Text* textLabel() const { return _text; }
     ui::IconView* icon() const { return _icon; }

@@ -4,8 +4,23 @@
 #include "support/lan_terminal.h"
 #include "support/wait.h"
 
+#include "core/hub/http_hub_client.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +159,36 @@ TEST_F(HubServerTest, ChecksKeyThenPathThenMethodAndKeepsServing) {
     EXPECT_EQ(seqsIn(after.body), (QList<qint64>{1, 2, 3}));
 }
 
+TEST_F(HubServerTest, RefusesHeadsThatAreNotStrictlyHttp) {
+    const QByteArray k = key.toUtf8();
+    const QByteArray keyLine = "X-Hub-Key: " + k + "\r\n";
+    const QByteArray body = R"({"ops":[]})";
+    struct Case {
+        const char* name;
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        {"a signed length", "POST /hub/ops HTTP/1.1\r\n" + keyLine + "Content-Length: +10\r\n\r\n" + body, 400},
+        {"a length with a blank inside", "POST /hub/ops HTTP/1.1\r\n" + keyLine + "Content-Length: 1 0\r\n\r\n" + body, 400},
+        {"a hexadecimal length", "POST /hub/ops HTTP/1.1\r\n" + keyLine + "Content-Length: 0xa\r\n\r\n" + body, 400},
+        {"a folded header line", "GET /hub/ops HTTP/1.1\r\nX-Hub-Key: " + k + "\r\nX-Otro: a\r\n b\r\n\r\n", 400},
+        {"a folded key", "GET /hub/ops HTTP/1.1\r\nX-Hub-Key:\r\n " + k + "\r\n\r\n", 400},
+        {"a blank before the colon", "GET /hub/ops HTTP/1.1\r\nX-Hub-Key : " + k + "\r\n\r\n", 400},
+        {"HTTP/1.9", "GET /hub/ops HTTP/1.9\r\n" + keyLine + "\r\n", 400},
+        {"HTTP/2.0", "GET /hub/ops HTTP/2.0\r\n" + keyLine + "\r\n", 400},
+        {"two blanks in the request line", "GET  /hub/ops HTTP/1.1\r\n" + keyLine + "\r\n", 400},
+        {"a bare line feed inside the head", "GET /hub/ops HTTP/1.1\r\nHost: x\n" + keyLine + "\r\n", 400},
+        {"a head over 64 KiB in one piece", "GET /hub/ops HTTP/1.1\r\n" + keyLine + "X-Relleno: " + QByteArray(70000, 'a') + "\r\n\r\n", 400},
+        {"HTTP/1.0 and a large head under the cap", "GET /hub/ops HTTP/1.0\r\n" + keyLine + "X-Relleno: " + QByteArray(60000, 'a') + "\r\n\r\n", 200},
+        {"a plain length", "POST /hub/ops HTTP/1.1\r\n" + keyLine + "Content-Length: 10\r\n\r\n" + body, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rawRequest(port, c.request).status, c.status);
+    }
+}
+
 TEST_F(HubServerTest, ReadsAfterSinceAndTakesAnythingElseAsTheStart) {
     const QByteArray k = key.toUtf8();
     struct Case {
@@ -180,6 +225,17 @@ TEST_F(HubServerTest, PostStoresNewOperationsOfTheRelayedKinds) {
     EXPECT_EQ(last.front()["op_id"], "n1");
 }
 
+TEST_F(HubServerTest, ABodyOfSeveralMegabytesIsTakenInPiecesAndStoredWhole) {
+    QByteArray ops;
+    constexpr int count = 20000;
+    for (int i = 0; i < count; ++i) ops += (i ? "," : "") + opJson(QByteArray("big" + QByteArray::number(i)).constData());
+    const QByteArray body = "{\"ops\":[" + ops + "]}";
+    ASSERT_GT(body.size(), 2 * 1024 * 1024);
+    const RawAnswer a = rawRequest(port, request("POST", "/hub/ops", key.toUtf8(), body));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(logged(), 3 + count);
+}
+
 TEST_F(HubServerTest, KeepsAConnectionForSeveralRequestsAndClosesAnIdleOne) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
@@ -193,6 +249,181 @@ TEST_F(HubServerTest, KeepsAConnectionForSeveralRequestsAndClosesAnIdleOne) {
     }));
     // Silence past the idle time-out closes the connection.
     EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
+}
+
+// Open descriptors of this process: sockets and files alike.
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// The soft limit on open files, lowered for a test and put back after it.
+struct FileLimit {
+    rlimit saved{};
+    FileLimit() { getrlimit(RLIMIT_NOFILE, &saved); }
+    ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+    bool set(rlim_t soft) {
+        rlimit l = saved;
+        l.rlim_cur = std::min(soft, saved.rlim_max);
+        return setrlimit(RLIMIT_NOFILE, &l) == 0;
+    }
+};
+
+// Plain sockets that connect to the hub and never say anything useful.
+struct Flood {
+    std::vector<int> fds;
+    ~Flood() {
+        for (int fd : fds) ::close(fd);
+    }
+    void open(quint16 port, int count) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0) break;
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            fds.push_back(fd);
+            // Let the hub take them as they come, as it would on a network.
+            if (i % 32 == 31) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    // One byte on every other connection: half trickle, half stay silent.
+    void trickle() {
+        for (size_t i = 0; i < fds.size(); i += 2) ::send(fds[i], "G", 1, MSG_NOSIGNAL);
+    }
+    // Connections the hub has closed: the peer sees the end or a reset.
+    int closedByHub() const {
+        int closed = 0;
+        for (int fd : fds) {
+            char byte;
+            const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
+        }
+        return closed;
+    }
+};
+
+TEST(HubServerFlood, ThousandsOfConnectionsWithoutTheKeyNeitherStopTheHubNorTakeTheProcessFiles) {
+    test::TestDatabase db;
+    test::seedCatalogue(*db);
+    LocalOpApplier applier{*db};
+    HubStore store{*db, applier};
+    await(store.accept({RelayedOp{"s1", "order.move_table", "o9", Json{{"table_id", 1}}, "C1"}}, false));
+    struct Case {
+        const char* name;
+        int maxConnections;
+        int maxConnectionsPerPeer;
+    };
+    // Every test peer is 127.0.0.1: once the limit per address binds, once the one in all.
+    const Case cases[] = {{"per address", 128, 16}, {"in all", 48, 100000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HubServerOptions options{.bindAddress = QHostAddress(QHostAddress::LocalHost),
+                                       .port = 0,
+                                       .addresses = [] { return QList<QHostAddress>{}; },
+                                       .requestTimeout = std::chrono::milliseconds(800),
+                                       .maxConnections = c.maxConnections,
+                                       .maxConnectionsPerPeer = c.maxConnectionsPerPeer};
+        const int held = std::min(c.maxConnections, c.maxConnectionsPerPeer);
+        IoHubServer server(options);
+        const auto address = server.start(key, store);
+        ASSERT_TRUE(address);
+        const quint16 port = address->section(QLatin1Char(':'), 1).toUShort();
+        HttpHubClient client;
+        ASSERT_EQ(await(client.fetch(*address, key, 0)).ops.size(), 1);  // the client's own sockets are open now
+
+        // The flood's own sockets count against this process too; besides them, the process
+        // keeps only a small budget of files, far fewer than the flood's connections.
+        constexpr int wanted = 2000;
+        constexpr int budget = 200;
+        FileLimit limit;
+        const int base = openDescriptors();
+        const int flooding = std::min<int>(wanted, int(limit.saved.rlim_max) - base - budget);
+        if (flooding < wanted) std::cerr << "The file limit allows " << flooding << " flood connections, not " << wanted << "\n";
+        ASSERT_GT(flooding, 4 * budget);
+        ASSERT_TRUE(limit.set(rlim_t(base + flooding + budget)));
+
+        Flood flood;
+        flood.open(port, flooding);
+        ASSERT_EQ(int(flood.fds.size()), flooding);
+        for (int round = 0; round < 5; ++round) {
+            flood.trickle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+
+        // While the flood holds its connections, a terminal with the key is served, and the
+        // process still opens files.
+        EXPECT_LE(openDescriptors(), base + flooding + held + 20);
+        const HubPage page = await(client.fetch(*address, key, 0));
+        EXPECT_EQ(page.ops.size(), 1);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("abierto.txt")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        // Trickling does not keep a request alive past its deadline: every flood connection ends.
+        QElapsedTimer clock;
+        clock.start();
+        while (flood.closedByHub() < flooding && clock.elapsed() < 8000) {
+            flood.trickle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        }
+        EXPECT_EQ(flood.closedByHub(), flooding);
+        EXPECT_EQ(await(client.fetch(*address, key, 0)).ops.size(), 1);
+    }
+}
+
+TEST(HubServerBackPressure, APeerThatNeverReadsItsAnswersHoldsLittleMemoryAndIsServedWhenItReads) {
+    test::TestDatabase db;
+    test::seedCatalogue(*db);
+    LocalOpApplier applier{*db};
+    HubStore store{*db, applier};
+    // A full page is about a megabyte.
+    QList<RelayedOp> ops;
+    const std::string note(2000, 'x');
+    for (int i = 0; i < HubStore::pageSize; ++i)
+        ops << RelayedOp{QStringLiteral("op%1").arg(i), "order.move_table", "o9", Json{{"table_id", 1}, {"nota", note}}, "C1"};
+    await(store.accept(ops, false));
+    IoHubServer server(HubServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
+                                        .port = 0,
+                                        .addresses = [] { return QList<QHostAddress>{}; }});
+    const auto address = server.start(key, store);
+    ASSERT_TRUE(address);
+
+    QTcpSocket socket;
+    socket.setReadBufferSize(4096);  // this peer takes almost nothing off the network
+    socket.connectToHost(QHostAddress::LocalHost, address->section(QLatin1Char(':'), 1).toUShort());
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    constexpr int requests = 150;
+    const QByteArray get = request("GET", "/hub/ops?since=0", key.toUtf8());
+    const qint64 before = residentBytes();
+    for (int i = 0; i < requests; ++i) socket.write(get);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Answered without a pause, the pages would take 150 MB.
+    EXPECT_LT(residentBytes() - before, qint64(40) * 1024 * 1024);
+
+    // The peer reads: every answer follows, in order.
+    socket.setReadBufferSize(0);
+    int answers = 0;
+    QByteArray tail;
+    const QByteArray status = "HTTP/1.1 200 OK";
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            QByteArray chunk = tail + socket.readAll();
+            answers += int(chunk.count(status));
+            tail = chunk.right(status.size() - 1);
+            return answers >= requests;
+        },
+        60000));
+    EXPECT_EQ(answers, requests);
 }
 
 TEST_F(HubServerTest, RestartingRebindsWithTheNewKeyAndStopCloses) {

@@ -87,5 +87,29 @@ TEST_F(HubStoreTest, AFailureStopsTheListAndKeepsWhatWentBefore) {
     EXPECT_EQ(tableOf("o1"), 3);
 }
 
+TEST_F(HubStoreTest, AFailureToStoreKeepsWhatWentBeforeStoredAndApplied) {
+    // The log refuses the second operation, as a full disk would.
+    await(db->customStatement(
+        "CREATE TRIGGER refuse_op2 BEFORE INSERT ON relay_ops WHEN NEW.op_id = 'op2' BEGIN SELECT RAISE(ABORT, 'sin espacio'); END"));
+    EXPECT_ANY_THROW(await(store.accept({open("op1", "o1", 1), move("op2", "o1", 2), move("op3", "o1", 3)})));
+    EXPECT_EQ(logged(), 1);
+    EXPECT_EQ(tableOf("o1"), 1);
+
+    await(db->customStatement("DROP TRIGGER refuse_op2"));
+    await(store.accept({open("op1", "o1", 1), move("op2", "o1", 2), move("op3", "o1", 3)}));
+    EXPECT_EQ(logged(), 3);
+    EXPECT_EQ(tableOf("o1"), 3);
+}
+
+TEST_F(HubStoreTest, KeepsOneIdentityForItsFile) {
+    const QString id = await(store.identity());
+    EXPECT_FALSE(id.isEmpty());
+    HubStore again{*db, applier};
+    EXPECT_EQ(await(again.identity()), id);
+    test::TestDatabase other;
+    LocalOpApplier otherApplier{*other};
+    EXPECT_NE(await(HubStore(*other, otherApplier).identity()), id);
+}
+
 }  // namespace
 }  // namespace qv

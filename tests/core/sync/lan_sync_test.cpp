@@ -12,6 +12,8 @@
 
 #include <QTcpServer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -219,6 +221,7 @@ TEST(LanSync, AnAnswerOfAnotherShapeChangesNothing) {
         {"ops not a list", R"({"ops":{"seq":5}})", true},
         {"an element without seq", "{\"ops\":[" + open + R"(,{"op_id":"x2"}]})", true},
         {"a mistyped seq", R"({"ops":[{"seq":"6"}]})", true},
+        {"a hub identity that is no text", "{\"hub\":5,\"ops\":[" + open + "]}", true},
         {"no ops", R"({})", false},
         {"null ops", R"({"ops":null})", false},
         {"empty ops", R"({"ops":[]})", false},
@@ -254,7 +257,7 @@ TEST(LanSync, AMalformedOperationIsSkippedAndTheOthersApplied) {
     EXPECT_EQ(lastSeq(t), "3");
 }
 
-TEST(LanSync, AnyOtherFailureStopsTheExchangeAndKeepsItsPlace) {
+TEST(LanSync, AnyOtherFailureStopsAtItsOperationKeepingThoseBeforeIt) {
     LanTerminal hubTerminal("C1"), client("M1");
     client.useHub(hubTerminal.serve());
     client.exchange();
@@ -262,19 +265,181 @@ TEST(LanSync, AnyOtherFailureStopsTheExchangeAndKeepsItsPlace) {
         return RelayedOp{QStringLiteral("op-") + order, "order.open", order,
                          Json{{"number", "C1-1"}, {"channel", "llevar"}, {"opened_at", "2026-03-08T01:10:00Z"}}, "C1"};
     };
-    await(hubTerminal.store.accept({open("o1"), open("o2")}, false));
+    await(hubTerminal.store.accept({open("o1"), open("o2"), open("o3")}, false));
     // The client's database refuses the second order, as a full disk would.
     await(client.db->customStatement(
         "CREATE TRIGGER refuse_o2 BEFORE INSERT ON orders WHEN NEW.id = 'o2' BEGIN SELECT RAISE(ABORT, 'sin espacio'); END"));
-    EXPECT_ANY_THROW(client.exchange());
-    EXPECT_FALSE(lastSeq(client));
-    EXPECT_FALSE(client.order("o1"));  // the page is taken whole or not at all
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_ANY_THROW(client.exchange());
+        EXPECT_TRUE(client.order("o1"));
+        EXPECT_FALSE(client.order("o2"));
+        EXPECT_FALSE(client.order("o3"));
+        EXPECT_EQ(lastSeq(client), "1");
+    }
 
     await(client.db->customStatement("DROP TRIGGER refuse_o2"));
     client.exchange();
-    EXPECT_TRUE(client.order("o1"));
     EXPECT_TRUE(client.order("o2"));
-    EXPECT_EQ(lastSeq(client), "2");
+    EXPECT_TRUE(client.order("o3"));
+    EXPECT_EQ(lastSeq(client), "3");
+    EXPECT_EQ(await(client.db->count(client.db->orders())), 3);
+}
+
+// A hub that moves. The same hub at a new address (a new lease, another interface) keeps its
+// log: a terminal continues where it was. Another terminal taking over as hub has a log of its
+// own: a terminal starts over there and offers its pending operations again. Neither may bring
+// back on a terminal an operation it already holds, whatever happened to it since.
+TEST(LanSync, AHubThatMovesNeverBringsBackWhatATerminalAlreadyHolds) {
+    struct Scenario {
+        const char* name;
+        // Runs while the first hub serves; the second terminal is a client of it too.
+        std::function<void(LanTerminal& waiter, LanTerminal& other, QString& orderId)> before;
+        std::function<void(LanTerminal& waiter, const QString& orderId)> check;
+    };
+    // What the server's pull does once the server is back: the outbox goes, and its view of
+    // the orders replaces the local one.
+    auto pushed = [](LanTerminal& t) { await(t.db->customStatement("DELETE FROM outbox_ops")); };
+    const Scenario scenarios[] = {
+        {"a dish removed after the push stays removed",
+         [&](LanTerminal& waiter, LanTerminal&, QString& orderId) {
+             orderId = await(waiter.orders.open(OpenOrderRequest{.channel = "mesa", .tableId = 1, .terminalCode = "M1"}));
+             await(waiter.orders.addItem(orderId, AddItemRequest{.productId = test::catalogueBurger}));
+             const QString soda = await(waiter.orders.addItem(orderId, AddItemRequest{.productId = test::catalogueSoda}));
+             waiter.exchange();
+             pushed(waiter);
+             ASSERT_TRUE(await(waiter.orders.removeItem(soda)));
+             waiter.exchange();
+         },
+         [](LanTerminal& waiter, const QString& orderId) {
+             const auto lines = waiter.lines(orderId);
+             ASSERT_EQ(lines.size(), 1);
+             EXPECT_EQ(lines[0].productId, test::catalogueBurger);
+             EXPECT_EQ(waiter.order(orderId)->totalCents, 15000);
+         }},
+        {"an order moved to another table leaves the first one free",
+         [&](LanTerminal& waiter, LanTerminal&, QString& orderId) {
+             orderId = await(waiter.orders.open(OpenOrderRequest{.channel = "mesa", .tableId = 1, .terminalCode = "M1"}));
+             waiter.exchange();
+             pushed(waiter);
+             ASSERT_TRUE(await(waiter.orders.moveToTable(orderId, 2)));
+             waiter.exchange();
+         },
+         [](LanTerminal& waiter, const QString& orderId) {
+             EXPECT_EQ(waiter.table(1)->status, tableStatus::libre);
+             EXPECT_FALSE(waiter.table(1)->currentOrderId);
+             EXPECT_EQ(waiter.table(2)->currentOrderId, orderId);
+             EXPECT_EQ(waiter.order(orderId)->tableId, std::optional<qint64>(2));
+         }},
+        {"yesterday's order paid through the server stays paid",
+         [&](LanTerminal& waiter, LanTerminal& other, QString& orderId) {
+             orderId = await(other.orders.open(OpenOrderRequest{.channel = "mesa", .tableId = 1, .terminalCode = "M2"}));
+             await(other.orders.addItem(orderId, AddItemRequest{.productId = test::catalogueBurger}));
+             other.exchange();
+             waiter.exchange();
+             ASSERT_EQ(waiter.table(1)->currentOrderId, orderId);
+             pushed(other);
+             await(waiter.db->customStatement("UPDATE orders SET status = 'pagado' WHERE id = ?", {SqlValue(orderId)}));
+             await(waiter.db->customStatement("UPDATE dining_tables SET status = 'libre', current_order_id = NULL WHERE id = 1"));
+             await(waiter.db->customStatement("DELETE FROM hub_orders"));
+         },
+         [](LanTerminal& waiter, const QString& orderId) {
+             EXPECT_EQ(waiter.order(orderId)->status, orderStatus::pagado);
+             EXPECT_EQ(waiter.table(1)->status, tableStatus::libre);
+             EXPECT_FALSE(waiter.table(1)->currentOrderId);
+             // No mark that would keep a later pull from freeing it.
+             EXPECT_EQ(await(waiter.db->count(waiter.db->hubOrders(), waiter.db->hubOrders().orderId.equals(orderId))), 0);
+         }},
+    };
+    for (const bool handOver : {false, true}) {
+        for (const Scenario& sc : scenarios) {
+            SCOPED_TRACE(std::string(sc.name) + (handOver ? " (another terminal takes over)" : " (same hub, new address)"));
+            LanTerminal till("C1"), second("C2"), waiter("M1"), other("M2");
+            const QString first = till.serve();
+            for (LanTerminal* t : {&second, &waiter, &other}) t->useHub(first);
+            QString orderId;
+            sc.before(waiter, other, orderId);
+            second.exchange();
+            const std::optional<QString> seqBefore = lastSeq(waiter);
+
+            QString moved;
+            if (handOver) {
+                till.stopServing();
+                moved = second.serve();
+            } else {
+                till.stopServing();
+                moved = till.serve();
+            }
+            ASSERT_NE(moved, first);
+            for (LanTerminal* t : {&till, &second, &waiter, &other}) t->useHub(moved);
+            if (handOver) till.exchange();
+
+            waiter.exchange();
+            waiter.exchange();
+            sc.check(waiter, orderId);
+            if (!handOver) EXPECT_EQ(lastSeq(waiter), seqBefore);  // continued, nothing taken twice
+
+            // No gap: what another terminal records now reaches the waiter, once.
+            const QString later = await(other.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "M2"}));
+            other.exchange();
+            waiter.exchange();
+            EXPECT_TRUE(waiter.order(later));
+            sc.check(waiter, orderId);
+        }
+    }
+}
+
+TEST(LanSync, ATerminalThatTakesOverAsHubDoesNotApplyAgainWhatItTookAsAClient) {
+    LanTerminal till("C1"), second("C2"), waiter("M1");
+    const QString first = till.serve();
+    for (LanTerminal* t : {&second, &waiter}) t->useHub(first);
+    const QString orderId = await(waiter.orders.open(OpenOrderRequest{.channel = "mesa", .tableId = 1, .terminalCode = "M1"}));
+    ASSERT_TRUE(await(waiter.orders.moveToTable(orderId, 2)));
+    waiter.exchange();
+    second.exchange();
+    // The second till moves the order on; then it takes over as hub.
+    ASSERT_TRUE(await(second.orders.moveToTable(orderId, 3)));
+    till.stopServing();
+    const QString moved = second.serve();
+    second.exchange();
+    waiter.useHub(moved);
+    // The waiter offers its pending operations to the new hub, which took them long ago.
+    waiter.exchange();
+    EXPECT_EQ(second.order(orderId)->tableId, std::optional<qint64>(3));
+    EXPECT_EQ(second.table(3)->currentOrderId, orderId);
+    EXPECT_EQ(second.table(2)->status, tableStatus::libre);
+    waiter.exchange();
+    EXPECT_EQ(waiter.order(orderId)->tableId, std::optional<qint64>(3));
+}
+
+TEST(LanSync, HubsThatTakeTurnsEachGetWhatTheOtherTerminalsRecorded) {
+    LanTerminal first("C1"), second("C2"), waiter("M1");
+    const QString firstAddress = first.serve();
+    second.useHub(firstAddress);
+    waiter.useHub(firstAddress);
+    // Shared with the first hub while the second till is its client.
+    const QString before = await(second.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C2"}));
+    second.exchange();
+
+    // The first till goes away; the second stands in, and records more.
+    first.stopServing();
+    const QString standIn = second.serve();
+    waiter.useHub(standIn);
+    const QString during = await(second.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C2"}));
+    second.exchange();
+    waiter.exchange();
+    EXPECT_TRUE(waiter.order(before));  // what it gave the first hub reaches the stand-in's clients
+    EXPECT_TRUE(waiter.order(during));
+
+    // The first till serves again: it learns what was recorded on the stand-in meanwhile.
+    second.stopServing();
+    const QString back = first.serve();
+    second.useHub(back);
+    waiter.useHub(back);
+    second.exchange();
+    EXPECT_TRUE(first.order(during));
+    waiter.exchange();
+    EXPECT_EQ(await(waiter.db->count(waiter.db->orders())), 2);
 }
 
 TEST(LanSync, AHubChangeMidShiftLosesNothingAndAppliesNothingTwice) {

@@ -148,8 +148,18 @@ TEST_F(SyncControllerTest, AFailureOutsideTheServerClientEndsInErrorAndAQueuedRu
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0].phase, SyncPhase::syncing);
     EXPECT_EQ(seen[1].phase, SyncPhase::error);  // never left "syncing"
-    EXPECT_TRUE(seen[1].message && !seen[1].message->isEmpty());
+    // The staff read a sentence of their own, never the parser's words.
+    EXPECT_EQ(seen[1].message, QStringLiteral("El servidor dio una respuesta que no se pudo leer."));
     EXPECT_EQ(seen[2].phase, SyncPhase::syncing);
+}
+
+TEST_F(SyncControllerTest, AFailureOfTheTerminalItselfShowsASentenceAndNotItsDetail) {
+    // The terminal's own file refuses the pull's writes, as a full disk would.
+    await(database().customStatement(
+        "CREATE TRIGGER refuse_state BEFORE INSERT ON sync_state BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    EXPECT_THROW(await(controller().syncNow()), std::exception);
+    EXPECT_EQ(status().phase, SyncPhase::error);
+    EXPECT_EQ(status().message, QStringLiteral("No se pudo terminar la sincronización; se volverá a intentar."));
 }
 
 TEST_F(SyncControllerTest, RequestsDuringARunLeadToExactlyOneMoreRun) {

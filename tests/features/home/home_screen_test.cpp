@@ -158,6 +158,7 @@ TEST(SyncBarText, EveryStatus) {
         QString icon;
         QString text;
         bool error;
+        bool twentyFourHour = false;
     };
     const Case cases[] = {
         {"syncing", {.phase = P::syncing, .message = QStringLiteral("x")}, "sync", "Sincronizando…", false},
@@ -173,10 +174,14 @@ TEST(SyncBarText, EveryStatus) {
         {"idle with rejections", {.phase = P::idle, .message = QStringLiteral("2 operaciones rechazadas")},
          "cloud_done_outlined", "2 operaciones rechazadas", true},
         {"idle after a run", {.phase = P::idle, .lastSyncAt = evening}, "cloud_done_outlined", "Sincronizado 7:05 PM", false},
+        {"idle after a run, 24-hour system", {.phase = P::idle, .lastSyncAt = evening}, "cloud_done_outlined",
+         "Sincronizado 19:05", false, true},
+        {"idle after a morning run, 24-hour system", {.phase = P::idle, .lastSyncAt = QDateTime(QDate(2026, 3, 7), QTime(8, 5))},
+         "cloud_done_outlined", "Sincronizado 08:05", false, true},
         {"never synced", {.phase = P::idle}, "cloud_done_outlined", "Aún sin sincronizar", false},
     };
     for (const auto& k : cases) {
-        const auto look = SyncBar::lookOf(k.status);
+        const auto look = SyncBar::lookOf(k.status, k.twentyFourHour);
         EXPECT_EQ(look.icon, k.icon) << k.name;
         EXPECT_EQ(look.text, k.text) << k.name;
         EXPECT_EQ(look.error, k.error) << k.name;
@@ -185,6 +190,8 @@ TEST(SyncBarText, EveryStatus) {
     s.terminalCode = QStringLiteral("C1");
     s.branchName = QStringLiteral("Centro");
     EXPECT_EQ(SyncBar::lineOf(s, SyncStatus{}, std::nullopt), QStringLiteral("Centro · C1  ·  Aún sin sincronizar"));
+    EXPECT_EQ(SyncBar::lineOf(s, SyncStatus{.lastSyncAt = evening}, std::nullopt, true),
+              QStringLiteral("Centro · C1  ·  Sincronizado 19:05"));
     EXPECT_EQ(SyncBar::lineOf(s, SyncStatus{}, LocalCounts{42, 12}),
               QStringLiteral("Centro · C1  ·  Aún sin sincronizar  ·  42 platillos, 12 mesas"));
 }
