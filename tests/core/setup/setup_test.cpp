@@ -1,6 +1,7 @@
 #include "core/setup/connection_code.h"
 #include "core/setup/server_address.h"
 #include "core/setup/setup_lookup.h"
+#include "support/hostile_json.h"
 #include "support/await.h"
 #include "support/staff_server.h"
 
@@ -93,6 +94,8 @@ TEST(SetupLookup, FailuresByAnswer) {
         {"no branches", test::ScriptedResponse::json(Json{{"restaurant", {{"name", "X"}}}}), K::Format, 0},
         {"branches not a list", test::ScriptedResponse::json(Json{{"branches", "CEN"}}), K::Format, 0},
         {"a list, not an object", test::ScriptedResponse::json(Json::array({1, 2})), K::Format, 0},
+        {"nested 100,000 levels deep", test::ScriptedResponse::raw(200, test::deeplyNestedDocument(), "application/json"),
+         K::Format, 0},
         {"branch without code", test::ScriptedResponse::json(Json{{"branches", Json::array({Json{{"name", "Centro"}}})}}),
          K::Format, 0},
         {"terminal without type",

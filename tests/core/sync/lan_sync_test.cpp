@@ -3,6 +3,7 @@
 #include "core/hub/hub_exception.h"
 #include "core/sync/lan_sync.h"
 
+#include "support/hostile_json.h"
 #include "support/lan_terminal.h"
 #include "core/data/remote/http_sync_api.h"
 #include "core/sync/sync_engine.h"
@@ -219,6 +220,7 @@ TEST(LanSync, AnAnswerOfAnotherShapeChangesNothing) {
         {"ops not a list", R"({"ops":{"seq":5}})", true},
         {"an element without seq", "{\"ops\":[" + open + R"(,{"op_id":"x2"}]})", true},
         {"a mistyped seq", R"({"ops":[{"seq":"6"}]})", true},
+        {"nested 100,000 levels deep", "{\"ops\":[" + open + "]," + test::deeplyNestedDocument().mid(1), true},
         {"no ops", R"({})", false},
         {"null ops", R"({"ops":null})", false},
         {"empty ops", R"({"ops":[]})", false},

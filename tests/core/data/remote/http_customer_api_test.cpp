@@ -1,5 +1,6 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_customer_api.h"
+#include "support/hostile_json.h"
 #include "support/api_error.h"
 #include "support/await.h"
 #include "support/customer_server.h"
@@ -167,6 +168,9 @@ TEST_F(HttpCustomerApiTest, FailuresBecomeTheirMessages) {
         {"404 whose message is a number",
          [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::json(Json{{"message", 12}}, 404)); },
          QStringLiteral("El restaurante no pudo atender la solicitud (404)."), false, 404},
+        {"422 nested 30,000 levels deep",
+         [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::raw(422, deeplyNestedDocument(30000), "application/json")); },
+         QStringLiteral("El restaurante no pudo atender la solicitud (422)."), false, 422},
         {"404 of an unknown route", [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::raw(404, "")); },
          QStringLiteral("El restaurante no pudo atender la solicitud (404)."), false, 404},
         {"stalled answer", [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::noAnswer()); },
@@ -207,6 +211,7 @@ TEST_F(HttpCustomerApiTest, MalformedSuccessAnswersAreFormatErrorsNotApiErrors) 
         {"list", ScriptedResponse::raw(200, "[1,2]", "application/json")},
         {"missing name", ScriptedResponse::json(Json{{"phone", "1"}})},
         {"empty body", ScriptedResponse::raw(200, "", "application/json")},
+        {"nested 100,000 levels deep", ScriptedResponse::raw(200, deeplyNestedDocument(), "application/json")},
     };
     for (const auto& [name, answer] : cases) {
         SCOPED_TRACE(name);
