@@ -3,6 +3,7 @@
 #include "core/hub/hub_exception.h"
 #include "core/sync/lan_sync.h"
 
+#include "support/flood_server.h"
 #include "support/hostile_json.h"
 #include "support/lan_terminal.h"
 #include "core/data/remote/http_sync_api.h"
@@ -239,6 +240,16 @@ TEST(LanSync, AnAnswerOfAnotherShapeChangesNothing) {
     ASSERT_FALSE(fakeHub.requests().isEmpty());
     EXPECT_EQ(fakeHub.requests().back().queryValue("since"), "4");
     EXPECT_EQ(fakeHub.requests().back().header("X-Hub-Key"), "clave");
+}
+
+// A hub that never stops answering is cut off at the cap and changes nothing.
+TEST(LanSync, AnEndlessAnswerChangesNothing) {
+    test::FloodServer flood;
+    LanTerminal t("M1", "clave");
+    t.useHub(flood.url(QString()).mid(7));
+    EXPECT_EQ(hubFailure(t), HubException::unreachable().message());
+    EXPECT_EQ(await(t.db->count(t.db->orders())), 0);
+    EXPECT_LT(flood.written(), 64LL * 1024 * 1024);
 }
 
 TEST(LanSync, AMalformedOperationIsSkippedAndTheOthersApplied) {

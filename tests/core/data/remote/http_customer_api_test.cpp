@@ -1,5 +1,6 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_customer_api.h"
+#include "support/flood_server.h"
 #include "support/hostile_json.h"
 #include "support/api_error.h"
 #include "support/await.h"
@@ -189,6 +190,19 @@ TEST_F(HttpCustomerApiTest, FailuresBecomeTheirMessages) {
         EXPECT_EQ(e.offline(), c.offline);
         EXPECT_EQ(e.statusCode(), c.status);
     }
+}
+
+// A server that never stops answering is cut off at the cap, as a whole answer that is too large.
+TEST_F(HttpCustomerApiTest, AnEndlessAnswerIsRefusedAtTheCap) {
+    HttpCustomerApi::Timeouts limits{2000ms, 5000ms};
+    limits.maxBody = 1024 * 1024;
+    FloodServer flood;
+    serverUrl = flood.url(QString());
+    api = makeApi(limits);
+    const ApiException e = apiError(api->menu("CEN"));
+    EXPECT_EQ(e.message(), QStringLiteral("La respuesta del restaurante es demasiado grande."));
+    EXPECT_FALSE(e.offline());
+    EXPECT_LT(flood.written(), 64 * limits.maxBody);
 }
 
 TEST_F(HttpCustomerApiTest, NoServerAnsweringIsOfflineAndNoAddressMakesNoRequest) {

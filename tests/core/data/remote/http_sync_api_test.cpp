@@ -1,5 +1,6 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_sync_api.h"
+#include "support/flood_server.h"
 #include "support/api_error.h"
 #include "support/hostile_json.h"
 #include "support/await.h"
@@ -318,6 +319,23 @@ TEST_F(HttpSyncApiTest, AnAnswerOverTheSizeLimitIsRefused) {
     const ApiException e = apiError(api->pull(std::nullopt));
     EXPECT_FALSE(e.offline());
     EXPECT_EQ(e.message(), QStringLiteral("La respuesta del servidor es demasiado grande."));
+}
+
+// A server that never stops answering is cut off at the cap, as a whole answer that is too large.
+TEST_F(HttpSyncApiTest, AnEndlessAnswerIsRefusedAtTheCap) {
+    HttpSyncApi::Timeouts limits(2000ms, 5000ms);
+    limits.maxBody = 1024 * 1024;
+    for (const bool errorAnswer : {false, true}) {
+        SCOPED_TRACE(errorAnswer ? "sign-in" : "pull");
+        FloodServer flood;
+        serverUrl = flood.url(QString());
+        api = makeApi(limits);
+        const ApiException e = errorAnswer ? apiError(api->loginWithPin(*serverUrl, "B", "1", "T"))
+                                           : apiError(api->pull(std::nullopt));
+        EXPECT_FALSE(e.offline());
+        EXPECT_EQ(e.message(), QStringLiteral("La respuesta del servidor es demasiado grande."));
+        EXPECT_LT(flood.written(), 64 * limits.maxBody);
+    }
 }
 
 TEST_F(HttpSyncApiTest, PushResultsAreReadInAnswerOrder) {
