@@ -121,8 +121,12 @@ QCoro::Task<HttpOutcome> HttpExchange::send(HttpRequest request, HttpLimits limi
     }
     // Qt's network thread reads ahead of readyRead, as fast as the server writes, for as long as
     // this thread is busy. A bounded buffer makes it leave the rest in the connection, so the
-    // size cap holds in memory and not only in the verdict. Set before the request starts.
-    reply->setReadBufferSize(std::min<qint64>(limits.maxBody + 1, readBufferBytes));
+    // size cap holds in memory and not only in the verdict. Qt's network thread takes the bound
+    // only from a request it has started: a request without a body starts at once, one with a
+    // body on this thread's next turn, which this queued call follows.
+    const qint64 bufferBytes = std::min<qint64>(limits.maxBody + 1, readBufferBytes);
+    reply->setReadBufferSize(bufferBytes);
+    QMetaObject::invokeMethod(reply, [reply, bufferBytes] { reply->setReadBufferSize(bufferBytes); }, Qt::QueuedConnection);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
         r->disconnect();
         r->deleteLater();

@@ -120,12 +120,22 @@ TEST_F(HttpExchangeTest, AnEndlessAnswerWaitsInTheConnectionWhileThisThreadIsBus
     struct Case {
         const char* name;
         qint64 maxBody;
+        std::optional<QByteArray> body;
     };
-    for (const Case& c : {Case{"small cap", limit}, Case{"the program's largest cap", 32 * limit}}) {
+    const Case cases[] = {
+        {"small cap", limit, std::nullopt},
+        {"the program's largest cap", 32 * limit, std::nullopt},
+        {"a request with a body", limit, QByteArray(R"({"pin":"1234"})")},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloodServer flood(256 * limit);
         HttpRequest request;
         request.url = QUrl(flood.url("/pull"));
+        if (c.body) {
+            request.method = "POST";
+            request.body = c.body;
+        }
         QCoro::Task<HttpOutcome> task = http.send(std::move(request), {2000ms, 10000ms, 60000ms, c.maxBody});
         ASSERT_TRUE(waitUntil([&] { return flood.written() > 0 || flood.ended(); }));
         // This thread takes nothing now; the server writes until the connection stops taking.
