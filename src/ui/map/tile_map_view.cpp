@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace qv::ui {
@@ -234,20 +235,31 @@ void TileMapView::fetch(const Tile& tile) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(15000);
     QNetworkReply* reply = _net->get(request);
+    // The answer is taken as it arrives and Qt's network thread holds little of it ahead, so a
+    // tile past its cap is refused before more of it sits in memory, however busy this thread is.
+    reply->setReadBufferSize(64 * 1024);
     _inFlight.insert(tile, reply);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > maxTileBytes || total > maxTileBytes) reply->abort();
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64, qint64 total) {
+        if (total > maxTileBytes) reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tile] { finished(reply, tile); });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
+        if (body->size() + reply->bytesAvailable() > maxTileBytes) {
+            reply->abort();
+            return;
+        }
+        body->append(reply->readAll());
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tile, body] { finished(reply, tile, *body); });
 }
 
-void TileMapView::finished(QNetworkReply* reply, const Tile& tile) {
+void TileMapView::finished(QNetworkReply* reply, const Tile& tile, QByteArray bytes) {
     reply->deleteLater();
     if (_inFlight.value(tile) == reply) _inFlight.remove(tile);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QImage image;
     if (reply->error() == QNetworkReply::NoError && status == 200) {
-        const QByteArray bytes = reply->read(maxTileBytes + 1);
+        bytes += reply->read(maxTileBytes + 1 - bytes.size());
         image = decodeTile(bytes);
         if (!image.isNull()) {
             const QString path = cachePath(tile);

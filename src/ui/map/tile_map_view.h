@@ -107,7 +107,7 @@ private:
     QImage decodeTile(const QByteArray& bytes) const;
     bool makePrivateFolder(const QString& path) const;
     void fetch(const Tile& tile);
-    void finished(QNetworkReply* reply, const Tile& tile);
+    void finished(QNetworkReply* reply, const Tile& tile, QByteArray bytes);
     QString cachePath(const Tile& tile) const;
     void setCenterWorld(const QPointF& world);
     void paintMarker(QPainter& p, const MapMarker& m, const QRectF& r) const;

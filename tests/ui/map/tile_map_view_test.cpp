@@ -1,5 +1,6 @@
 #include "ui/map/tile_map_view.h"
 
+#include "support/flood_server.h"
 #include "support/huge_picture.h"
 #include "support/tile_server.h"
 #include "support/wait.h"
@@ -198,6 +199,22 @@ TEST(TileMapView, DiskCacheIsTheUsersAlone) {
         }
     }
     EXPECT_EQ(files, 4);
+}
+
+// A tile host that never stops answering: while this thread is busy, what it sends waits in the
+// connection instead of piling up in memory, and the tile is refused once past its cap.
+TEST(TileMapView, AnEndlessTileWaitsInTheConnectionAndIsAGap) {
+    test::FloodServer flood(256LL * 1024 * 1024);
+    TileMapView view({flood.url(QStringLiteral("/{z}/{x}/{y}.png")), QString::fromLatin1(userAgent), QString(), QString()});
+    view.resize(200, 200);
+    view.setCenter(0, 0);
+    view.setZoom(0);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return flood.written() > 0 || flood.ended(); }));
+    flood.waitUntilStalled(500, 20000);
+    EXPECT_LT(flood.written(), 48LL * 1024 * 1024);
+    EXPECT_TRUE(waitUntil([&] { return flood.ended(); }));
+    EXPECT_FALSE(view.hasTile({0, 0, 0}));
 }
 
 TEST(TileMapView, RedirectsAndFailuresLeaveGapsAndAreNotFollowed) {
