@@ -71,7 +71,7 @@ void TileServer::onConnection() {
                 } else if (_failing.contains(r.path) || !tilePath.match(r.path).hasMatch()) {
                     answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
                 } else {
-                    const QByteArray png = tilePng();
+                    const QByteArray png = _png.isEmpty() ? tilePng() : _png;
                     answer = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
                              QByteArray::number(png.size()) + "\r\n\r\n" + png;
                 }

@@ -37,8 +37,9 @@ public:
     void clearRequests() { _requests.clear(); }
     bool waitForRequests(int count, int timeoutMs = 5000) const;
 
-    // The 16 × 16 PNG served for every tile.
+    // The 16 × 16 PNG served for every tile, unless another one is set.
     static QByteArray tilePng();
+    void setTilePng(QByteArray png) { _png = std::move(png); }
 
 private:
     void onConnection();
@@ -47,6 +48,7 @@ private:
     QList<Request> _requests;
     QSet<QString> _failing;
     QSet<QString> _redirecting;
+    QByteArray _png;
 };
 
 }  // namespace qv::test

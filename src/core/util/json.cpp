@@ -5,9 +5,43 @@
 
 namespace qv {
 
+namespace {
+// Counts brackets outside strings; a malformed text that passes is left to the parser.
+void checkDepth(const QByteArray& text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > kMaxJsonDepth) {
+                    throw JsonTypeError("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+                }
+                break;
+            case ']':
+            case '}': --depth; break;
+            default: break;
+        }
+    }
+}
+}  // namespace
+
 Json parseJson(const QString& text) { return parseJson(text.toUtf8()); }
 
 Json parseJson(const QByteArray& text) {
+    checkDepth(text);
     try {
         return Json::parse(text.constData(), text.constData() + text.size());
     } catch (const Json::exception& e) {

@@ -22,7 +22,13 @@ public:
 inline std::string toStd(const QString& s) { return s.toStdString(); }
 inline QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
-// Parses JSON text; throws JsonTypeError on malformed text.
+// The deepest nesting of arrays and objects any text may have. Every document the system reads
+// stays within a dozen levels; a deeper one is refused before any value is built, since building,
+// copying and comparing values recurses once per level.
+inline constexpr int kMaxJsonDepth = 64;
+
+// The one way JSON text is read: throws JsonTypeError on malformed text and on text nested
+// deeper than kMaxJsonDepth.
 Json parseJson(const QString& text);
 Json parseJson(const QByteArray& text);
 // Compact JSON text, key order kept.

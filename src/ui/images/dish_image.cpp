@@ -63,12 +63,26 @@ DishImage::DishImage(std::optional<QString> imageUrl, QString name, int tone, in
         if (!path.isEmpty()) showPicture(QImage(QStringLiteral(":/") + path));
         return;
     }
+    _networkUrl = url;
+    requestPicture();
+}
+
+void DishImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    requestPicture();
+}
+
+void DishImage::requestPicture() {
+    if (_networkUrl.isEmpty()) return;
+    const QSize box = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (_requested.isValid() && _requested.width() >= box.width() && _requested.height() >= box.height()) return;
+    _requested = box.expandedTo(_requested);
     auto& cache = NetworkImageCache::instance();
-    if (auto image = cache.cached(url)) {
+    if (auto image = cache.cached(_networkUrl, _requested)) {
         showPicture(*image);
         return;
     }
-    cache.load(url, this, [this](const QImage& image) { showPicture(image); });
+    cache.load(_networkUrl, _requested, this, [this](const QImage& image) { showPicture(image); });
 }
 
 QString DishImage::iconFor(const QString& name) {

@@ -34,14 +34,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showPicture(const QImage& image);
+    // Asks for the downloaded picture as large as the view is now drawn, unless asked already.
+    void requestPicture();
 
     std::optional<QString> _imageUrl;
     QString _name;
     int _tone;
     int _iconSize;
+    QString _networkUrl;  // empty for no picture and for shipped ones
+    QSize _requested;     // the largest box asked for so far, in device pixels
     QImage _picture;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/map/tile_map_view.h"
 
+#include "ui/images/image_decoder.h"
 #include "ui/kit/material_icons.h"
 #include "ui/theme/theme_controller.h"
 
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace qv::ui {
@@ -174,7 +176,7 @@ void TileMapView::loadVisible() {
         fetch(t);
     }
     // Memory stays bounded: far-away tiles go once many are held.
-    if (_images.size() > 400) {
+    if (heldImageBytes() > maxHeldImageBytes) {
         for (auto it = _images.begin(); it != _images.end();) {
             it = wanted.contains(it.key()) ? std::next(it) : _images.erase(it);
         }
@@ -187,10 +189,39 @@ bool TileMapView::loadFromDisk(const Tile& tile) {
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
     if (!info.exists() || info.lastModified().daysTo(QDateTime::currentDateTime()) >= cacheDays) return false;
-    QImage image;
-    if (!image.load(path, "PNG")) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QImage image = decodeTile(file.read(maxTileBytes + 1));
+    if (image.isNull()) return false;
     _images.insert(tile, image);
     return true;
+}
+
+QImage TileMapView::decodeTile(const QByteArray& bytes) const {
+    if (bytes.size() > maxTileBytes) return {};
+    const QSize drawn = (QSizeF(tileSize, tileSize) * devicePixelRatioF()).toSize();
+    return ImageDecoder::decode(bytes, drawn, ImageDecoder::Fit::Stretch, "PNG");
+}
+
+qint64 TileMapView::heldImageBytes() const {
+    qint64 bytes = 0;
+    for (const QImage& image : _images) bytes += image.sizeInBytes();
+    return bytes;
+}
+
+// The cache shows where the staff went: folders it creates are the user's alone.
+bool TileMapView::makePrivateFolder(const QString& path) const {
+    QStringList missing;
+    for (QString at = QDir::cleanPath(path); !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at) break;
+        at = up;
+    }
+    for (const QString& dir : missing) {
+        if (!QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return false;
+    }
+    return QFileInfo(path).isDir();
 }
 
 void TileMapView::fetch(const Tile& tile) {
@@ -204,25 +235,38 @@ void TileMapView::fetch(const Tile& tile) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(15000);
     QNetworkReply* reply = _net->get(request);
+    // The answer is taken as it arrives and Qt's network thread holds little of it ahead, so a
+    // tile past its cap is refused before more of it sits in memory, however busy this thread is.
+    reply->setReadBufferSize(64 * 1024);
     _inFlight.insert(tile, reply);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > maxTileBytes || total > maxTileBytes) reply->abort();
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64, qint64 total) {
+        if (total > maxTileBytes) reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tile] { finished(reply, tile); });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
+        if (body->size() + reply->bytesAvailable() > maxTileBytes) {
+            reply->abort();
+            return;
+        }
+        body->append(reply->readAll());
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tile, body] { finished(reply, tile, *body); });
 }
 
-void TileMapView::finished(QNetworkReply* reply, const Tile& tile) {
+void TileMapView::finished(QNetworkReply* reply, const Tile& tile, QByteArray bytes) {
     reply->deleteLater();
     if (_inFlight.value(tile) == reply) _inFlight.remove(tile);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QImage image;
     if (reply->error() == QNetworkReply::NoError && status == 200) {
-        const QByteArray bytes = reply->read(maxTileBytes + 1);
-        if (bytes.size() <= maxTileBytes && image.loadFromData(bytes, "PNG")) {
+        bytes += reply->read(maxTileBytes + 1 - bytes.size());
+        image = decodeTile(bytes);
+        if (!image.isNull()) {
             const QString path = cachePath(tile);
-            if (!path.isEmpty() && QDir().mkpath(QFileInfo(path).path())) {
+            if (!path.isEmpty() && makePrivateFolder(QFileInfo(path).path())) {
                 QSaveFile file(path);
                 if (file.open(QIODevice::WriteOnly)) {
+                    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
                     file.write(bytes);
                     file.commit();
                 }

@@ -45,6 +45,8 @@ public:
     static constexpr int cacheDays = 7;
     // A tile answer above this size is dropped.
     static constexpr qint64 maxTileBytes = 1024 * 1024;
+    // Tiles are decoded to the size drawn; past this many bytes of them, tiles out of view go.
+    static constexpr qint64 maxHeldImageBytes = 400LL * tileSize * tileSize * 4;
 
     explicit TileMapView(Source source, QWidget* parent = nullptr);
     ~TileMapView() override;
@@ -70,6 +72,8 @@ public:
     QList<Tile> visibleTiles() const;
     QUrl tileUrl(const Tile& tile) const;
     bool hasTile(const Tile& tile) const { return _images.contains(tile); }
+    // Memory taken by the decoded tiles held.
+    qint64 heldImageBytes() const;
     // Whether the view has been shown once and lays out its tiles.
     bool isReady() const { return _ready; }
 
@@ -99,8 +103,11 @@ private:
     void scheduleLoad();
     void loadVisible();
     bool loadFromDisk(const Tile& tile);
+    // A tile decoded to the size it is drawn at; null when it is no tile or declares too much.
+    QImage decodeTile(const QByteArray& bytes) const;
+    bool makePrivateFolder(const QString& path) const;
     void fetch(const Tile& tile);
-    void finished(QNetworkReply* reply, const Tile& tile);
+    void finished(QNetworkReply* reply, const Tile& tile, QByteArray bytes);
     QString cachePath(const Tile& tile) const;
     void setCenterWorld(const QPointF& world);
     void paintMarker(QPainter& p, const MapMarker& m, const QRectF& r) const;

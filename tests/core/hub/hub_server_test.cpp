@@ -1,6 +1,7 @@
 #include "core/data/local/query.h"
 #include "core/hub/io_hub_server.h"
 
+#include "support/hostile_json.h"
 #include "support/lan_terminal.h"
 #include "support/wait.h"
 
@@ -437,6 +438,16 @@ TEST_F(HubServerTest, RestartingRebindsWithTheNewKeyAndStopCloses) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, newPort);
     EXPECT_FALSE(socket.waitForConnected(1000));
+}
+
+// A peer with the key must not bring the hub down with a deeply nested body.
+TEST_F(HubServerTest, ADeeplyNestedBodyIsRefusedAndStoresNothing) {
+    const QByteArray k = key.toUtf8();
+    const QByteArray deep = "{\"ops\":[" + opJson("d1") + "]," + test::deeplyNestedDocument().mid(1);
+    const RawAnswer a = rawRequest(port, request("POST", "/hub/ops", k, deep));
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(logged(), 3);
+    EXPECT_EQ(rawRequest(port, request("GET", "/hub/ops", k)).status, 200);
 }
 
 TEST(HubServerStart, RefusesAnEmptyKeyAndATakenPort) {

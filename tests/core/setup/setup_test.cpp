@@ -1,6 +1,8 @@
 #include "core/setup/connection_code.h"
 #include "core/setup/server_address.h"
 #include "core/setup/setup_lookup.h"
+#include "support/flood_server.h"
+#include "support/hostile_json.h"
 #include "support/await.h"
 #include "support/staff_server.h"
 
@@ -93,6 +95,8 @@ TEST(SetupLookup, FailuresByAnswer) {
         {"no branches", test::ScriptedResponse::json(Json{{"restaurant", {{"name", "X"}}}}), K::Format, 0},
         {"branches not a list", test::ScriptedResponse::json(Json{{"branches", "CEN"}}), K::Format, 0},
         {"a list, not an object", test::ScriptedResponse::json(Json::array({1, 2})), K::Format, 0},
+        {"nested 100,000 levels deep", test::ScriptedResponse::raw(200, test::deeplyNestedDocument(), "application/json"),
+         K::Format, 0},
         {"branch without code", test::ScriptedResponse::json(Json{{"branches", Json::array({Json{{"name", "Centro"}}})}}),
          K::Format, 0},
         {"terminal without type",
@@ -112,6 +116,14 @@ TEST(SetupLookup, FailuresByAnswer) {
         EXPECT_EQ(failureKind(lookup, server.baseUrl(), &status), k.kind);
         EXPECT_EQ(status, k.status);
     }
+}
+
+// A setup address that never stops answering gives no setup answer, and is cut off at the cap.
+TEST(SetupLookup, AnEndlessAnswerIsAFormatError) {
+    test::FloodServer flood;
+    SetupLookup lookup(SetupLookup::Timeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)});
+    EXPECT_EQ(failureKind(lookup, flood.url(QString())), SetupLookupError::Kind::Format);
+    EXPECT_LT(flood.written(), 64LL * 1024 * 1024);
 }
 
 TEST(SetupLookup, ReadsTheAnswerWithoutAuthorisation) {

@@ -3,6 +3,8 @@
 #include "core/hub/hub_exception.h"
 #include "core/sync/lan_sync.h"
 
+#include "support/flood_server.h"
+#include "support/hostile_json.h"
 #include "support/lan_terminal.h"
 #include "core/data/remote/http_sync_api.h"
 #include "core/sync/sync_engine.h"
@@ -222,6 +224,7 @@ TEST(LanSync, AnAnswerOfAnotherShapeChangesNothing) {
         {"an element without seq", "{\"ops\":[" + open + R"(,{"op_id":"x2"}]})", true},
         {"a mistyped seq", R"({"ops":[{"seq":"6"}]})", true},
         {"a hub identity that is no text", "{\"hub\":5,\"ops\":[" + open + "]}", true},
+        {"nested 100,000 levels deep", "{\"ops\":[" + open + "]," + test::deeplyNestedDocument().mid(1), true},
         {"no ops", R"({})", false},
         {"null ops", R"({"ops":null})", false},
         {"empty ops", R"({"ops":[]})", false},
@@ -240,6 +243,16 @@ TEST(LanSync, AnAnswerOfAnotherShapeChangesNothing) {
     ASSERT_FALSE(fakeHub.requests().isEmpty());
     EXPECT_EQ(fakeHub.requests().back().queryValue("since"), "4");
     EXPECT_EQ(fakeHub.requests().back().header("X-Hub-Key"), "clave");
+}
+
+// A hub that never stops answering is cut off at the cap and changes nothing.
+TEST(LanSync, AnEndlessAnswerChangesNothing) {
+    test::FloodServer flood;
+    LanTerminal t("M1", "clave");
+    t.useHub(flood.url(QString()).mid(7));
+    EXPECT_EQ(hubFailure(t), HubException::unreachable().message());
+    EXPECT_EQ(await(t.db->count(t.db->orders())), 0);
+    EXPECT_LT(flood.written(), 64LL * 1024 * 1024);
 }
 
 TEST(LanSync, AMalformedOperationIsSkippedAndTheOthersApplied) {

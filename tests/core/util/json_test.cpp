@@ -55,4 +55,47 @@ TEST(Json, ASignInAnswerWithAHugeUserIdIsRefused) {
     EXPECT_THROW(LoginResult::fromJson(answer), JsonTypeError);
 }
 
+// Arrays and objects nested `depth` levels deep, with `inner` at the bottom.
+QByteArray nested(int depth, const QByteArray& inner = "1") {
+    QByteArray out;
+    for (int i = 0; i < depth; ++i) out += (i % 2 ? "{\"k\":" : "[");
+    out += inner;
+    for (int i = depth - 1; i >= 0; --i) out += (i % 2 ? "}" : "]");
+    return out;
+}
+
+// Building, copying or destroying a value recurses once per level: a deep text must be refused
+// before any value is built, whatever its brackets hide inside strings.
+TEST(Json, TextNestedPastTheBoundIsRefusedBeforeItIsBuilt) {
+    const QByteArray brackets(100000, '[');
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"at the bound", nested(kMaxJsonDepth), true},
+        {"one past the bound", nested(kMaxJsonDepth + 1), false},
+        {"100,000 levels", "{\"a\":" + nested(100000 - 1) + ",\"b\":1}", false},
+        {"unclosed 100,000 levels", brackets, false},
+        {"brackets inside a string", "{\"a\":\"" + brackets + "\"}", true},
+        {"escaped quote keeps the string open", "[\"\\\"" + brackets + "\"]", true},
+        {"escaped backslash closes the string", "[\"\\\\\"," + nested(kMaxJsonDepth) + "]", false},
+        {"siblings do not add up", "[" + nested(kMaxJsonDepth - 1) + "," + nested(kMaxJsonDepth - 1) + "]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.accepted) {
+            EXPECT_NO_THROW(parseJson(c.text));
+            continue;
+        }
+        try {
+            parseJson(c.text);
+            ADD_FAILURE() << "expected the text to be refused";
+        } catch (const JsonTypeError& e) {
+            if (c.text.size() > 1000) EXPECT_NE(std::string(e.what()).find("nested"), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace

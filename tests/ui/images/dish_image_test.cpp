@@ -1,13 +1,18 @@
 #include "core/data/local/demo_data.h"
+#include "support/huge_picture.h"
 #include "support/staff_server.h"
 #include "support/wait.h"
 #include "ui/images/dish_image.h"
+#include "ui/images/image_decoder.h"
+#include "ui/images/network_image_cache.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using qv::ui::DishImage;
 
@@ -63,6 +68,10 @@ TEST(DishImage, PictureOrPlaceholderByAddress) {
     buffer.open(QIODevice::WriteOnly);
     blue.save(&buffer, "PNG");
     const QString served = server.serveDownload(QStringLiteral("/img/sopa.png"), png);
+    // Small files whose headers declare more than a picture may take: refused as a failed download.
+    const int wide = qv::ui::ImageDecoder::maxDeclaredSide + 1;
+    const QString tooWide = server.serveDownload(QStringLiteral("/img/ancha.png"), qv::test::monochromePng(wide, 1));
+    const QString tooMany = server.serveDownload(QStringLiteral("/img/enorme.png"), qv::test::monochromePng(6000, 6000));
 
     struct Case {
         const char* name;
@@ -77,6 +86,8 @@ TEST(DishImage, PictureOrPlaceholderByAddress) {
         {"missing asset", QStringLiteral("asset:assets/dishes/nada.jpg"), false},
         {"downloaded picture", served, true},
         {"download that fails", server.url(QStringLiteral("/img/missing.png")), false},
+        {"picture wider than the cap", tooWide, false},
+        {"picture of more pixels than the cap", tooMany, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -99,6 +110,47 @@ TEST(DishImage, PictureOrPlaceholderByAddress) {
     DishImage again(served, QStringLiteral("Sopa"), 0, 52);
     EXPECT_TRUE(again.showsPicture());
     EXPECT_EQ(server.requestsTo("GET", QStringLiteral("/img/sopa.png")).size(), downloads);
+}
+
+// Twenty dish pictures of about a hundred kilobytes that decode to 5600 × 5600 (125 MB each) are
+// kept only as large as they are drawn: the bound is each tile's 240 × 240 covering box at four
+// bytes a pixel, under 5 MB for all twenty where the full pictures would take 2.4 GB.
+TEST(DishImage, HugePicturesTakeNoMoreThanTheirPlaceOnScreen) {
+    qv::test::StaffServer server;
+    const QByteArray kinds[] = {qv::test::hugePicture("PNG"), qv::test::hugePicture("JPEG")};
+    QWidget window;
+    window.resize(1200, 800);
+    QList<DishImage*> views;
+    QStringList urls;
+    for (int i = 0; i < 20; ++i) {
+        urls << server.serveDownload(QStringLiteral("/img/plato-%1").arg(i), kinds[i % 2],
+                                     i % 2 ? "image/jpeg" : "image/png");
+        auto* view = new DishImage(urls.last(), QStringLiteral("Plato"), i, 52, &window);
+        view->setGeometry((i % 5) * 240, (i / 5) * 160, 240, 160);
+        views << view;
+    }
+    window.show();
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return std::all_of(views.begin(), views.end(), [](DishImage* v) { return v->showsPicture(); }); }, 30000));
+    qint64 held = 0;
+    auto& cache = qv::ui::NetworkImageCache::instance();
+    for (const QString& url : urls) {
+        const auto image = cache.cached(url, QSize(240, 160));
+        ASSERT_TRUE(image.has_value()) << url.toStdString();
+        EXPECT_EQ(image->size(), QSize(240, 240)) << url.toStdString();
+        held += image->sizeInBytes();
+    }
+    EXPECT_LE(held, 20 * 240 * 240 * 4);
+    // Each address was downloaded once, however many boxes asked for it on the way.
+    EXPECT_EQ(server.requests().size(), 20);
+    // A larger box gets the picture decoded again at its size.
+    DishImage large(urls.first(), QStringLiteral("Plato"), 0, 52);
+    large.resize(600, 400);
+    large.show();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return cache.cached(urls.first(), QSize(600, 400)).has_value(); }));
+    const QSize decoded = cache.cached(urls.first(), QSize(600, 400))->size();
+    EXPECT_GE(decoded.height(), 400);
+    EXPECT_LE(decoded.width(), 640);
 }
 
 // A row of placeholders and a shipped picture, as the menus show them.

@@ -1,13 +1,19 @@
 #include "ui/map/tile_map_view.h"
 
+#include "support/flood_server.h"
+#include "support/huge_picture.h"
 #include "support/tile_server.h"
 #include "support/wait.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include <sys/stat.h>
 
 using namespace qv;
 using namespace qv::ui;
@@ -118,6 +124,97 @@ TEST(TileMapView, CachedTilesAreNotFetchedAgain) {
     ASSERT_TRUE(waitUntil([&] { return second.hasTile({1, 1, 1}); }));
     QTest::qWait(100);
     EXPECT_TRUE(server.paths().isEmpty()) << server.paths().join(",").toStdString();
+}
+
+// Tiles that are small files but decode to 5600 × 5600 are kept at the size they are drawn (the
+// bound: 256 × 256 × 4 bytes a tile, where the full tiles would take 125 MB each); a tile whose
+// header declares more than a picture may take is a gap, as a failed download.
+TEST(TileMapView, HugeTilesAreKeptAtTheSizeDrawn) {
+    struct Case {
+        const char* name;
+        QByteArray png;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"5600 × 5600", test::hugePicture("PNG"), true},
+        {"declares more pixels than the cap", test::monochromePng(6000, 6000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileServer server;
+        server.setTilePng(c.png);
+        QTemporaryDir cache;
+        TileMapView view(sourceFor(server, cache.path() + "/tiles"));
+        view.resize(900, 600);
+        view.setCenter(0, 0);
+        view.setZoom(3);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return view.isReady(); }));
+        const QList<TileMapView::Tile> tiles = view.visibleTiles();
+        ASSERT_GE(tiles.size(), 12);
+        ASSERT_TRUE(server.waitForRequests(int(tiles.size()), 30000));
+        if (c.shown) {
+            ASSERT_TRUE(waitUntil(
+                [&] { return std::all_of(tiles.begin(), tiles.end(), [&](const auto& t) { return view.hasTile(t); }); },
+                30000));
+            EXPECT_LE(view.heldImageBytes(), tiles.size() * 256 * 256 * 4);
+        } else {
+            QTest::qWait(200);
+            EXPECT_EQ(view.heldImageBytes(), 0);
+            for (const auto& t : tiles) EXPECT_FALSE(view.hasTile(t));
+        }
+    }
+}
+
+// The disk cache tells where the staff went: whatever the process's umask, its folders and
+// files are readable by the user alone.
+TEST(TileMapView, DiskCacheIsTheUsersAlone) {
+    const mode_t previous = ::umask(0022);
+    TileServer server;
+    QTemporaryDir cache;
+    const QString dir = cache.path() + "/cache/tiles";
+    {
+        TileMapView view(sourceFor(server, dir));
+        view.resize(256, 256);
+        view.setCenter(0, 0);
+        view.setZoom(1);
+        showAndLoad(view, server, 4);
+    }
+    ::umask(previous);
+    auto mode = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(cache.path() + "/cache"), 0700);
+    EXPECT_EQ(mode(dir), 0700);
+    int files = 0;
+    for (QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        if (QFileInfo(path).isDir()) {
+            EXPECT_EQ(mode(path), 0700);
+        } else {
+            ++files;
+            EXPECT_EQ(mode(path), 0600);
+        }
+    }
+    EXPECT_EQ(files, 4);
+}
+
+// A tile host that never stops answering: while this thread is busy, what it sends waits in the
+// connection instead of piling up in memory, and the tile is refused once past its cap.
+TEST(TileMapView, AnEndlessTileWaitsInTheConnectionAndIsAGap) {
+    test::FloodServer flood(256LL * 1024 * 1024);
+    TileMapView view({flood.url(QStringLiteral("/{z}/{x}/{y}.png")), QString::fromLatin1(userAgent), QString(), QString()});
+    view.resize(200, 200);
+    view.setCenter(0, 0);
+    view.setZoom(0);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return flood.written() > 0 || flood.ended(); }));
+    flood.waitUntilStalled(500, 20000);
+    EXPECT_LT(flood.written(), 48LL * 1024 * 1024);
+    EXPECT_TRUE(waitUntil([&] { return flood.ended(); }));
+    EXPECT_FALSE(view.hasTile({0, 0, 0}));
 }
 
 TEST(TileMapView, RedirectsAndFailuresLeaveGapsAndAreNotFollowed) {

@@ -2,7 +2,9 @@
 
 #include "core/data/local/schema_migration.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
 
@@ -21,6 +23,21 @@ void setSqliteTempDirectory(const QString& dir) {
     QDir().mkpath(dir);
     sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(dir).toUtf8().constData());
     tempDirSet = true;
+}
+
+// What the person is told; the file's path and the details go to the log.
+constexpr const char* unreadableFileMessage =
+    "El archivo de datos de este terminal no se pudo leer y se dejó como estaba.";
+constexpr const char* newerFileMessage =
+    "El archivo de datos de este terminal es de una versión más nueva del programa y se dejó como estaba.";
+
+// Customer names, RTN and phone numbers: the file and its logs are the user's alone. SQLite
+// gives the log files the mode of the database file.
+void keepPrivate(const QString& path) {
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        QFile file(path + suffix);
+        if (file.exists()) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
 }
 }  // namespace
 
@@ -106,18 +123,36 @@ void DatabaseEngine::ensureOpen() {
 
     auto conn = std::make_unique<SqlConnection>(filePath());
     conn->open();  // a file that cannot be opened is tried again by the next statement
-    const int version = conn->userVersion();
-    if (version > kSchemaVersion) {
+    int version = 0;
+    qint64 objects = 0;
+    try {
+        version = conn->userVersion();
+        if (version == 0) {
+            const auto rows = conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            if (!rows.isEmpty() && std::holds_alternative<qint64>(rows.first().values().value(0)))
+                objects = std::get<qint64>(rows.first().values()[0]);
+        }
+    } catch (const SqliteException& e) {
         conn->close();
-        _failure = std::make_exception_ptr(DatabaseUnavailableException(
-            QStringLiteral("The database file %1 has schema version %2, newer than this program's version %3; "
-                           "it was left untouched")
-                .arg(filePath())
-                .arg(version)
-                .arg(kSchemaVersion)
-                .toStdString()));
+        const int code = e.code() & 0xff;
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT) throw;
+        // Tried again by the next statement, as a file that cannot be opened.
+        qWarning().noquote() << "Database file" << filePath() << "refused:" << e.what();
+        throw DatabaseUnavailableException(unreadableFileMessage);
+    }
+    const auto refuse = [&](const char* message, const QString& why) {
+        conn->close();
+        qWarning().noquote() << "Database file" << filePath() << "refused and left untouched:" << why;
+        _failure = std::make_exception_ptr(DatabaseUnavailableException(message));
         _state = State::Failed;
         std::rethrow_exception(_failure);
+    };
+    if (version > kSchemaVersion) {
+        refuse(newerFileMessage, QStringLiteral("schema version %1, newer than this program's %2").arg(version).arg(kSchemaVersion));
+    }
+    // A file without a version that already holds tables belongs to another program.
+    if (version == 0 && objects > 0) {
+        refuse(unreadableFileMessage, QStringLiteral("no schema version but %1 schema objects").arg(objects));
     }
     if (version < kSchemaVersion) {
         // One transaction: an interrupted upgrade leaves the file whole at its old version.
@@ -141,6 +176,7 @@ void DatabaseEngine::ensureOpen() {
     // Write-ahead logging with a sync at every commit: a committed transaction survives a crash
     // and a power loss as with the rollback journal, for one sync per commit instead of several.
     // Set only on a file this program accepted, so a refused file is left as it was.
+    keepPrivate(filePath());
     conn->query(QStringLiteral("PRAGMA journal_mode = WAL"));
     conn->execute(QStringLiteral("PRAGMA synchronous = FULL"));
     if (version == kSchemaVersion) {

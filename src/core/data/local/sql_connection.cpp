@@ -1,6 +1,7 @@
 #include "core/data/local/sql_connection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -14,6 +15,12 @@ SqlConnection::~SqlConnection() { close(); }
 void SqlConnection::open() {
     if (_db) return;
     QDir().mkpath(QFileInfo(_path).absolutePath());
+    // A new file is created readable by the user alone before SQLite opens it: SQLite would
+    // create it for everyone to read, and gives its log files the mode of the file.
+    if (!QFileInfo::exists(_path)) {
+        QFile created(_path);
+        created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(_path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -14,12 +14,12 @@ QString segment(const QString& value) { return QString::fromLatin1(QUrl::toPerce
 
 QString refusalMessage(const QByteArray& body, int status) {
     try {
-        const Json j = Json::parse(body.constData(), body.constData() + body.size());
+        const Json j = parseJson(body);
         if (j.is_object()) {
             auto it = j.find("message");
             if (it != j.end() && it->is_string()) return fromStd(it->get<std::string>());
         }
-    } catch (const Json::exception&) {
+    } catch (const JsonTypeError&) {
     }
     return QStringLiteral("El restaurante no pudo atender la solicitud (%1).").arg(status);
 }

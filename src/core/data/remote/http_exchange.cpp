@@ -53,6 +53,9 @@ private:
     bool _sent = false;
 };
 
+// What Qt may hold of an answer that has not been taken yet.
+constexpr qint64 readBufferBytes = 256 * 1024;
+
 QTimer* singleShotTimer(QObject* parent, std::chrono::milliseconds interval) {
     auto* timer = new QTimer(parent);
     timer->setSingleShot(true);
@@ -116,6 +119,14 @@ QCoro::Task<HttpOutcome> HttpExchange::send(HttpRequest request, HttpLimits limi
     } else {
         reply = network->sendCustomRequest(req, request.method);
     }
+    // Qt's network thread reads ahead of readyRead, as fast as the server writes, for as long as
+    // this thread is busy. A bounded buffer makes it leave the rest in the connection, so the
+    // size cap holds in memory and not only in the verdict. Qt's network thread takes the bound
+    // only from a request it has started: a request without a body starts at once, one with a
+    // body on this thread's next turn, which this queued call follows.
+    const qint64 bufferBytes = std::min<qint64>(limits.maxBody + 1, readBufferBytes);
+    reply->setReadBufferSize(bufferBytes);
+    QMetaObject::invokeMethod(reply, [reply, bufferBytes] { reply->setReadBufferSize(bufferBytes); }, Qt::QueuedConnection);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
         r->disconnect();
         r->deleteLater();

@@ -23,12 +23,12 @@ QString genericErrorMessage(int status) {
 
 QString errorAnswerMessage(const QByteArray& body, int status) {
     try {
-        Json j = Json::parse(body.constData(), body.constData() + body.size());
+        const Json j = parseJson(body);
         if (j.is_object()) {
             auto it = j.find("message");
             if (it != j.end() && it->is_string()) return fromStd(it->get<std::string>());
         }
-    } catch (const Json::exception&) {
+    } catch (const JsonTypeError&) {
     }
     return genericErrorMessage(status);
 }
@@ -87,8 +87,8 @@ Json HttpSyncApi::_decodeObject(const QByteArray& body) {
     if (body.trimmed().isEmpty()) return Json::object();
     Json j;
     try {
-        j = Json::parse(body.constData(), body.constData() + body.size());
-    } catch (const Json::exception&) {
+        j = parseJson(body);
+    } catch (const JsonTypeError&) {
         j = nullptr;
     }
     // A web page or other non-JSON text in a success answer is not a successful call.

@@ -11,6 +11,8 @@
 
 #include <future>
 
+#include <sys/stat.h>
+
 #include <sqlite3.h>
 
 using namespace qv;
@@ -169,14 +171,110 @@ TEST(Database, NewerFileIsRefusedAndLeftUntouched) {
             await(db.count(db.categories()));
             FAIL() << "a newer file must not open";
         } catch (const DatabaseUnavailableException& e) {
-            EXPECT_TRUE(QString(e.what()).contains("12"));
-            EXPECT_TRUE(QString(e.what()).contains("11"));
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("El archivo de datos de este terminal es de una versión más nueva del programa y "
+                                     "se dejó como estaba."));
         }
     }
     Raw raw(path);
     EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"12"});
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table'"), QStringList{"future"});
     EXPECT_EQ(raw.column("PRAGMA journal_mode"), QStringList{"delete"});
+}
+
+// A file at the database's path that this program did not write is refused with one message and
+// keeps every byte and its mode; an empty file is taken as a new one.
+TEST(Database, AnotherProgramsFileIsRefusedByteForByte) {
+    const QString unreadable = QStringLiteral("El archivo de datos de este terminal no se pudo leer y se dejó como estaba.");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> write;
+        std::optional<QString> message;  // nothing: the file is taken
+    };
+    auto sql = [](std::initializer_list<const char*> list) {
+        return [statements = std::vector<const char*>(list)](const QString& path) {
+            Raw raw(path);
+            for (const char* s : statements) raw.exec(s);
+        };
+    };
+    auto bytes = [](QByteArray content) {
+        return [content](const QString& path) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"another program's tables", sql({"CREATE TABLE products (id INTEGER PRIMARY KEY)", "INSERT INTO products VALUES (7)"}),
+         unreadable},
+        {"a view alone", sql({"CREATE VIEW v AS SELECT 1"}), unreadable},
+        {"a table named like ours", sql({"CREATE TABLE categories (id INTEGER)"}), unreadable},
+        {"text, not a database", bytes(QByteArray("nombre,telefono\n").repeated(300)), unreadable},
+        {"a newer version", sql({"PRAGMA user_version = 12"}),
+         QStringLiteral("El archivo de datos de este terminal es de una versión más nueva del programa y se dejó como estaba.")},
+        {"an empty file", bytes(QByteArray()), std::nullopt},
+        {"a version-0 database without tables", sql({"PRAGMA page_size = 4096", "VACUUM"}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.path() + "/docs");
+        const QString path = dir.path() + "/docs/quenvira.sqlite";
+        c.write(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray original = before.readAll();
+        before.close();
+        {
+            AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+            for (int i = 0; i < 2; ++i) {
+                try {
+                    EXPECT_EQ(await(db.count(db.categories())), 0);
+                    EXPECT_FALSE(c.message) << "the file must not open";
+                } catch (const DatabaseUnavailableException& e) {
+                    EXPECT_EQ(QString::fromUtf8(e.what()), c.message.value_or(QString()));
+                }
+            }
+        }
+        if (!c.message) {
+            Raw raw(path);
+            EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"11"});
+            continue;
+        }
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(after.readAll() == original);
+        EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ReadOther);
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    }
+}
+
+// Customer names, RTN and phone numbers are the user's alone: the file and its logs are created
+// readable by the user only whatever the process's umask, and a file of an older run is closed up.
+TEST(Database, FileAndItsLogsAreTheUsersAlone) {
+    const mode_t previous = ::umask(0022);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/docs/quenvira.sqlite";
+    auto mode = [](const QString& p) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(p).constData(), &st) != 0) return -1;
+        return int(st.st_mode & 0777);
+    };
+    {
+        AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+        await(db.insert(db.categories(), category(1, "Bebidas")));
+        EXPECT_EQ(mode(path), 0600);
+        EXPECT_EQ(mode(path + "-wal"), 0600);
+        EXPECT_EQ(mode(path + "-shm"), 0600);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    {
+        AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+        EXPECT_EQ(await(db.count(db.categories())), 1);
+        EXPECT_EQ(mode(path), 0600);
+    }
+    ::umask(previous);
 }
 
 TEST(Database, MissingFoldersFailEveryStatement) {

@@ -1,5 +1,7 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_customer_api.h"
+#include "support/flood_server.h"
+#include "support/hostile_json.h"
 #include "support/api_error.h"
 #include "support/await.h"
 #include "support/customer_server.h"
@@ -167,6 +169,9 @@ TEST_F(HttpCustomerApiTest, FailuresBecomeTheirMessages) {
         {"404 whose message is a number",
          [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::json(Json{{"message", 12}}, 404)); },
          QStringLiteral("El restaurante no pudo atender la solicitud (404)."), false, 404},
+        {"422 nested 30,000 levels deep",
+         [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::raw(422, deeplyNestedDocument(30000), "application/json")); },
+         QStringLiteral("El restaurante no pudo atender la solicitud (422)."), false, 422},
         {"404 of an unknown route", [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::raw(404, "")); },
          QStringLiteral("El restaurante no pudo atender la solicitud (404)."), false, 404},
         {"stalled answer", [](CustomerServer& s) { s.once("GET", "me", ScriptedResponse::noAnswer()); },
@@ -185,6 +190,19 @@ TEST_F(HttpCustomerApiTest, FailuresBecomeTheirMessages) {
         EXPECT_EQ(e.offline(), c.offline);
         EXPECT_EQ(e.statusCode(), c.status);
     }
+}
+
+// A server that never stops answering is cut off at the cap, as a whole answer that is too large.
+TEST_F(HttpCustomerApiTest, AnEndlessAnswerIsRefusedAtTheCap) {
+    HttpCustomerApi::Timeouts limits{2000ms, 5000ms};
+    limits.maxBody = 1024 * 1024;
+    FloodServer flood;
+    serverUrl = flood.url(QString());
+    api = makeApi(limits);
+    const ApiException e = apiError(api->menu("CEN"));
+    EXPECT_EQ(e.message(), QStringLiteral("La respuesta del restaurante es demasiado grande."));
+    EXPECT_FALSE(e.offline());
+    EXPECT_LT(flood.written(), 64 * limits.maxBody);
 }
 
 TEST_F(HttpCustomerApiTest, NoServerAnsweringIsOfflineAndNoAddressMakesNoRequest) {
@@ -207,6 +225,7 @@ TEST_F(HttpCustomerApiTest, MalformedSuccessAnswersAreFormatErrorsNotApiErrors) 
         {"list", ScriptedResponse::raw(200, "[1,2]", "application/json")},
         {"missing name", ScriptedResponse::json(Json{{"phone", "1"}})},
         {"empty body", ScriptedResponse::raw(200, "", "application/json")},
+        {"nested 100,000 levels deep", ScriptedResponse::raw(200, deeplyNestedDocument(), "application/json")},
     };
     for (const auto& [name, answer] : cases) {
         SCOPED_TRACE(name);

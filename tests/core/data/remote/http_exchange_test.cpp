@@ -1,5 +1,6 @@
 #include "core/data/remote/http_exchange.h"
 #include "support/await.h"
+#include "support/flood_server.h"
 #include "support/staff_server.h"
 #include "support/stream_server.h"
 #include "support/wait.h"
@@ -108,6 +109,42 @@ TEST_F(HttpExchangeTest, AnswersOverTheSizeLimitAreRefused) {
         EXPECT_TRUE(out.body.isEmpty());
         EXPECT_TRUE(waitUntil([&] { return endless.openConnections() == 0; }));
         EXPECT_LT(endless.piecesWritten(), 10 * 1024 * 1024);
+    }
+}
+
+// Qt's network thread reads ahead of whoever takes the answer. While this thread is busy, an
+// endless answer from a server that writes as fast as it can must wait in the connection, not
+// pile up in memory until the size check gets to run.
+TEST_F(HttpExchangeTest, AnEndlessAnswerWaitsInTheConnectionWhileThisThreadIsBusy) {
+    const qint64 limit = 1024 * 1024;
+    struct Case {
+        const char* name;
+        qint64 maxBody;
+        std::optional<QByteArray> body;
+    };
+    const Case cases[] = {
+        {"small cap", limit, std::nullopt},
+        {"the program's largest cap", 32 * limit, std::nullopt},
+        {"a request with a body", limit, QByteArray(R"({"pin":"1234"})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodServer flood(256 * limit);
+        HttpRequest request;
+        request.url = QUrl(flood.url("/pull"));
+        if (c.body) {
+            request.method = "POST";
+            request.body = c.body;
+        }
+        QCoro::Task<HttpOutcome> task = http.send(std::move(request), {2000ms, 10000ms, 60000ms, c.maxBody});
+        ASSERT_TRUE(waitUntil([&] { return flood.written() > 0 || flood.ended(); }));
+        // This thread takes nothing now; the server writes until the connection stops taking.
+        flood.waitUntilStalled(500, 20000);
+        // The cap, what Qt may hold besides it, and the kernel's socket buffers on both ends.
+        EXPECT_LT(flood.written(), c.maxBody + 48 * limit);
+        const HttpOutcome out = await(std::move(task));
+        EXPECT_EQ(out.failure, HttpFailure::TooLarge);
+        EXPECT_TRUE(out.body.isEmpty());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/http_sync_api.h"
+#include "support/flood_server.h"
 #include "support/api_error.h"
+#include "support/hostile_json.h"
 #include "support/await.h"
 #include "support/staff_server.h"
 #include "support/stream_server.h"
@@ -319,6 +321,23 @@ TEST_F(HttpSyncApiTest, AnAnswerOverTheSizeLimitIsRefused) {
     EXPECT_EQ(e.message(), QStringLiteral("La respuesta del servidor es demasiado grande."));
 }
 
+// A server that never stops answering is cut off at the cap, as a whole answer that is too large.
+TEST_F(HttpSyncApiTest, AnEndlessAnswerIsRefusedAtTheCap) {
+    HttpSyncApi::Timeouts limits(2000ms, 5000ms);
+    limits.maxBody = 1024 * 1024;
+    for (const bool errorAnswer : {false, true}) {
+        SCOPED_TRACE(errorAnswer ? "sign-in" : "pull");
+        FloodServer flood;
+        serverUrl = flood.url(QString());
+        api = makeApi(limits);
+        const ApiException e = errorAnswer ? apiError(api->loginWithPin(*serverUrl, "B", "1", "T"))
+                                           : apiError(api->pull(std::nullopt));
+        EXPECT_FALSE(e.offline());
+        EXPECT_EQ(e.message(), QStringLiteral("La respuesta del servidor es demasiado grande."));
+        EXPECT_LT(flood.written(), 64 * limits.maxBody);
+    }
+}
+
 TEST_F(HttpSyncApiTest, PushResultsAreReadInAnswerOrder) {
     server.once("POST", "/api/v1/staff/sync/push", ScriptedResponse::json(Json::parse(R"({"results": [
         {"op_id": "b", "status": "aplicada", "error": null},
@@ -403,6 +422,41 @@ TEST_F(HttpSyncApiTest, SuccessAnswersThatAreNotJsonObjectsFail) {
     // "auth" must be a text.
     server.once("POST", "/api/broadcasting/auth", ScriptedResponse::json(Json::parse(R"({"auth": 1})")));
     EXPECT_THROW(await(api->authorizeChannel("1.2", "c")), JsonTypeError);
+}
+
+// A deeply nested answer is refused before it is built, as a success and as an error answer, and
+// the process lives on to make the next call.
+TEST_F(HttpSyncApiTest, DeeplyNestedAnswersAreRefused) {
+    const QByteArray deep = deeplyNestedDocument();
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QString path;
+        int status;
+        std::function<QCoro::Task<void>(HttpSyncApi&, QString)> call;
+        QString message;
+    };
+    const QString unreadable = QStringLiteral("El servidor dio una respuesta que no se pudo leer.");
+    const std::vector<Case> cases = {
+        {"pull", "GET", "/api/v1/staff/sync/pull", 200,
+         [](HttpSyncApi& a, QString) -> QCoro::Task<void> { co_await a.pull(std::nullopt); }, unreadable},
+        {"customers", "GET", "/api/v1/staff/customers", 200,
+         [](HttpSyncApi& a, QString) -> QCoro::Task<void> { co_await a.customers("x"); }, unreadable},
+        {"error body of a pull", "GET", "/api/v1/staff/sync/pull", 422,
+         [](HttpSyncApi& a, QString) -> QCoro::Task<void> { co_await a.pull(std::nullopt); },
+         QStringLiteral("El servidor respondió con un error (422).")},
+        {"error body of the sign-in", "POST", "/api/v1/auth/pin", 401,
+         [](HttpSyncApi& a, QString base) -> QCoro::Task<void> { co_await a.loginWithPin(base, "B", "1", "T"); },
+         QStringLiteral("El servidor respondió con un error (401).")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.once(c.method, c.path, ScriptedResponse::raw(c.status, deep, "application/json"));
+        const ApiException e = apiError(c.call(*api, server.baseUrl()));
+        EXPECT_EQ(e.message(), c.message);
+        EXPECT_FALSE(e.offline());
+    }
+    EXPECT_NO_THROW(await(api->pull(std::nullopt)));
 }
 
 TEST_F(HttpSyncApiTest, DownloadGivesRawBytesAndLeavesErrorsUnmapped) {

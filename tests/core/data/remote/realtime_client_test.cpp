@@ -1,5 +1,6 @@
 #include "core/data/remote/http_sync_api.h"
 #include "core/data/remote/realtime_client.h"
+#include "support/hostile_json.h"
 #include "support/await.h"
 #include "support/realtime_server.h"
 #include "support/recorder.h"
@@ -147,6 +148,9 @@ TEST_F(RealtimeClientTest, IgnoresFramesThatAreNotJsonObjectsOrHaveOddTypes) {
         R"({"event": "pusher:ping", "data": "{broken"})",
     };
     for (const char* text : odd) realtime.sendText(QString::fromLatin1(text));
+    // Nested deeper than any frame may be: dropped whole, the connection kept.
+    realtime.sendText(QString::fromLatin1(deeplyNestedDocument()));
+    realtime.sendText(QString::fromLatin1(R"({"event":"kitchen.ready","data":)" + deeplyNestedDocument() + "}"));
     realtime.sendEvent(QStringLiteral("after"), QStringLiteral("private-branch.1"), Json::object());
 
     ASSERT_TRUE(events.waitFor(1));
