@@ -177,36 +177,40 @@ QCoro::Task<int> PrintService::flush() {
 
 QCoro::Task<int> PrintService::flushOnce() {
     const db::PrintJobsTable& jobs = _db.printJobs();
-    const QList<db::PrintJob> pending =
-        co_await _db.get(db::select(jobs).where(jobs.status.equals(kPending)).orderBy({jobs.id.asc()}));
-    int stillPending = 0;
-    for (const db::PrintJob& job : pending) {
-        // A job discarded from the pending list while earlier ones were sent must not print.
-        const std::optional<db::PrintJob> current =
-            co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(job.id)));
-        if (!current || current->status != kPending) continue;
-        if (!job.address || job.address->isEmpty()) {
-            ++stillPending;  // no usable printer: waits to be discarded
-            continue;
-        }
-        PrintTarget target{job.connection, *job.address, static_cast<int>(job.port), static_cast<int>(job.paperWidthMm),
-                           job.title};
+    // Jobs queued after the run began wait for the next run.
+    const QList<db::ColumnsRow> newest = co_await _db.getColumns(
+        db::selectOnly(jobs, {jobs.id}).where(jobs.status.equals(kPending)).orderBy({jobs.id.desc()}).limit(1));
+    if (newest.isEmpty()) co_return 0;
+    // Each job is looked up when its turn comes, so a job discarded meanwhile is not sent and the
+    // run never holds every queued ticket at once. A printer that failed keeps the rest of its
+    // jobs for the next run: one dead printer costs one time-out, and the others go on.
+    db::Expr next = jobs.status.equals(kPending) && jobs.id.isSmallerOrEqualValue(newest[0].read(jobs.id).value_or(0)) &&
+                    jobs.address.isNotNull() && jobs.address.notEquals(QString());
+    qint64 after = 0;
+    for (;;) {
+        const std::optional<db::PrintJob> job = co_await _db.getSingleOrNull(
+            db::select(jobs).where(next && jobs.id.isBiggerThanValue(after)).orderBy({jobs.id.asc()}).limit(1));
+        if (!job) break;
+        after = job->id;
+        PrintTarget target{job->connection, *job->address, static_cast<int>(job->port),
+                           static_cast<int>(job->paperWidthMm), job->title};
         std::optional<QString> failure;
         try {
-            co_await _transport->send(std::move(target), job.bytes);
+            co_await _transport->send(std::move(target), job->bytes);
         } catch (const PrintException& e) {
             failure = e.message();
         }
         if (failure) {
-            ++stillPending;
-            co_await _db.update(jobs, jobs.id.equals(job.id),
-                                db::PrintJobsCompanion{.attempts = job.attempts + 1,
+            co_await _db.update(jobs, jobs.id.equals(job->id),
+                                db::PrintJobsCompanion{.attempts = job->attempts + 1,
                                                        .lastError = std::optional<QString>(*failure)});
+            next = next && !(jobs.connection.equals(job->connection) && jobs.address.equals(*job->address) &&
+                             jobs.port.equals(job->port));
         } else {
-            co_await _db.update(jobs, jobs.id.equals(job.id), db::PrintJobsCompanion{.status = kPrinted});
+            co_await _db.update(jobs, jobs.id.equals(job->id), db::PrintJobsCompanion{.status = kPrinted});
         }
     }
-    co_return stillPending;
+    co_return static_cast<int>(co_await _db.count(jobs, jobs.status.equals(kPending)));
 }
 
 Stream<QList<db::PrintJob>> PrintService::watchPending() const {

@@ -28,7 +28,7 @@ struct IndexSpec {
 // The filters that the watched reads and counts run after every change. Lines are read per
 // order on every change at the table, the pending count and the kitchen's tickets filter by
 // status, and the unpaid lines by invoice; without these a busy day's file is scanned whole on
-// each tap.
+// each tap. Printed tickets stay in their table, so the print queue looks its jobs up by status.
 constexpr IndexSpec kIndexes[] = {
     {"order_items_order_id", "order_items", "order_id"},
     {"order_item_modifiers_order_item_id", "order_item_modifiers", "order_item_id"},
@@ -37,6 +37,7 @@ constexpr IndexSpec kIndexes[] = {
     {"order_items_invoice_id", "order_items", "invoice_id"},
     {"orders_status", "orders", "status"},
     {"invoices_session_id", "invoices", "session_id"},
+    {"print_jobs_status", "print_jobs", "status"},
 };
 
 QString createIndexSql(const IndexSpec& i) {
