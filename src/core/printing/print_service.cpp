@@ -185,7 +185,7 @@ QCoro::Task<int> PrintService::flushOnce() {
     // run never holds every queued ticket at once. A printer that failed keeps the rest of its
     // jobs for the next run: one dead printer costs one time-out, and the others go on.
     db::Expr next = jobs.status.equals(kPending) && jobs.id.isSmallerOrEqualValue(newest[0].read(jobs.id).value_or(0)) &&
-                    jobs.address.isNotNull() && jobs.address.notEquals(QString());
+                    jobs.address.isNotNull() && jobs.address.notEquals(QStringLiteral(""));
     qint64 after = 0;
     for (;;) {
         const std::optional<db::PrintJob> job = co_await _db.getSingleOrNull(
