@@ -102,11 +102,15 @@ std::optional<long long> unacknowledged(Native socket, long long sent) {
 #endif
 }
 
+void setResetOnClose(Native socket, bool on) {
+    linger value{static_cast<u_short>(on ? 1 : 0), 0};
+    setsockopt(raw(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value), sizeof value);
+}
+
 void closeGracefully(Native socket) { closesocket(raw(socket)); }
 
 void closeDiscarding(Native socket) {
-    linger hard{1, 0};
-    setsockopt(raw(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+    setResetOnClose(socket, true);
     closesocket(raw(socket));
 }
 
@@ -189,11 +193,15 @@ std::optional<long long> unacknowledged(Native socket, long long sent) {
     return std::nullopt;
 }
 
+void setResetOnClose(Native socket, bool on) {
+    const linger value{on ? 1 : 0, 0};
+    ::setsockopt(raw(socket), SOL_SOCKET, SO_LINGER, &value, sizeof value);
+}
+
 void closeGracefully(Native socket) { ::close(raw(socket)); }
 
 void closeDiscarding(Native socket) {
-    const linger hard{1, 0};
-    ::setsockopt(raw(socket), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    setResetOnClose(socket, true);
     ::close(raw(socket));
 }
 

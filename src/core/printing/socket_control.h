@@ -34,9 +34,12 @@ int pendingError(Native socket);
 // nothing when the platform cannot tell.
 std::optional<long long> unacknowledged(Native socket, long long sent);
 
+// Whether closing resets the connection, so the kernel discards what it still holds; also when
+// the process dies and the system closes the socket for it.
+void setResetOnClose(Native socket, bool on);
 // Closes normally: whatever was sent is delivered.
 void closeGracefully(Native socket);
-// Closes with a reset: the kernel discards what it still holds.
+// Closes with a reset.
 void closeDiscarding(Native socket);
 
 // The operating system's text for an error code.

@@ -72,6 +72,8 @@ void TcpPrintSender::onConnected() {
         fail(osText(error));
         return;
     }
+    // Until the printer has everything, however this program ends, nothing is delivered later.
+    sockets::setResetOnClose(_handle, true);
     _readable = new QSocketNotifier(static_cast<qintptr>(_handle), QSocketNotifier::Read, this);
     connect(_readable, &QSocketNotifier::activated, this, &TcpPrintSender::readIncoming);
     _writable = new QSocketNotifier(static_cast<qintptr>(_handle), QSocketNotifier::Write, this);
@@ -179,6 +181,7 @@ void TcpPrintSender::release(bool discard) {
             // Unread answers at close would turn the goodbye into a reset.
             int error = 0;
             sockets::discardIncoming(handle, kReadPerWakeUp, error);
+            sockets::setResetOnClose(handle, false);
             sockets::closeGracefully(handle);
         }
     }

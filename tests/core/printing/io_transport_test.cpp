@@ -11,11 +11,13 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 
 
 using namespace qv;
@@ -51,6 +53,9 @@ long long statusKilobytes(const char* field) {
     }
     return -1;
 }
+
+const char* const childPortVariable = "QV_PRINTER_CHILD_PORT";
+constexpr int kChildTicket = 10 * 1024;
 
 bool resetPeakMemory() {
     QFile clear("/proc/self/clear_refs");
@@ -230,4 +235,37 @@ TEST(IoTransport, APrinterThatTalksBackCannotFillTheMemory) {
     EXPECT_LT(statusKilobytes("VmHWM:") - before, 64 * 1024);
     ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
     EXPECT_EQ(printer.received().value(0), bytes);
+}
+
+// Run only as the child of the test below: sends a ticket to a printer that takes almost none of
+// it, until it is killed.
+TEST(IoTransport, SenderChild) {
+    const int port = qEnvironmentVariableIntValue(childPortVariable);
+    if (port == 0) GTEST_SKIP() << "runs only as the child of the kill test";
+    IoTransport transport({}, 4000, 600000, 600000);
+    std::cout << "sending" << std::endl;
+    sendAndCatch(transport, lan(quint16(port)), ticket(kChildTicket));
+}
+
+// A terminal that dies in the middle of a ticket leaves it pending; the rest of it, still in the
+// system's hands, must not reach the printer afterwards, or the retry prints it twice.
+TEST(IoTransport, ASenderKilledMidTicketDeliversNothingLater) {
+    if (!qEnvironmentVariableIsEmpty(childPortVariable)) GTEST_SKIP();
+    HostilePrinter printer(HostilePrinter::Mode::ReadNothing);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(childPortVariable, QString::number(printer.port()));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IoTransport.SenderChild"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.connectionsAccepted() == 1; }, 60000));
+    // Time for the child to hand the whole ticket to its system; more than the printer's buffer.
+    qv::test::waitUntil([] { return false; }, 500);
+    child.kill();
+    child.waitForFinished();
+
+    printer.readEverything();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
+    EXPECT_LT(printer.received().value(0).size(), kChildTicket);
+    EXPECT_TRUE(printer.endedWithReset(0));
 }
