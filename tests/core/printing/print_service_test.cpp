@@ -437,3 +437,25 @@ TEST_F(PrintServiceTest, AThousandJobsQueuedWhileThePrinterIsOffPrintOnceEachInO
     EXPECT_EQ(printer.mostAtOnce(), 1);
     for (const db::PrintJob& j : jobs()) EXPECT_EQ(j.status, "impreso");
 }
+
+TEST_F(PrintServiceTest, JobsOfSeveralPrintersGoInIdOrderAndAFailedPrinterSitsOutTheRun) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    const QList<std::pair<QString, qint64>> targets{{"b", 9100}, {"fails", 9100}, {"a", 9100}, {"b", 9101},
+                                                    {"fails", 9100}, {"a", 9100}, {"b", 9100}, {"fails", 9101}};
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        auto job = db::PrintJobsCompanion::insert(
+            {.orderId = QString("o1"), .title = QString("t"), .bytes = QByteArray::number(i + 1), .createdAt = kNow});
+        job.address = std::optional<QString>(targets[i].first);
+        job.port = targets[i].second;
+        await(db->insert(db->printJobs(), job));
+    }
+    EXPECT_EQ(await(queue.flush()), 3);
+    // The second job of the failing printer is left; the same address on another port is another printer.
+    EXPECT_EQ(transport->payloads, (QList<QByteArray>{"1", "2", "3", "4", "6", "7", "8"}));
+    const QList<db::PrintJob> all = jobs();
+    EXPECT_EQ(all[1].attempts, 1);
+    EXPECT_EQ(all[4].attempts, 0);
+    EXPECT_EQ(all[4].status, "pendiente");
+    EXPECT_EQ(all[7].attempts, 1);
+}
