@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qv::test {
@@ -59,9 +60,17 @@ FakePrinter::~FakePrinter() {
     if (_stuckListener >= 0) ::close(_stuckListener);
 }
 
+void FakePrinter::switchOn() {
+    if (_mode != Mode::Refuse) return;
+    _mode = Mode::Record;
+    if (!_server.listen(QHostAddress::LocalHost, _port)) throw std::runtime_error("cannot listen again");
+    connect(&_server, &QTcpServer::newConnection, this, &FakePrinter::onNewConnection);
+}
+
 void FakePrinter::onNewConnection() {
     while (QTcpSocket* socket = _server.nextPendingConnection()) {
         ++_accepted;
+        _mostAtOnce = std::max(_mostAtOnce, ++_open);
         socket->setParent(this);
         if (_mode == Mode::AcceptNoRead) {
             // Take in almost nothing, so the sender's buffers fill up and its writes stall.
@@ -81,6 +90,7 @@ void FakePrinter::onNewConnection() {
             connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] { *buffer += socket->readAll(); });
         }
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
+            --_open;
             *buffer += socket->readAll();
             _jobs << *buffer;
             delete buffer;

@@ -22,6 +22,10 @@ public:
     // The bytes of each connection the peer has closed, in order of closing.
     const QList<QByteArray>& jobs() const { return _jobs; }
     int connectionsAccepted() const { return _accepted; }
+    // The most connections that were open at the same time.
+    int mostAtOnce() const { return _mostAtOnce; }
+    // A refusing printer starts listening on its port and records from then on.
+    void switchOn();
 
 private:
     void onNewConnection();
@@ -33,6 +37,8 @@ private:
     QList<int> _fillers;
     QList<QByteArray> _jobs;
     int _accepted = 0;
+    int _open = 0;
+    int _mostAtOnce = 0;
 };
 
 }  // namespace qv::test

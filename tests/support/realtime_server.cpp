@@ -54,7 +54,7 @@ void RealtimeServer::_onNewConnection() {
         if (_greet) {
             Json data = Json::object();
             data["socket_id"] = toStd(socketIdFor(index));
-            data["activity_timeout"] = 120;
+            data["activity_timeout"] = _activityTimeout;
             Json frame = Json::object();
             frame["event"] = "pusher:connection_established";
             frame["data"] = data.dump();
@@ -70,6 +70,9 @@ void RealtimeServer::_onFrame(int index, const QString& text) {
     } catch (const JsonTypeError&) {
     }
     _frames.append(frame);
+    if (_answerPings && frame.event() == QLatin1String("pusher:ping")) {
+        if (QWebSocket* s = _sockets.value(index)) s->sendTextMessage(QStringLiteral(R"({"event":"pusher:pong","data":{}})"));
+    }
     if (_confirm && frame.event() == QLatin1String("pusher:subscribe")) {
         const Json data = frame.data();
         Json reply = Json::object();

@@ -41,6 +41,10 @@ public:
     void setHangUpOnConnect(bool on) { _hangUp = on; }
     // Answer subscriptions with subscription_succeeded (default).
     void setConfirmSubscriptions(bool on) { _confirm = on; }
+    // Answer the client's "pusher:ping" with "pusher:pong" (default), or stay silent.
+    void setAnswerPings(bool on) { _answerPings = on; }
+    // The "activity_timeout" of the greeting, in seconds (120 by default).
+    void setActivityTimeout(int seconds) { _activityTimeout = seconds; }
 
     // Connections accepted so far, open or not, and the address each asked for.
     int connectionCount() const { return int(_urls.size()); }
@@ -73,6 +77,8 @@ private:
     bool _greet = true;
     bool _hangUp = false;
     bool _confirm = true;
+    bool _answerPings = true;
+    int _activityTimeout = 120;
 };
 
 }  // namespace qv::test

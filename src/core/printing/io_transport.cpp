@@ -11,10 +11,12 @@
 
 namespace qv {
 
-IoTransport::IoTransport(TicketSurfaceFactory systemPrinters, int connectTimeoutMs, int writeTimeoutMs)
+IoTransport::IoTransport(TicketSurfaceFactory systemPrinters, int connectTimeoutMs, int writeTimeoutMs,
+                         int closeWaitMs)
     : _systemPrinters(std::move(systemPrinters)),
       _connectTimeoutMs(connectTimeoutMs),
-      _writeTimeoutMs(writeTimeoutMs) {}
+      _writeTimeoutMs(writeTimeoutMs),
+      _closeWaitMs(closeWaitMs) {}
 
 QCoro::Task<void> IoTransport::send(PrintTarget target, QByteArray bytes) {
     if (target.connection == QLatin1String("windows")) {
@@ -32,7 +34,8 @@ QCoro::Task<void> IoTransport::send(PrintTarget target, QByteArray bytes) {
 
 QCoro::Task<void> IoTransport::sendOverTcp(PrintTarget target, QByteArray bytes) {
     std::unique_ptr<TcpPrintSender, void (*)(TcpPrintSender*)> sender(
-        new TcpPrintSender(target.address, target.port, std::move(bytes), _connectTimeoutMs, _writeTimeoutMs),
+        new TcpPrintSender(target.address, target.port, std::move(bytes), _connectTimeoutMs, _writeTimeoutMs,
+                           _closeWaitMs),
         [](TcpPrintSender* s) { s->deleteLater(); });
     sender->start();
     co_await qCoro(sender.get(), &TcpPrintSender::finished);

@@ -11,8 +11,11 @@ namespace qv {
 // made by `systemPrinters`, on a worker thread per job.
 class IoTransport : public PrintTransport {
 public:
+    // `writeTimeoutMs`: how long a network printer may take no bytes; `closeWaitMs`: how long a
+    // printer that acknowledged the whole ticket gets to close its end (or reset it) before the
+    // ticket counts as delivered.
     explicit IoTransport(TicketSurfaceFactory systemPrinters, int connectTimeoutMs = 4000,
-                         int writeTimeoutMs = 10000);
+                         int writeTimeoutMs = 10000, int closeWaitMs = 500);
 
     QCoro::Task<void> send(PrintTarget target, QByteArray bytes) override;
 
@@ -22,6 +25,7 @@ private:
     TicketSurfaceFactory _systemPrinters;
     int _connectTimeoutMs;
     int _writeTimeoutMs;
+    int _closeWaitMs;
 };
 
 // The transport of this platform. The surface factory comes from the UI library (printers are

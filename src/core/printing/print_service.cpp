@@ -175,38 +175,104 @@ QCoro::Task<int> PrintService::flush() {
     co_return co_await _gate->request([this] { return flushOnce(); });
 }
 
+namespace {
+
+// The jobs of one printer, sent in id order; `next` is the id of its next job, none once the
+// printer failed or has nothing more.
+struct Lane {
+    QString address;
+    qint64 port = 0;
+    QString connection;
+    std::optional<qint64> next;
+};
+
+db::Expr laneJobs(const db::PrintJobsTable& jobs, const Lane& lane, qint64 after, qint64 last) {
+    return jobs.status.equals(kPending) && jobs.address.equals(lane.address) && jobs.port.equals(lane.port) &&
+           jobs.connection.equals(lane.connection) && jobs.id.isBiggerThanValue(after) &&
+           jobs.id.isSmallerOrEqualValue(last);
+}
+
+// Each step is one seek of the queue's index, so a run costs the same however many jobs wait.
+QCoro::Task<std::optional<qint64>> nextJobOf(const db::AppDatabase& db, const Lane& lane, qint64 after, qint64 last) {
+    const db::PrintJobsTable& jobs = db.printJobs();
+    const QList<db::ColumnsRow> rows = co_await db.getColumns(
+        db::selectOnly(jobs, {jobs.id}).where(laneJobs(jobs, lane, after, last)).orderBy({jobs.id.asc()}).limit(1));
+    if (rows.isEmpty()) co_return std::nullopt;
+    co_return rows[0].read(jobs.id);
+}
+
+// Every printer with a pending job that has an address, one seek each.
+QCoro::Task<QList<Lane>> lanesOf(const db::AppDatabase& db, qint64 last) {
+    const db::PrintJobsTable& jobs = db.printJobs();
+    QList<Lane> lanes;
+    for (;;) {
+        auto query = db::selectOnly(jobs, {jobs.address, jobs.port, jobs.connection})
+                         .where(jobs.status.equals(kPending) && jobs.id.isSmallerOrEqualValue(last));
+        if (lanes.isEmpty()) {
+            query.where(jobs.address.isBiggerThanValue(QStringLiteral("")));
+        } else {
+            // Past the printer found last, as one comparison, so that it is a seek and not a walk
+            // over that printer's jobs.
+            const Lane& previous = lanes.last();
+            query.where(db::Expr{QStringLiteral("(%1, %2, %3) > (?, ?, ?)")
+                                     .arg(jobs.address.qualifiedSql(), jobs.port.qualifiedSql(),
+                                          jobs.connection.qualifiedSql()),
+                                 {db::toSql(previous.address), db::toSql(previous.port),
+                                  db::toSql(previous.connection)}});
+        }
+        const QList<db::ColumnsRow> rows =
+            co_await db.getColumns(query.orderBy({jobs.address.asc(), jobs.port.asc(), jobs.connection.asc()}).limit(1));
+        if (rows.isEmpty()) break;
+        lanes << Lane{rows[0].read(jobs.address).value_or(QString()), rows[0].read(jobs.port).value_or(0),
+                      rows[0].read(jobs.connection).value_or(QString()), std::nullopt};
+    }
+    co_return lanes;
+}
+
+}  // namespace
+
 QCoro::Task<int> PrintService::flushOnce() {
     const db::PrintJobsTable& jobs = _db.printJobs();
-    const QList<db::PrintJob> pending =
-        co_await _db.get(db::select(jobs).where(jobs.status.equals(kPending)).orderBy({jobs.id.asc()}));
-    int stillPending = 0;
-    for (const db::PrintJob& job : pending) {
-        // A job discarded from the pending list while earlier ones were sent must not print.
-        const std::optional<db::PrintJob> current =
-            co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(job.id)));
-        if (!current || current->status != kPending) continue;
-        if (!job.address || job.address->isEmpty()) {
-            ++stillPending;  // no usable printer: waits to be discarded
+    // Jobs queued after the run began wait for the next run.
+    const QList<db::ColumnsRow> newest =
+        co_await _db.getColumns(db::selectOnly(jobs, {jobs.id}).orderBy({jobs.id.desc()}).limit(1));
+    const qint64 last = newest.isEmpty() ? 0 : newest[0].read(jobs.id).value_or(0);
+    // Jobs go one at a time in id order, each looked up when its turn comes, so a job discarded
+    // meanwhile is not sent. A printer that fails keeps its other jobs for the next run: one dead
+    // printer costs one time-out, and the others go on.
+    QList<Lane> lanes = co_await lanesOf(_db, last);
+    for (Lane& lane : lanes) lane.next = co_await nextJobOf(_db, lane, 0, last);
+    for (;;) {
+        Lane* turn = nullptr;
+        for (Lane& lane : lanes)
+            if (lane.next && (!turn || *lane.next < *turn->next)) turn = &lane;
+        if (!turn) break;
+        const qint64 id = *turn->next;
+        const std::optional<db::PrintJob> job =
+            co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(id) && jobs.status.equals(kPending)));
+        if (!job) {
+            turn->next = co_await nextJobOf(_db, *turn, id, last);
             continue;
         }
-        PrintTarget target{job.connection, *job.address, static_cast<int>(job.port), static_cast<int>(job.paperWidthMm),
-                           job.title};
+        PrintTarget target{job->connection, *job->address, static_cast<int>(job->port),
+                           static_cast<int>(job->paperWidthMm), job->title};
         std::optional<QString> failure;
         try {
-            co_await _transport->send(std::move(target), job.bytes);
+            co_await _transport->send(std::move(target), job->bytes);
         } catch (const PrintException& e) {
             failure = e.message();
         }
         if (failure) {
-            ++stillPending;
-            co_await _db.update(jobs, jobs.id.equals(job.id),
-                                db::PrintJobsCompanion{.attempts = job.attempts + 1,
+            co_await _db.update(jobs, jobs.id.equals(job->id),
+                                db::PrintJobsCompanion{.attempts = job->attempts + 1,
                                                        .lastError = std::optional<QString>(*failure)});
+            turn->next = std::nullopt;
         } else {
-            co_await _db.update(jobs, jobs.id.equals(job.id), db::PrintJobsCompanion{.status = kPrinted});
+            co_await _db.update(jobs, jobs.id.equals(job->id), db::PrintJobsCompanion{.status = kPrinted});
+            turn->next = co_await nextJobOf(_db, *turn, id, last);
         }
     }
-    co_return stillPending;
+    co_return static_cast<int>(co_await _db.count(jobs, jobs.status.equals(kPending)));
 }
 
 Stream<QList<db::PrintJob>> PrintService::watchPending() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/printing/socket_control.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -7,17 +9,23 @@
 
 #include <optional>
 
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace qv {
 
-// One delivery of raw bytes to a network printer: connect, write everything, close. Emits
-// `finished` once, on the event loop, with `error()` set when the delivery failed.
+// One delivery of raw bytes to a network printer: connect, write everything, end the stream and
+// wait until the printer has acknowledged every byte. Emits `finished` once, on the event loop,
+// with `error()` set when the delivery failed; a failed delivery is reset, so the kernel never
+// hands the rest of the ticket over later.
 class TcpPrintSender : public QObject {
     Q_OBJECT
 public:
+    // `writeTimeoutMs` is how long the printer may take no bytes at all; `closeWaitMs` how long a
+    // printer that took everything is given to close its end before the delivery counts anyway.
     TcpPrintSender(QString host, int port, QByteArray bytes, int connectTimeoutMs, int writeTimeoutMs,
-                   QObject* parent = nullptr);
+                   int closeWaitMs, QObject* parent = nullptr);
+    ~TcpPrintSender() override;
 
     // Starts on the next turn of the event loop.
     void start();
@@ -32,21 +40,31 @@ signals:
 private:
     void begin();
     void onConnected();
-    void onBytesWritten();
-    void onDisconnected();
-    void onSocketError();
-    void close();
+    void writeMore();
+    void readIncoming();
+    void checkDelivery();
     void succeed();
     void fail(const QString& text);
+    void release(bool discard);
 
     QString _host;
     int _port;
     QByteArray _bytes;
     int _connectTimeoutMs;
     int _writeTimeoutMs;
-    QTcpSocket* _socket = nullptr;
-    QTimer _timer;
-    bool _closing = false;
+    int _closeWaitMs;
+    QTcpSocket* _socket = nullptr;  // only while connecting
+    sockets::Native _handle = sockets::kInvalid;
+    QSocketNotifier* _readable = nullptr;
+    QSocketNotifier* _writable = nullptr;
+    QTimer _timer;      // the connect time-out, then the time-out for a printer that takes nothing
+    QTimer _poll;       // acknowledgements raise no event: asked for after the last byte
+    QTimer _closeWait;
+    long long _written = 0;
+    std::optional<long long> _unacknowledged;
+    bool _connected = false;
+    bool _sentAll = false;
+    bool _peerClosed = false;
     bool _finished = false;
     std::optional<QString> _error;
 };

@@ -4,19 +4,25 @@
 #include "core/printing/recording_ticket_surface.h"
 
 #include "support/fake_printer.h"
+#include "support/hostile_printer.h"
 #include "support/wait.h"
 #include "support/await.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
+
 
 using namespace qv;
 using qv::test::FakePrinter;
+using qv::test::HostilePrinter;
 
 namespace {
 
@@ -30,6 +36,31 @@ std::optional<QString> sendAndCatch(PrintTransport& transport, PrintTarget targe
 }
 
 PrintTarget lan(quint16 port) { return PrintTarget{"lan", "127.0.0.1", port, 80, "Mesa 1 · Cocina"}; }
+
+QByteArray ticket(int size) {
+    QByteArray bytes(size, 'a');
+    for (int i = 0; i < size; ++i) bytes[i] = char('a' + i % 26);
+    return bytes;
+}
+
+// Memory of this process from the kernel's own count: resident now, and the most since the peak
+// was last reset.
+long long statusKilobytes(const char* field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+const char* const childPortVariable = "QV_PRINTER_CHILD_PORT";
+constexpr int kChildTicket = 10 * 1024;
+
+bool resetPeakMemory() {
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 }  // namespace
 
@@ -127,4 +158,114 @@ TEST(IoTransport, AFailureOnTheWorkerArrivesAsItsOwnPrintException) {
               "Impresoras).");
     // Without a surface factory installed printers are not found either.
     EXPECT_TRUE(sendAndCatch(*createPlatformTransport({}), PrintTarget{"windows", "Barra", 9100, 58, "t"}, "x"));
+}
+
+// A ticket counts as delivered only when the printer acknowledged every byte and did not throw the
+// connection away; otherwise the connection is reset, so whatever the kernel still held never
+// reaches the printer later (the retry would print it twice).
+TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
+    struct Case {
+        const char* printer;
+        HostilePrinter::Mode mode;
+        int ticketSize;
+        bool delivered;
+    };
+    const Case cases[] = {
+        // Fits in the printer's own buffer: it prints once it reads again.
+        {"reads nothing", HostilePrinter::Mode::ReadNothing, 2 * 1024, true},
+        {"reads nothing", HostilePrinter::Mode::ReadNothing, 100 * 1024, false},
+        {"reads a byte a tick", HostilePrinter::Mode::Trickle, 2 * 1024, true},
+        {"reads a byte a tick", HostilePrinter::Mode::Trickle, 100 * 1024, false},
+        {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 2 * 1024, false},
+        {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 100 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1, %2 bytes").arg(c.printer).arg(c.ticketSize).toStdString());
+        HostilePrinter printer(c.mode, 1000, 1000);
+        // A short time-out for a printer that takes nothing; a long wait for its close, so a reset
+        // that follows the acknowledgement is seen.
+        IoTransport transport({}, 4000, 300, 2000);
+        const QByteArray bytes = ticket(c.ticketSize);
+
+        const std::optional<QString> error = sendAndCatch(transport, lan(printer.port()), bytes);
+
+        EXPECT_EQ(!error, c.delivered) << error.value_or("delivered").toStdString();
+        if (error) EXPECT_TRUE(error->startsWith(QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (").arg(printer.port())));
+        // The printer reads again: it gets the whole ticket exactly when it was delivered.
+        printer.readEverything();
+        if (c.mode != HostilePrinter::Mode::ResetAfter) ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
+        ASSERT_EQ(printer.connectionsAccepted(), 1);
+        const QByteArray got = printer.received().value(0);
+        if (c.delivered) {
+            EXPECT_EQ(got, bytes);
+            EXPECT_FALSE(printer.endedWithReset(0));
+        } else {
+            EXPECT_LT(got.size(), bytes.size());
+            EXPECT_TRUE(bytes.startsWith(got));
+        }
+    }
+}
+
+TEST(IoTransport, APrinterThatClosesItsEndEndsTheDeliveryWithoutWaiting) {
+    FakePrinter printer;
+    // Waits this long for a printer that never closes: longer than the test would wait.
+    IoTransport transport({}, 4000, 60000, 60000);
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray bytes = ticket(100 * 1024 + i);
+        EXPECT_FALSE(sendAndCatch(transport, lan(printer.port()), bytes));
+        ASSERT_TRUE(qv::test::waitUntil([&] { return printer.jobs().size() == i + 1; }));
+        EXPECT_EQ(printer.jobs().last(), bytes);
+    }
+}
+
+TEST(IoTransport, APrinterThatTalksBackCannotFillTheMemory) {
+    const long long answer = 256LL * 1024 * 1024;
+    HostilePrinter printer(HostilePrinter::Mode::TalkBack, answer);
+    IoTransport transport({}, 4000, 60000, 60000);
+    // More than the kernels hold, so the sender is still writing while the printer talks.
+    const QByteArray bytes = ticket(8 * 1024 * 1024);
+    ASSERT_TRUE(resetPeakMemory());
+    const long long before = statusKilobytes("VmRSS:");
+    ASSERT_GT(before, 0);
+
+    EXPECT_FALSE(sendAndCatch(transport, lan(printer.port()), bytes));
+
+    EXPECT_EQ(printer.talked(0), answer);
+    // What the printer said was dropped as it came, never held: far less than it said.
+    EXPECT_LT(statusKilobytes("VmHWM:") - before, 64 * 1024);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
+    EXPECT_EQ(printer.received().value(0), bytes);
+}
+
+// Run only as the child of the test below: sends a ticket to a printer that takes almost none of
+// it, until it is killed.
+TEST(IoTransport, SenderChild) {
+    const int port = qEnvironmentVariableIntValue(childPortVariable);
+    if (port == 0) GTEST_SKIP() << "runs only as the child of the kill test";
+    IoTransport transport({}, 4000, 600000, 600000);
+    std::cout << "sending" << std::endl;
+    sendAndCatch(transport, lan(quint16(port)), ticket(kChildTicket));
+}
+
+// A terminal that dies in the middle of a ticket leaves it pending; the rest of it, still in the
+// system's hands, must not reach the printer afterwards, or the retry prints it twice.
+TEST(IoTransport, ASenderKilledMidTicketDeliversNothingLater) {
+    if (!qEnvironmentVariableIsEmpty(childPortVariable)) GTEST_SKIP();
+    HostilePrinter printer(HostilePrinter::Mode::ReadNothing);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(childPortVariable, QString::number(printer.port()));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IoTransport.SenderChild"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.connectionsAccepted() == 1; }, 60000));
+    // Time for the child to hand the whole ticket to its system; more than the printer's buffer.
+    qv::test::waitUntil([] { return false; }, 500);
+    child.kill();
+    child.waitForFinished();
+
+    printer.readEverything();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
+    EXPECT_LT(printer.received().value(0).size(), kChildTicket);
+    EXPECT_TRUE(printer.endedWithReset(0));
 }

@@ -357,3 +357,105 @@ TEST_F(PrintServiceTest, WatchPendingAndDiscard) {
     EXPECT_EQ(seen.last()[0].bytes, "b");
     EXPECT_EQ(await(queue.discard(firstId)), 0);
 }
+
+TEST_F(PrintServiceTest, QueuingWhileThePrinterFailsTriesOnlyItsOldestJobEachTime) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    addPrinter(1, "Caja", "factura", "lan", QString("fails"));
+    for (int i = 1; i <= 50; ++i) {
+        transport->sent.clear();
+        EXPECT_FALSE(await(queue.printReceipt(QByteArray::number(i), "o1", "Factura")));
+        // However long the queue, a run asks the failing printer once.
+        ASSERT_EQ(transport->sent.size(), 1) << "receipt " << i;
+    }
+    const QList<db::PrintJob> all = jobs();
+    ASSERT_EQ(all.size(), 50);
+    EXPECT_EQ(all[0].attempts, 50);
+    for (qsizetype i = 1; i < all.size(); ++i) EXPECT_EQ(all[i].attempts, 0);
+    EXPECT_EQ(await(queue.flush()), 50);
+}
+
+TEST_F(PrintServiceTest, AReceiptDoesNotWaitBehindEveryJobOfADeadPrinter) {
+    FakePrinter dead(FakePrinter::Mode::NeverAnswer);
+    FakePrinter till;
+    addPrinter(1, "Cocina", "comanda", "lan", QString("127.0.0.1"), std::nullopt, dead.port());
+    addPrinter(2, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
+    for (int i = 0; i < 3; ++i) {
+        auto job = db::PrintJobsCompanion::insert({.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"),
+                                                   .bytes = QByteArray("comanda"), .createdAt = kNow});
+        job.address = std::optional<QString>(QString("127.0.0.1"));
+        job.port = qint64(dead.port());
+        await(db->insert(db->printJobs(), job));
+    }
+    PrintService queue(*db, std::make_shared<IoTransport>(TicketSurfaceFactory{}, 200, 300), [] { return kNow; });
+
+    EXPECT_TRUE(await(queue.printReceipt("recibo", "o1", "Factura")));
+
+    QList<db::PrintJob> all = jobs();
+    ASSERT_EQ(all.size(), 4);
+    // One time-out for the dead printer; its other jobs wait for the next run untouched.
+    EXPECT_EQ(all[0].attempts, 1);
+    EXPECT_TRUE(all[0].lastError.value_or("").contains("Connection timed out"));
+    for (int i : {1, 2}) {
+        EXPECT_EQ(all[i].attempts, 0);
+        EXPECT_EQ(all[i].lastError, std::nullopt);
+        EXPECT_EQ(all[i].status, "pendiente");
+    }
+    EXPECT_EQ(all[3].status, "impreso");
+    ASSERT_TRUE(test::waitUntil([&] { return till.jobs().size() == 1; }));
+    EXPECT_EQ(till.jobs().first(), "recibo");
+
+    EXPECT_EQ(await(queue.flush()), 3);
+    all = jobs();
+    EXPECT_EQ(all[0].attempts, 2);
+    EXPECT_EQ(all[1].attempts, 0);
+}
+
+TEST_F(PrintServiceTest, AThousandJobsQueuedWhileThePrinterIsOffPrintOnceEachInOrder) {
+    FakePrinter printer(FakePrinter::Mode::Refuse);
+    QList<QByteArray> expected;
+    for (int i = 0; i < 1000; ++i) {
+        expected << QByteArray("ticket ") + QByteArray::number(i);
+        auto job = db::PrintJobsCompanion::insert(
+            {.orderId = QString("o1"), .title = QString("t"), .bytes = expected.last(), .createdAt = kNow});
+        job.address = std::optional<QString>(QString("127.0.0.1"));
+        job.port = qint64(printer.port());
+        await(db->insert(db->printJobs(), job));
+    }
+    PrintService queue(*db, createPlatformTransport({}), [] { return kNow; });
+    EXPECT_EQ(await(queue.flush()), 1000);
+
+    printer.switchOn();
+    std::vector<QCoro::Task<int>> flushes;
+    for (int i = 0; i < 20; ++i) flushes.push_back(queue.flush());
+    for (auto& f : flushes) EXPECT_EQ(await(std::move(f), 120000), 0);
+
+    ASSERT_TRUE(test::waitUntil([&] { return printer.jobs().size() >= 1000; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(printer.jobs(), expected);
+    EXPECT_EQ(printer.connectionsAccepted(), 1000);
+    EXPECT_EQ(printer.mostAtOnce(), 1);
+    for (const db::PrintJob& j : jobs()) EXPECT_EQ(j.status, "impreso");
+}
+
+TEST_F(PrintServiceTest, JobsOfSeveralPrintersGoInIdOrderAndAFailedPrinterSitsOutTheRun) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    const QList<std::pair<QString, qint64>> targets{{"b", 9100}, {"fails", 9100}, {"a", 9100}, {"b", 9101},
+                                                    {"fails", 9100}, {"a", 9100}, {"b", 9100}, {"fails", 9101}};
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        auto job = db::PrintJobsCompanion::insert(
+            {.orderId = QString("o1"), .title = QString("t"), .bytes = QByteArray::number(i + 1), .createdAt = kNow});
+        job.address = std::optional<QString>(targets[i].first);
+        job.port = targets[i].second;
+        await(db->insert(db->printJobs(), job));
+    }
+    EXPECT_EQ(await(queue.flush()), 3);
+    // The second job of the failing printer is left; the same address on another port is another printer.
+    EXPECT_EQ(transport->payloads, (QList<QByteArray>{"1", "2", "3", "4", "6", "7", "8"}));
+    const QList<db::PrintJob> all = jobs();
+    EXPECT_EQ(all[1].attempts, 1);
+    EXPECT_EQ(all[4].attempts, 0);
+    EXPECT_EQ(all[4].status, "pendiente");
+    EXPECT_EQ(all[7].attempts, 1);
+}

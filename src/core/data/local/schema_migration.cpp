@@ -22,13 +22,14 @@ void addColumn(SqlConnection& c, const TableSpec& t, const char* column) {
 struct IndexSpec {
     const char* name;
     const char* table;
-    const char* column;
+    const char* column;  // or several, joined by commas
 };
 
 // The filters that the watched reads and counts run after every change. Lines are read per
 // order on every change at the table, the pending count and the kitchen's tickets filter by
 // status, and the unpaid lines by invoice; without these a busy day's file is scanned whole on
-// each tap.
+// each tap. Printed tickets stay in their table; the print queue seeks its pending jobs printer by
+// printer, in id order.
 constexpr IndexSpec kIndexes[] = {
     {"order_items_order_id", "order_items", "order_id"},
     {"order_item_modifiers_order_item_id", "order_item_modifiers", "order_item_id"},
@@ -37,11 +38,14 @@ constexpr IndexSpec kIndexes[] = {
     {"order_items_invoice_id", "order_items", "invoice_id"},
     {"orders_status", "orders", "status"},
     {"invoices_session_id", "invoices", "session_id"},
+    {"print_jobs_status", "print_jobs", "status,address,port,connection,id"},
 };
 
 QString createIndexSql(const IndexSpec& i) {
+    QStringList columns;
+    for (const QString& c : QString::fromLatin1(i.column).split(QLatin1Char(','))) columns << quoteIdent(c);
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3);")
-        .arg(quoteIdent(QLatin1String(i.name)), quoteIdent(QLatin1String(i.table)), quoteIdent(QLatin1String(i.column)));
+        .arg(quoteIdent(QLatin1String(i.name)), quoteIdent(QLatin1String(i.table)), columns.join(QStringLiteral(", ")));
 }
 
 void createIndexes(SqlConnection& c) {

@@ -66,8 +66,16 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
     QStringList channels;
     QUrl uri;
     TimerInterval interval;
+    LinkTimeouts timeouts;
 
     bool stopped = true;
+    // The open socket was greeted and its channels are being (or were) authorised.
+    bool greeted = false;
+    // What the watchdog is waiting for on the open socket.
+    enum class Watch { Greeting, Activity, Pong } watching = Watch::Greeting;
+    std::chrono::milliseconds silence{};
+    // Deleted later: the client may be let go inside the timer's own signal.
+    std::unique_ptr<QTimer, void (*)(QTimer*)> watchdog{nullptr, [](QTimer* t) { t->deleteLater(); }};
     int attempts = 0;
     QWebSocket* socket = nullptr;  // owned; deleted later once forgotten
     QList<QMetaObject::Connection> frameSubscription;
@@ -75,10 +83,11 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
     Broadcast<RealtimeEvent> events;
     Broadcast<bool> connected;
 
-    State(SyncApi& a, QStringList c, QUrl u, TimerInterval i)
-        : api(a), channels(std::move(c)), uri(std::move(u)), interval(std::move(i)) {}
+    State(SyncApi& a, QStringList c, QUrl u, TimerInterval i, LinkTimeouts t)
+        : api(a), channels(std::move(c)), uri(std::move(u)), interval(std::move(i)), timeouts(t) {}
 
     ~State() {
+        stopWatching();
         cancelReconnect();
         cancelFrames();
         if (socket) {
@@ -93,10 +102,24 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         cancelFrames();
         forgetSocket();
         socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
+        // A bigger frame is cut off before it is held in memory, and the socket closes.
+        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        greeted = false;
         std::weak_ptr<State> weak = weak_from_this();
         QWebSocket* s = socket;
         frameSubscription << QObject::connect(s, &QWebSocket::textMessageReceived, s, [weak](const QString& text) {
-            if (auto self = weak.lock()) self->onMessage(text);
+            if (auto self = weak.lock()) {
+                self->heard();
+                self->onMessage(text);
+            }
+        });
+        // Any sign of life counts, not only text frames.
+        frameSubscription << QObject::connect(s, &QWebSocket::binaryMessageReceived, s, [weak](const QByteArray&) {
+            if (auto self = weak.lock()) self->heard();
+        });
+        frameSubscription << QObject::connect(s, &QWebSocket::pong, s, [weak](quint64, const QByteArray&) {
+            if (auto self = weak.lock()) self->heard();
         });
         frameSubscription << QObject::connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), s,
                                               [weak](QAbstractSocket::SocketError) {
@@ -105,7 +128,43 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         frameSubscription << QObject::connect(s, &QWebSocket::disconnected, s, [weak] {
             if (auto self = weak.lock()) self->reconnect();
         });
+        watch(Watch::Greeting, timeouts.handshake);
         s->open(uri);
+    }
+
+    void watch(Watch what, std::chrono::milliseconds after) {
+        if (!watchdog) {
+            watchdog.reset(new QTimer);
+            watchdog->setSingleShot(true);
+            std::weak_ptr<State> weak = weak_from_this();
+            QObject::connect(watchdog.get(), &QTimer::timeout, [weak] {
+                if (auto self = weak.lock()) self->onWatchdog();
+            });
+        }
+        watching = what;
+        watchdog->start(after);
+    }
+
+    void stopWatching() {
+        if (watchdog) watchdog->stop();
+    }
+
+    // Something arrived: the link is alive for another stretch of silence.
+    void heard() {
+        if (greeted) watch(Watch::Activity, silence);
+    }
+
+    void onWatchdog() {
+        if (stopped || !socket) return;
+        if (watching == Watch::Activity) {
+            send(QStringLiteral("pusher:ping"), Json::object());
+            watch(Watch::Pong, timeouts.pong);
+            return;
+        }
+        // No greeting, or no answer to a ping: the link is dead even if the socket does not know.
+        cancelFrames();
+        socket->abort();
+        reconnect();
     }
 
     void onMessage(const QString& text) {
@@ -135,9 +194,18 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         }
 
         if (event == QLatin1String("pusher:connection_established")) {
+            // Channels are authorised once per connection, however often the service greets.
+            if (greeted) return;
             attempts = 0;
             const auto id = data.find("socket_id");
             if (id == data.end() || !id->is_string()) return;
+            greeted = true;
+            silence = timeouts.longestSilence;
+            if (const auto t = data.find("activity_timeout"); t != data.end() && t->is_number_integer()) {
+                const auto seconds = t->get<long long>();
+                if (seconds > 0 && std::chrono::seconds(seconds) < silence) silence = std::chrono::seconds(seconds);
+            }
+            watch(Watch::Activity, silence);
             detach(subscribe(weak_from_this(), fromStd(id->get<std::string>()), socket));
         } else if (event == QLatin1String("pusher:ping")) {
             send(QStringLiteral("pusher:pong"), Json::object());
@@ -200,6 +268,7 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
 
     void reconnect() {
         if (stopped) return;
+        stopWatching();
         connected.publish(false);
         if (stopped) return;  // a listener may have stopped the client
         cancelFrames();
@@ -237,8 +306,9 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
     }
 };
 
-RealtimeClient::RealtimeClient(SyncApi& api, QStringList channels, QUrl uri, TimerInterval interval)
-    : _state(std::make_shared<State>(api, std::move(channels), std::move(uri), std::move(interval))) {}
+RealtimeClient::RealtimeClient(SyncApi& api, QStringList channels, QUrl uri, TimerInterval interval,
+                               LinkTimeouts timeouts)
+    : _state(std::make_shared<State>(api, std::move(channels), std::move(uri), std::move(interval), timeouts)) {}
 
 RealtimeClient::~RealtimeClient() {
     _state->stopped = true;
@@ -274,6 +344,7 @@ void RealtimeClient::start() {
 QCoro::Task<void> RealtimeClient::stop() {
     std::shared_ptr<State> state = _state;
     state->stopped = true;
+    state->stopWatching();
     state->cancelReconnect();
     state->cancelFrames();
     QPointer<QWebSocket> socket = state->socket;

@@ -22,6 +22,16 @@ struct RealtimeEvent {
     bool operator==(const RealtimeEvent&) const = default;
 };
 
+// How long a realtime link may stay quiet before it counts as lost.
+struct RealtimeLinkTimeouts {
+    // From opening until the service's greeting.
+    std::chrono::milliseconds handshake{std::chrono::seconds(10)};
+    // Silence before a ping: the greeting's "activity_timeout", never longer than this.
+    std::chrono::milliseconds longestSilence{std::chrono::seconds(120)};
+    // From a ping until anything arrives.
+    std::chrono::milliseconds pong{std::chrono::seconds(30)};
+};
+
 // One WebSocket connection to the branch's realtime service (Pusher Channels protocol 7):
 // subscribes to private channels signed by the staff server, answers pings, reconnects after
 // every loss with growing delays, and announces application events and the connection state.
@@ -31,7 +41,13 @@ public:
     // Maps a reconnect delay to what the one-shot timer really waits; tests shrink it.
     using TimerInterval = std::function<std::chrono::milliseconds(std::chrono::seconds)>;
 
-    RealtimeClient(SyncApi& api, QStringList channels, QUrl uri, TimerInterval interval = {});
+    using LinkTimeouts = RealtimeLinkTimeouts;
+
+    // Larger frames are no Pusher frames: the connection is dropped and opened again.
+    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+
+    RealtimeClient(SyncApi& api, QStringList channels, QUrl uri, TimerInterval interval = {},
+                   LinkTimeouts timeouts = {});
     ~RealtimeClient();
     RealtimeClient(const RealtimeClient&) = delete;
     RealtimeClient& operator=(const RealtimeClient&) = delete;

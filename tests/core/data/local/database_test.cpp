@@ -48,7 +48,7 @@ using test::Recorder;
 QStringList filterIndexes() {
     return {"invoices_session_id",   "order_item_modifiers_order_item_id", "order_items_invoice_id",
             "order_items_order_id",  "order_items_status",                 "orders_status",
-            "outbox_ops_status"};
+            "outbox_ops_status",     "print_jobs_status"};
 }
 
 CategoriesCompanion category(qint64 id, const QString& name) {

@@ -264,7 +264,8 @@ TEST_P(MigrationFixtureTest, OlderFileIsUpgradedInPlace) {
     for (const auto& r : c.query("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"))
         indexes << std::get<QString>(r.values()[0]);
     EXPECT_EQ(indexes, (QStringList{"invoices_session_id", "order_item_modifiers_order_item_id", "order_items_invoice_id",
-                                    "order_items_order_id", "order_items_status", "orders_status", "outbox_ops_status"}));
+                                    "order_items_order_id", "order_items_status", "orders_status", "outbox_ops_status",
+                                    "print_jobs_status"}));
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         EXPECT_EQ(*c.query(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(quoteIdent(it.key())))[0].readInt("n"),
                   it.value())

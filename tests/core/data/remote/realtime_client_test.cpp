@@ -7,6 +7,8 @@
 #include "support/staff_server.h"
 #include "support/wait.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -34,7 +36,8 @@ protected:
                                                        [this](std::chrono::seconds delay) {
                                                            delays << int(delay.count());
                                                            return timerInterval;
-                                                       });
+                                                       },
+                                                       linkTimeouts);
         events.listen(client->events());
         connected.listen(client->connected());
         return client;
@@ -53,6 +56,7 @@ protected:
     HttpSyncApi api{reader(&serverUrl), reader(&token), HttpSyncApi::Timeouts{2000ms, 2000ms}};
     QList<int> delays;
     std::chrono::milliseconds timerInterval = 10ms;
+    RealtimeClient::LinkTimeouts linkTimeouts;
     Recorder<RealtimeEvent> events;
     Recorder<bool> connected;
 };
@@ -264,6 +268,114 @@ TEST_F(RealtimeClientTest, ListenerMayDropTheClientWhenTheConnectionIsLost) {
     ASSERT_TRUE(waitUntil([&] { return dropped; }));
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(realtime.connectionCount(), 1);
+}
+
+TEST_F(RealtimeClientTest, AMessageOverTheSizeCapDropsTheConnectionAndItComesBack) {
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+
+    // Just under the cap is an ordinary event.
+    const QString filler(int(RealtimeClient::kMaxMessageBytes) - 200, QLatin1Char('x'));
+    realtime.sendText(QStringLiteral(R"({"event":"menu.updated","data":{"pad":"%1"}})").arg(filler));
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(realtime.connectionCount(), 1);
+
+    // Over it, the message is never taken in: the connection is closed and opened again.
+    const QString flood(int(RealtimeClient::kMaxMessageBytes) * 4, QLatin1Char('x'));
+    realtime.sendText(QStringLiteral(R"({"event":"order.updated","data":{"pad":"%1"}})").arg(flood));
+    ASSERT_TRUE(realtime.waitForConnections(2));
+    ASSERT_TRUE(waitUntil([&] { return connected.values.size() >= 3; }));
+    EXPECT_EQ(connected.values, (QList<bool>{true, false, true}));
+    EXPECT_EQ(eventNames(), QStringList{QStringLiteral("menu.updated")});
+    await(client->stop());
+}
+
+// The link is watched from the first byte: a service that never greets, or that greets and then
+// goes quiet without answering pings, is left and tried again.
+TEST_F(RealtimeClientTest, ASilentLinkIsNoticedAndOpenedAgain) {
+    linkTimeouts = {.handshake = 200ms, .longestSilence = 60s, .pong = 200ms};
+
+    // Greets, asks for a ping after a second of silence, and never answers it.
+    realtime.setActivityTimeout(1);
+    realtime.setAnswerPings(false);
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+    ASSERT_TRUE(realtime.waitForFrames(QStringLiteral("pusher:ping"), 1));
+    EXPECT_EQ(realtime.framesWithEvent(QStringLiteral("pusher:ping"))[0].text,
+              QStringLiteral(R"({"event":"pusher:ping","data":{}})"));
+    ASSERT_TRUE(realtime.waitForConnections(2));
+    ASSERT_TRUE(waitUntil([&] { return connected.values.size() >= 3; }));
+    EXPECT_EQ(connected.values.mid(0, 3), (QList<bool>{true, false, true}));
+    EXPECT_EQ(realtime.framesWithEvent(QStringLiteral("pusher:ping"))[0].connection, 0);
+    await(client->stop());
+
+    // Accepts the connection and never greets.
+    RealtimeServer mute;
+    mute.setGreeting(false);
+    const RealtimeSettings settings{QStringLiteral("app-key"), mute.port(), QStringLiteral("http")};
+    RealtimeClient quiet(api, {QStringLiteral("private-branch.1")}, RealtimeClient::buildUri(staff.baseUrl(), settings),
+                         [](std::chrono::seconds) { return 10ms; }, linkTimeouts);
+    Recorder<bool> quietConnected(quiet.connected());
+    quiet.start();
+    ASSERT_TRUE(mute.waitForConnections(3));
+    EXPECT_FALSE(quietConnected.values.contains(true));
+    await(quiet.stop());
+
+    // Takes the TCP connection and never answers the upgrade.
+    QTcpServer deaf;
+    ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost, 0));
+    int accepted = 0;
+    QObject::connect(&deaf, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = deaf.nextPendingConnection()) {
+            s->setParent(&deaf);
+            ++accepted;
+        }
+    });
+    const RealtimeSettings deafSettings{QStringLiteral("app-key"), deaf.serverPort(), QStringLiteral("http")};
+    RealtimeClient waiting(api, {QStringLiteral("private-branch.1")},
+                           RealtimeClient::buildUri(staff.baseUrl(), deafSettings),
+                           [](std::chrono::seconds) { return 10ms; }, linkTimeouts);
+    waiting.start();
+    ASSERT_TRUE(waitUntil([&] { return accepted >= 3; }));
+    await(waiting.stop());
+}
+
+TEST_F(RealtimeClientTest, ALinkThatAnswersItsPingsStaysOpen) {
+    linkTimeouts = {.handshake = 2s, .longestSilence = 100ms, .pong = 2s};
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+    // The greeting's two minutes are shortened to the longest silence allowed here.
+    ASSERT_TRUE(realtime.waitForFrames(QStringLiteral("pusher:ping"), 5));
+    EXPECT_EQ(realtime.connectionCount(), 1);
+    EXPECT_EQ(connected.values, QList<bool>{true});
+    await(client->stop());
+}
+
+TEST_F(RealtimeClientTest, ChannelsAreAuthorisedOncePerConnection) {
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+
+    for (int i = 0; i < 200; ++i) {
+        realtime.sendText(
+            QStringLiteral(R"({"event":"pusher:connection_established","data":"{\"socket_id\":\"9.%1\"}"})").arg(i));
+    }
+    realtime.sendEvent(QStringLiteral("after"), QStringLiteral("private-branch.1"), Json::object());
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(staff.requestsTo("POST", authPath).size(), 2);
+    EXPECT_EQ(realtime.framesWithEvent(QStringLiteral("pusher:subscribe")).size(), 2);
+    EXPECT_EQ(connected.values, QList<bool>{true});
+
+    // A new connection is authorised again, with its own socket id.
+    realtime.closeAll();
+    ASSERT_TRUE(waitUntil([&] { return connected.values.size() >= 3; }));
+    const auto auths = staff.requestsTo("POST", authPath);
+    ASSERT_EQ(auths.size(), 4);
+    EXPECT_TRUE(QString::fromUtf8(auths[2].body).contains(QStringLiteral("\"socket_id\":\"1234.1\"")));
+    await(client->stop());
 }
 
 }  // namespace
