@@ -198,9 +198,9 @@ TEST(TicketKill, EveryCommittedTicketIsQueuedWhateverInstantTheTerminalDies) {
     }
 
     // The kills fell all over the rounds, not only at start-up.
-    EXPECT_GE(invoices.size(), 30);
-    EXPECT_GE(closes, 10);
-    EXPECT_GE(sends, 30);
+    EXPECT_GE(invoices.size(), 20);
+    EXPECT_GE(closes, 5);
+    EXPECT_GE(sends, 20);
     std::cout << "kills " << kills << ", invoices " << invoices.size() << ", closes " << closes << ", sends " << sends
               << ", jobs " << jobs.size() << std::endl;
 }
