@@ -179,7 +179,8 @@ QCoro::Task<std::optional<qint64>> PrintService::enqueue(QList<db::PrintJobsComp
         std::optional<qint64> first;
         if (standIn) {
             // Prepared by another run, or discarded by staff: nothing is queued again.
-            const std::optional<db::PrintJob> current = tx.getSingleOrNull(db::select(t).where(t.id.equals(standIn->jobId)));
+            const std::optional<db::PrintJob> current =
+                tx.getSingleOrNull(db::select(t).where(t.id.equals(standIn->jobId)));
             if (!current || current->bytes != standIn->request || jobs.isEmpty()) return std::nullopt;
             // The first ticket takes the stand-in's row, every column of it.
             db::PrintJobsCompanion row = jobs.first();

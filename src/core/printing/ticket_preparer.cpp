@@ -40,7 +40,8 @@ TicketPreparer::TicketPreparer(const db::AppDatabase& db, db::SettingsStore sett
 
 QCoro::Task<TicketOutcome> TicketPreparer::print(qint64 standInId) const {
     const db::PrintJobsTable& jobs = _db.printJobs();
-    const std::optional<db::PrintJob> job = co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standInId)));
+    const std::optional<db::PrintJob> job =
+        co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standInId)));
     TicketOutcome outcome;
     if (!job) {
         outcome.notPrepared = QStringLiteral("se quitó de la cola de impresión antes de prepararlo");
@@ -61,7 +62,8 @@ QCoro::Task<TicketOutcome> TicketPreparer::print(qint64 standInId) const {
     } catch (...) {
         outcome.detail = std::current_exception();
     }
-    const std::optional<db::PrintJob> now = co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standInId)));
+    const std::optional<db::PrintJob> now =
+        co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standInId)));
     outcome.printed = now && now->status == kPrinted;
     co_return outcome;
 }
@@ -188,8 +190,8 @@ QCoro::Task<QByteArray> TicketPreparer::receipt(const TicketRequest& request, QS
     for (const db::Payment& p : payments) tip += p.tipCents;
     step = QStringLiteral("no se pudo armar la factura");
     // Without branch details the ticket still goes out under the system's name.
-    co_return buildInvoiceTicket(branch.value_or(BranchInfo{.name = QStringLiteral("Quenvira"), .suggestedTipPercent = 10}),
-                                 brand, request.staffName, invoice, lines, width, payments, range, tip);
+    const BranchInfo header = branch.value_or(BranchInfo{.name = QStringLiteral("Quenvira"), .suggestedTipPercent = 10});
+    co_return buildInvoiceTicket(header, brand, request.staffName, invoice, lines, width, payments, range, tip);
 }
 
 QCoro::Task<void> TicketPreparer::keepReason(StandIn standIn, QString reason) const {

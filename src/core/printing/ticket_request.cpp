@@ -134,7 +134,8 @@ std::optional<TicketRequest> TicketRequest::of(const db::PrintJob& job) {
 }
 
 qint64 TicketRequest::standIn(db::Tx& tx, const QString& reference, const QString& title, const QDateTime& now) const {
-    auto job = db::PrintJobsCompanion::insert({.orderId = reference, .title = title, .bytes = toBytes(), .createdAt = now});
+    auto job =
+        db::PrintJobsCompanion::insert({.orderId = reference, .title = title, .bytes = toBytes(), .createdAt = now});
     job.lastError = std::optional<QString>(QStringLiteral("El ticket se está preparando."));
     return tx.insert(tx.db().printJobs(), job);
 }
