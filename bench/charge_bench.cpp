@@ -1,6 +1,6 @@
 // The cashier's main road: charge an order of 12 lines with 3 payments (cash with change, card,
 // transfer) on a fiscal invoice range, build the invoice ticket and queue it. Measured through the
-// checkout's logic (CheckoutModel, CheckoutCharge over CashierRepository and PrintService) and, as a
+// checkout's logic (CheckoutModel, CheckoutCharge over CashierRepository and the ticket preparer) and, as a
 // baseline, through the same statements on raw sqlite3 against a copy of the same file, with the
 // same ticket built. There is no receipt printer, so the ticket waits in the queue; the queue is
 // emptied between charges outside the measure. Prints the ratio at the end. The file lives on
@@ -106,7 +106,8 @@ void BM_CheckoutCharge(benchmark::State& state) {
     SettingsStore settings(db);
     const CashierRepository cashier(db, settings);
     PrintService print(db, createPlatformTransport({}));
-    const CheckoutCharge action(cashier, print, settings, {}, [&](std::exception_ptr) {
+    const TicketPreparer tickets(db, settings, print);
+    const CheckoutCharge action(cashier, tickets, {}, [&](std::exception_ptr) {
         state.SkipWithError("a step after the charge failed");
     });
     const QList<PaymentMethod> methods = test::firstValue(cashier.watchMethods());

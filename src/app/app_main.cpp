@@ -3,7 +3,9 @@
 #include "app/resto_app.h"
 #include "core/data/local/demo_data.h"
 #include "core/di/container.h"
+#include "core/async/detach.h"
 #include "core/providers/core_providers.h"
+#include "features/orders/print_providers.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -18,6 +20,9 @@ RestoApp* appMain(QWidget* window) {
 
     static Container* container = new Container();  // lives until the process ends
     container->read(settingsProvider);
+    // Tickets that the last run committed but did not get to queue (it died, or a setting did
+    // not read) are prepared and queued now.
+    detach(container->read(ticketPreparerProvider).prepareOwed());
 
     auto* root = new RestoApp(*container, window);
     if (!window->layout()) {

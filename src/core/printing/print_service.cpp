@@ -46,7 +46,8 @@ PrintService::PrintService(const db::AppDatabase& db, std::shared_ptr<PrintTrans
 
 PrintService::~PrintService() = default;
 
-QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName) {
+QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName,
+                                                   std::optional<StandIn> standIn) {
     if (lines.isEmpty()) co_return 0;
     const db::OrdersTable& orders = _db.orders();
     const db::Order order = co_await _db.getSingle(db::select(orders).where(orders.id.equals(orderId)));
@@ -87,6 +88,7 @@ QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, Q
         }
     }
 
+    QList<db::PrintJobsCompanion> jobs;
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const std::optional<qint64> station = groupOrder[g];
         const QList<db::OrderItem>& groupLines = groups[g];
@@ -138,8 +140,9 @@ QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, Q
                 QStringLiteral("La impresora \"%1\" no tiene dirección o su conexión (%2) aún no se admite.")
                     .arg(printer->name, printer->connection));
         }
-        co_await _db.insert(_db.printJobs(), job);
+        jobs << job;
     }
+    co_await enqueue(jobs, standIn);
     co_return co_await flush();
 }
 
@@ -152,18 +155,52 @@ QCoro::Task<std::optional<db::Printer>> PrintService::receiptPrinter() {
             .limit(1));
 }
 
-QCoro::Task<bool> PrintService::printReceipt(QByteArray bytes, QString reference, QString title) {
+QCoro::Task<bool> PrintService::printReceipt(QByteArray bytes, QString reference, QString title,
+                                             std::optional<StandIn> standIn) {
     const std::optional<db::Printer> printer = co_await receiptPrinter();
     auto job = db::PrintJobsCompanion::insert(
         {.orderId = reference, .title = title, .bytes = bytes, .createdAt = _clock()});
     setPrinter(job, printer);
     if (!printer || !usable(*printer))
         job.lastError = std::optional<QString>(QStringLiteral("No hay impresora de facturas configurada."));
-    const qint64 id = co_await _db.insert(_db.printJobs(), job);
+    const std::optional<qint64> queued = co_await enqueue({job}, standIn);
+    const qint64 id = queued ? *queued : standIn->jobId;
     co_await flush();
     const db::PrintJobsTable& jobs = _db.printJobs();
     const std::optional<db::PrintJob> stored = co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(id)));
     co_return stored && stored->status == kPrinted;
+}
+
+QCoro::Task<std::optional<qint64>> PrintService::enqueue(QList<db::PrintJobsCompanion> jobs,
+                                                          std::optional<StandIn> standIn) {
+    co_return co_await _db.transaction([jobs, standIn](db::Tx& tx) -> std::optional<qint64> {
+        const db::PrintJobsTable& t = tx.db().printJobs();
+        qsizetype next = 0;
+        std::optional<qint64> first;
+        if (standIn) {
+            // Prepared by another run, or discarded by staff: nothing is queued again.
+            const std::optional<db::PrintJob> current =
+                tx.getSingleOrNull(db::select(t).where(t.id.equals(standIn->jobId)));
+            if (!current || current->bytes != standIn->request || jobs.isEmpty()) return std::nullopt;
+            // The first ticket takes the stand-in's row, every column of it.
+            db::PrintJobsCompanion row = jobs.first();
+            if (!row.printerId.present()) row.printerId = std::optional<qint64>();
+            if (!row.printerName.present()) row.printerName = std::optional<QString>();
+            if (!row.address.present()) row.address = std::optional<QString>();
+            if (!row.port.present()) row.port = qint64(9100);
+            if (!row.connection.present()) row.connection = QStringLiteral("lan");
+            if (!row.paperWidthMm.present()) row.paperWidthMm = qint64(80);
+            if (!row.lastError.present()) row.lastError = std::optional<QString>();
+            tx.update(t, t.id.equals(standIn->jobId), row);
+            first = standIn->jobId;
+            next = 1;
+        }
+        for (; next < jobs.size(); ++next) {
+            const qint64 id = tx.insert(t, jobs[next]);
+            if (!first) first = id;
+        }
+        return first;
+    });
 }
 
 QCoro::Task<int> PrintService::receiptPaperWidth() {

@@ -17,6 +17,13 @@ namespace qv {
 
 class FlushGate;
 
+// A stand-in job (one a committed change wrote in place of its ticket) and the request it held
+// when its ticket was prepared.
+struct StandIn {
+    qint64 jobId = 0;
+    QByteArray request;
+};
+
 // The terminal's print queue. Every ticket is first stored as a print job for its printer, then
 // every pending job is tried through the transport; a failed job stays pending with its attempts
 // and last error and is tried again on the next flush.
@@ -29,10 +36,14 @@ public:
     ~PrintService();
 
     // One kitchen ticket per kitchen station of the lines just sent; the number of jobs still
-    // pending afterwards, of any order.
-    QCoro::Task<int> printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName);
-    // Queues a receipt for the receipt printer and flushes; whether this job was printed.
-    QCoro::Task<bool> printReceipt(QByteArray bytes, QString reference, QString title);
+    // pending afterwards, of any order. The tickets take the place of `standIn` when one is given,
+    // and are not queued when it was prepared or discarded meanwhile.
+    QCoro::Task<int> printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName,
+                                         std::optional<StandIn> standIn = std::nullopt);
+    // Queues a receipt for the receipt printer (in the place of `standIn`, as above) and flushes;
+    // whether this job was printed.
+    QCoro::Task<bool> printReceipt(QByteArray bytes, QString reference, QString title,
+                                   std::optional<StandIn> standIn = std::nullopt);
     // Paper width of the receipt printer, 80 without one.
     QCoro::Task<int> receiptPaperWidth();
     // Tries every pending job once, oldest first; the number still pending. Runs one at a time: a
@@ -43,6 +54,8 @@ public:
 
 private:
     QCoro::Task<int> flushOnce();
+    // Writes the jobs in one transaction; the id of the first, nothing when the stand-in is gone.
+    QCoro::Task<std::optional<qint64>> enqueue(QList<db::PrintJobsCompanion> jobs, std::optional<StandIn> standIn);
     QCoro::Task<std::optional<db::Printer>> receiptPrinter();
 
     const db::AppDatabase& _db;

@@ -1,25 +1,20 @@
 #include "features/cashier/cash_close.h"
 
 #include "core/async/detach.h"
-#include "core/printing/close_ticket.h"
-#include "core/printing/receipt_brand.h"
 
 namespace qv {
 
-CashClose::CashClose(const CashierRepository& repo, PrintService& print, db::SettingsStore settings, SyncNow syncNow,
-                     FailureHandler onLateFailure, Clock clock)
+CashClose::CashClose(const CashierRepository& repo, const TicketPreparer& tickets, SyncNow syncNow,
+                     FailureHandler onLateFailure)
     : _repo(repo),
-      _print(print),
-      _settings(std::move(settings)),
+      _tickets(tickets),
       _syncNow(std::move(syncNow)),
-      _onLateFailure(onLateFailure ? std::move(onLateFailure) : FailureHandler(reportDetachedError)),
-      _clock(std::move(clock)) {}
+      _onLateFailure(onLateFailure ? std::move(onLateFailure) : FailureHandler(reportDetachedError)) {}
 
 QCoro::Task<CloseOutcome> CashClose::run(QString sessionId, CashierRepository::Counts counts, QString cashierName,
                                          QString terminalCode) const {
     CloseOutcome outcome;
-    outcome.result = co_await _repo.closeSession(sessionId, counts);
-    outcome.closedAt = _clock();
+    outcome.result = co_await _repo.closeSession(sessionId, counts, CloseReportBy{cashierName, terminalCode});
     if (_syncNow) {
         try {
             _syncNow();
@@ -28,21 +23,18 @@ QCoro::Task<CloseOutcome> CashClose::run(QString sessionId, CashierRepository::C
         }
     }
     try {
-        outcome.printed = co_await printReport(outcome.result, sessionId, outcome.closedAt, cashierName, terminalCode);
+        const TicketOutcome report = co_await _tickets.print(outcome.result.reportJobId.value_or(0));
+        outcome.printed = report.printed;
+        outcome.reportNotPrepared = report.notPrepared;
+        outcome.reportStillOwed = report.stillOwed;
+        if (report.detail) _onLateFailure(report.detail);
     } catch (...) {
+        // The stand-in was not even read: it is still owed and comes back on the next retry.
         _onLateFailure(std::current_exception());
-        outcome.printed = false;
+        outcome.reportNotPrepared = QStringLiteral("no se pudo leer la cola de impresión");
+        outcome.reportStillOwed = true;
     }
     co_return outcome;
-}
-
-QCoro::Task<bool> CashClose::printReport(CloseResult result, QString sessionId, QDateTime closedAt,
-                                         QString cashierName, QString terminalCode) const {
-    const int width = co_await _print.receiptPaperWidth();
-    const ReceiptBrand brand = co_await ReceiptBrand::load(_settings, width);
-    const std::optional<BranchInfo> branch = co_await _repo.branch();
-    const QByteArray ticket = buildCloseTicket(branch, brand, cashierName, closedAt, width, result, terminalCode);
-    co_return co_await _print.printReceipt(ticket, sessionId, QStringLiteral("Cierre de caja"));
 }
 
 }  // namespace qv

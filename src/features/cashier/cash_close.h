@@ -1,50 +1,49 @@
 #pragma once
 
-#include "core/data/local/settings_store.h"
 #include "core/data/repositories/cashier_repository.h"
-#include "core/printing/print_service.h"
+#include "core/printing/ticket_preparer.h"
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace qv {
 
-// A closed cash session, when its report was made, and whether the report printed now.
+// A closed cash session and what became of its report.
 struct CloseOutcome {
     CloseResult result;
-    QDateTime closedAt;
     bool printed = false;
+    // Why the report could not be prepared (a clause that follows "porque"); nothing when it
+    // printed or waits in the print queue.
+    std::optional<QString> reportNotPrepared;
+    // The report is still owed and will be prepared again on its own.
+    bool reportStillOwed = false;
 };
 
-// Closes a cash session with its blind count, asks for a sync and prints the close report.
-// Once the close is committed, a failure reading the branch or printing the report goes to
-// `onLateFailure` and never hides the result.
+// Closes a cash session with its blind count, asks for a sync and prints the close report. The
+// close owes its report in its own transaction; once committed, a failure reading the branch or
+// printing the report never hides the result: the report is queued or says why not, and the
+// failure's detail goes to `onLateFailure`.
 class CashClose {
 public:
     using SyncNow = std::function<void()>;
     using FailureHandler = std::function<void(std::exception_ptr)>;
 
-    CashClose(const CashierRepository& repo, PrintService& print, db::SettingsStore settings, SyncNow syncNow,
-              FailureHandler onLateFailure = {}, Clock clock = systemNow);
+    CashClose(const CashierRepository& repo, const TicketPreparer& tickets, SyncNow syncNow,
+              FailureHandler onLateFailure = {});
 
     // `terminalCode` is empty on a demonstration terminal.
     QCoro::Task<CloseOutcome> run(QString sessionId, CashierRepository::Counts counts, QString cashierName,
                                   QString terminalCode) const;
 
 private:
-    QCoro::Task<bool> printReport(CloseResult result, QString sessionId, QDateTime closedAt, QString cashierName,
-                                  QString terminalCode) const;
-
     const CashierRepository& _repo;
-    PrintService& _print;
-    db::SettingsStore _settings;
+    const TicketPreparer& _tickets;
     SyncNow _syncNow;
     FailureHandler _onLateFailure;
-    Clock _clock;
 };
 
 }  // namespace qv

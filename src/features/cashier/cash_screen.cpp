@@ -52,7 +52,8 @@ QWidget* line(const QString& label, const QString& value, bool bold) {
 }
 
 // "Caja cerrada": what the drawer should hold against what was counted.
-QCoro::Task<void> showCloseResult(QWidget* screen, CloseResult result) {
+QCoro::Task<void> showCloseResult(QWidget* screen, CloseOutcome outcome) {
+    const CloseResult& result = outcome.result;
     const qint64 expected = result.summary.expectedCashCents();
     const qint64 difference = result.differenceCents();
     auto* dialog = new ui::Dialog(QStringLiteral("Caja cerrada"));
@@ -73,6 +74,19 @@ QCoro::Task<void> showCloseResult(QWidget* screen, CloseResult result) {
     column->addSpacing(12);
     column->addWidget(line(QStringLiteral("Ventas del turno"), money(result.summary.invoicedCents), false));
     column->addWidget(line(QStringLiteral("Facturas"), QString::number(result.summary.issuedCount), false));
+    if (outcome.reportNotPrepared) {
+        // The close stands; its report is said to be missing, never dropped in silence.
+        auto* problem = new ui::Text(QStringLiteral("No se pudo preparar el reporte de cierre porque ") +
+                                         *outcome.reportNotPrepared +
+                                         (outcome.reportStillOwed ? QStringLiteral("; se volverá a intentar solo.")
+                                                                  : QStringLiteral(".")),
+                                     TextRole::BodyMedium);
+        problem->setObjectName("reportProblem");
+        problem->setColorRole(ColorRole::Error);
+        problem->setWordWrap(true);
+        column->addSpacing(12);
+        column->addWidget(problem);
+    }
     dialog->setContent(content);
     dialog->addAction(QStringLiteral("Entendido"), true, ui::Button::Variant::Filled);
     co_await dialog->exec(screen);
@@ -237,12 +251,12 @@ QCoro::Task<void> CashScreen::closeTill(db::CashSession cashSession) {
     const std::optional<CashierRepository::Counts> counts = co_await BlindCountDialog::ask(this, unpaidCount);
     if (!counts || !shown) co_return;
 
-    const CashClose close(_container.read(cashierRepositoryProvider), tillPrintService(_container),
-                          _container.read(settingsProvider), tillSyncNow(_container, _session));
+    const CashClose close(_container.read(cashierRepositoryProvider), tillTickets(_container),
+                          tillSyncNow(_container, _session));
     const CloseOutcome outcome =
         co_await close.run(cashSession.id, *counts, _session.displayName, _session.terminalCode.value_or(QString()));
     if (!shown) co_return;
-    co_await showCloseResult(this, outcome.result);
+    co_await showCloseResult(this, outcome);
 }
 
 }  // namespace qv

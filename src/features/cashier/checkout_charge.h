@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/data/local/settings_store.h"
 #include "core/data/repositories/cashier_repository.h"
-#include "core/printing/print_service.h"
+#include "core/printing/ticket_preparer.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -10,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace qv {
 
@@ -25,16 +25,22 @@ struct ChargeRequest {
     QString cashierName;  // printed on the ticket
 };
 
-// A committed charge and whether its ticket printed now.
+// A committed charge and what became of its ticket.
 struct ChargeOutcome {
     ChargeResult result;
     bool printed = false;
+    // Why the ticket could not be prepared (a clause that follows "porque"); nothing when it
+    // printed or waits in the print queue.
+    std::optional<QString> ticketNotPrepared;
+    // The ticket is still owed and will be prepared again on its own.
+    bool ticketStillOwed = false;
 };
 
 // Charges through the till, then asks for a sync and prints the invoice ticket. Until the charge
-// is committed its errors reach the caller (a CashierException is a refusal, nothing written);
-// once it is committed nothing after it (reading the branch or range, building or printing the
-// ticket) can hide it: such a failure goes to `onLateFailure` and the ticket counts as not printed.
+// is committed its errors reach the caller (a CashierException is a refusal, nothing written).
+// The charge owes its ticket in its own transaction; once committed nothing after it (reading
+// the branch or range, building or printing the ticket) can hide it: the ticket is queued or says
+// why not, and the failure's detail goes to `onLateFailure`.
 class CheckoutCharge {
 public:
     using SyncNow = std::function<void()>;
@@ -42,20 +48,14 @@ public:
 
     // `syncNow` may be empty (demonstration: no sync); `onLateFailure` defaults to the
     // application's handler of detached errors.
-    CheckoutCharge(const CashierRepository& repo, PrintService& print, db::SettingsStore settings, SyncNow syncNow,
+    CheckoutCharge(const CashierRepository& repo, const TicketPreparer& tickets, SyncNow syncNow,
                    FailureHandler onLateFailure = {});
 
     QCoro::Task<ChargeOutcome> run(ChargeRequest request) const;
 
-    // "Factura <number>", or "Factura" for a ticket without number.
-    static QString printTitle(const db::Invoice& invoice);
-
 private:
-    QCoro::Task<bool> printTicket(ChargeResult result, QString orderId, QString cashierName) const;
-
     const CashierRepository& _repo;
-    PrintService& _print;
-    db::SettingsStore _settings;
+    const TicketPreparer& _tickets;
     SyncNow _syncNow;
     FailureHandler _onLateFailure;
 };

@@ -483,8 +483,8 @@ QCoro::Task<void> CheckoutScreen::charge() {
     _model.setError(std::nullopt);
     refresh();
 
-    const CheckoutCharge action(_container.read(cashierRepositoryProvider), tillPrintService(_container),
-                                _container.read(settingsProvider), tillSyncNow(_container, _session));
+    const CheckoutCharge action(_container.read(cashierRepositoryProvider), tillTickets(_container),
+                                tillSyncNow(_container, _session));
     ChargeRequest request{.orderId = _orderId,
                           .sessionId = _cashSessionId,
                           .itemIds = in.itemIds,
@@ -532,7 +532,12 @@ QCoro::Task<void> CheckoutScreen::showResult(ChargeOutcome outcome) {
                                : QStringLiteral("Ticket sin valor fiscal (esta caja no tiene rango CAI)"));
     lines << QStringLiteral("Total ") + money(r.invoice.totalCents);
     if (r.tipCents > 0) lines << QStringLiteral("Propina ") + money(r.tipCents);
-    if (!outcome.printed) lines << QStringLiteral("No se pudo imprimir; quedó en la cola de impresión.");
+    // "Quedó en la cola" only when the ticket really is there.
+    if (outcome.ticketNotPrepared)
+        lines << QStringLiteral("No se pudo preparar el ticket porque ") + *outcome.ticketNotPrepared +
+                     (outcome.ticketStillOwed ? QStringLiteral("; se volverá a intentar solo.") : QStringLiteral("."));
+    else if (!outcome.printed)
+        lines << QStringLiteral("No se pudo imprimir; quedó en la cola de impresión.");
     if (!r.fullyPaid) lines << QStringLiteral("Aún quedan platillos por cobrar.");
     auto* dialog = new ui::Dialog(title);
     dialog->setObjectName("chargeResult");

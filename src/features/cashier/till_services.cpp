@@ -5,7 +5,7 @@
 
 namespace qv {
 
-PrintService& tillPrintService(Container& container) { return container.read(printServiceProvider); }
+TicketPreparer& tillTickets(Container& container) { return container.read(ticketPreparerProvider); }
 
 std::function<void()> tillSyncNow(Container& container, const Session& session) {
     if (!session.terminalCode) return {};

@@ -317,7 +317,10 @@ QCoro::Task<void> OrderScreen::send() {
 
     QList<db::OrderItem> sent;
     try {
-        sent = co_await container.read(orderRepositoryProvider).sendToKitchen(orderId);
+        // A connected terminal owes the tickets of what it sends in the same transaction.
+        sent = co_await container.read(orderRepositoryProvider)
+                   .sendToKitchen(orderId, session.isConnected() ? std::optional<QString>(session.displayName)
+                                                                 : std::nullopt);
     } catch (...) {
         finishSending();
         show({QStringLiteral("No se pudo enviar a cocina: ") + errorText(std::current_exception()), std::nullopt, {}, {}, true});
@@ -326,10 +329,17 @@ QCoro::Task<void> OrderScreen::send() {
 
     int unprinted = 0;
     std::optional<QString> printFailure;
-    if (session.isConnected()) {
+    std::optional<QString> notPrepared;
+    if (session.isConnected() && !sent.isEmpty()) {
         try {
-            unprinted = co_await container.read(printServiceProvider)
-                            .printKitchenTickets(sent, orderId, session.displayName);
+            const TicketOutcome tickets = co_await container.read(ticketPreparerProvider).printKitchenTickets(orderId);
+            unprinted = tickets.stillPending;
+            if (tickets.notPrepared) {
+                notPrepared = *tickets.notPrepared;
+                if (tickets.detail) reportDetachedError(tickets.detail);
+            } else if (tickets.detail) {
+                printFailure = errorText(tickets.detail);
+            }
         } catch (...) {
             printFailure = errorText(std::current_exception());
         }
@@ -340,7 +350,11 @@ QCoro::Task<void> OrderScreen::send() {
     auto openQueue = [&container, host] {
         if (host) detach(showPrintQueue(host, container));
     };
-    if (printFailure) {
+    if (notPrepared) {
+        show({QStringLiteral("Pedido registrado, pero las comandas no se pudieron preparar porque %1; avisa a cocina.")
+                  .arg(*notPrepared),
+              std::nullopt, QStringLiteral("Ver"), openQueue, true});
+    } else if (printFailure) {
         show({QStringLiteral("Pedido registrado, pero las comandas no se imprimieron (%1). Avisa a cocina.").arg(*printFailure),
               std::nullopt, QStringLiteral("Ver"), openQueue, true});
     } else if (unprinted > 0) {

@@ -18,6 +18,11 @@ const Provider<PrintService> printServiceProvider{"printService", [](Ref& ref) {
     return std::make_shared<PrintService>(db, shared);
 }};
 
+const Provider<TicketPreparer> ticketPreparerProvider{"ticketPreparer", [](Ref& ref) {
+    return std::make_shared<TicketPreparer>(ref.watch(databaseProvider), ref.watch(settingsProvider),
+                                            ref.watch(printServiceProvider));
+}};
+
 const StreamProvider<QList<db::PrintJob>> pendingPrintJobsProvider{
     "pendingPrintJobs", [](Ref& ref) { return ref.watch(printServiceProvider).watchPending(); }};
 

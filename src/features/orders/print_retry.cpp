@@ -16,6 +16,8 @@ PrintRetry::PrintRetry(Container& container) : _container(container) {
 
 QCoro::Task<void> PrintRetry::tick() {
     try {
+        // Tickets a crash or a failure left owed are prepared first, then everything is tried.
+        co_await _container.read(ticketPreparerProvider).prepareOwed();
         PrintService& service = _container.read(printServiceProvider);
         co_await service.flush();
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -60,8 +61,21 @@ int QPrinterTicketSurface::createFont(const TicketFontSpec& spec) {
     QFont font(spec.face);
     font.setStyleHint(QFont::TypeWriter, QFont::PreferMatch);
     font.setFixedPitch(true);
-    font.setPixelSize(std::max(1, std::abs(spec.height)));
     font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+    // The height asked for is the character height; the ticket's line is 7/6 of it, as a
+    // Consolas cell is. Faces with taller ascents and descents (whatever monospace face this
+    // system has) are made smaller until their whole cell fits the line, so lines never overlap.
+    const int characterHeight = std::max(1, std::abs(spec.height));
+    const qreal cell = characterHeight * 7.0 / 6.0;
+    int pixels = characterHeight;
+    font.setPixelSize(pixels);
+    for (int tries = 0; tries < 8 && pixels > 1; ++tries) {
+        const QFontMetricsF m(font, _printer.get());
+        const qreal tall = m.ascent() + m.descent();
+        if (tall <= cell) break;
+        pixels = std::max(1, std::min(pixels - 1, static_cast<int>(std::floor(pixels * cell / tall))));
+        font.setPixelSize(pixels);
+    }
     // Stretch the face so that one character is as wide as the grid asks for.
     const qreal natural = QFontMetricsF(font, _printer.get()).horizontalAdvance(QLatin1Char('0'));
     if (natural > 0 && spec.width > 0)

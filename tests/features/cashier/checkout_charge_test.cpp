@@ -34,7 +34,7 @@ struct Charger {
 
     ChargeOutcome charge(const QString& orderId, const CheckoutModel& m, QString name = {}) {
         const auto input = std::get<CheckoutChargeInput>(m.chargeInput());
-        const CheckoutCharge action(f.cashier, f.print, f.settings, [this] { ++syncs; },
+        const CheckoutCharge action(f.cashier, f.tickets, [this] { ++syncs; },
                                     [this](std::exception_ptr e) { lateFailures << e; });
         return await(action.run({.orderId = orderId,
                                   .sessionId = sessionId,
@@ -68,7 +68,9 @@ TEST(CheckoutCharge, CashWithChangePrintsTheInvoiceAndPaysTheOrder) {
     EXPECT_EQ(out.result.tipCents, 2550);
     ASSERT_TRUE(out.result.invoice.number.has_value());
     EXPECT_EQ(out.result.invoice.customerName, "Juan Pérez");
-    EXPECT_EQ(CheckoutCharge::printTitle(out.result.invoice), "Factura " + *out.result.invoice.number);
+    const auto jobs = await(f.db->get(db::select(f.db->printJobs())));
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].title, "Factura " + *out.result.invoice.number);
     EXPECT_EQ(c.syncs, 1);
     EXPECT_TRUE(c.lateFailures.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
@@ -221,7 +223,7 @@ TEST(CashClose, AReportThatCannotBeBuiltNeverHidesTheClose) {
     const QString session = await(f.cashier.openSession(5000));
     await(f.settings.write("branch", "[1, 2]"));  // not a branch: the report cannot be built
     QList<std::exception_ptr> late;
-    const CashClose close(f.cashier, f.print, f.settings, {}, [&](std::exception_ptr e) { late << e; });
+    const CashClose close(f.cashier, f.tickets, {}, [&](std::exception_ptr e) { late << e; });
     const CloseOutcome out = await(close.run(session, {{100, 50}}, "Ana Cajera", ""));
     EXPECT_FALSE(out.printed);
     EXPECT_EQ(late.size(), 1);
@@ -249,7 +251,7 @@ TEST_P(CashCloseCount, ClosesAndPrintsTheReport) {
     ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
 
     int syncs = 0;
-    const CashClose close(f.cashier, f.print, f.settings, [&] { ++syncs; });
+    const CashClose close(f.cashier, f.tickets, [&] { ++syncs; });
     const CloseOutcome out = await(close.run(session, {{1, GetParam().countedCents}}, "Ana Cajera", "T01"));
     EXPECT_EQ(out.result.summary.expectedCashCents(), 103500);
     EXPECT_EQ(out.result.countedCents, GetParam().countedCents);

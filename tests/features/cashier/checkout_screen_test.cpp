@@ -5,6 +5,7 @@
 #include "ui/kit/segmented_button.h"
 #include "ui/kit/state_view.h"
 
+#include "core/printing/ticket_request.h"
 #include "support/fake_printer.h"
 #include "till_screens.h"
 
@@ -321,5 +322,57 @@ TEST(CheckoutScreen, TenPercentTipRoundsHalfCentsAwayFromZero) {
     EXPECT_EQ(payments(t)[0].tipCents, 116);
     EXPECT_EQ(t.order(order).tipCents, 116);
 }
+
+}  // namespace
+
+namespace {
+
+struct TicketCase {
+    const char* name;
+    bool printer;
+    const char* branch;  // nothing: the demonstration branch
+    const char* line;    // the dialog's line about the ticket, nothing when it printed
+    bool ticketQueued;   // the job holds the ticket (else it still owes it)
+};
+
+class CheckoutTicket : public ::testing::TestWithParam<TicketCase> {};
+
+// The result dialog says what became of the ticket: printed (nothing said), waiting in the queue,
+// or not made, with the reason; in every case the invoice stands and the queue has its job.
+TEST_P(CheckoutTicket, TheDialogSaysWhatBecameOfTheTicket) {
+    const TicketCase& c = GetParam();
+    TillScreens t;
+    FakePrinter printer;
+    if (c.printer) t.addReceiptPrinter(printer.port());
+    t.setInvoiceRange(1, 500);
+    if (c.branch) await(t.settings.write("branch", c.branch));
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{6, 1}});  // 35.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    TillScreens::click(s->chargeButton());
+    ui::Dialog* result = t.waitForDialog("chargeResult");
+    ASSERT_NE(result, nullptr);
+    QString expected = "Cobrado | Factura 000-001-01-00000001\nTotal L 35.00";
+    if (c.line) expected += "\n" + QString::fromUtf8(c.line);
+    EXPECT_EQ(TillScreens::dialogText(result), expected);
+    if (c.line && !c.ticketQueued) t.screenshot("checkout_ticket_not_prepared");
+
+    const auto jobs = await(t.db->get(db::select(t.db->printJobs())));
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].title, "Factura 000-001-01-00000001");
+    EXPECT_EQ(TicketRequest::of(jobs[0]).has_value(), !c.ticketQueued);
+    EXPECT_EQ(await(t.db->get(db::select(t.db->invoices()))).size(), 1);
+    t.press("Listo");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckoutTicket,
+    ::testing::Values(TicketCase{"printed", true, nullptr, nullptr, true},
+                      TicketCase{"noPrinter", false, nullptr, "No se pudo imprimir; quedó en la cola de impresión.", true},
+                      TicketCase{"tipAsText", true, R"({"name":"Sucursal Centro","suggested_tip_percent":"10"})",
+                                 "No se pudo preparar el ticket porque los datos de la sucursal guardados no se pueden "
+                                 "leer; se volverá a intentar solo.",
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

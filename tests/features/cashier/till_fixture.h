@@ -6,6 +6,7 @@
 #include "core/data/repositories/order_repository.h"
 #include "core/printing/io_transport.h"
 #include "core/printing/print_service.h"
+#include "core/printing/ticket_preparer.h"
 
 #include "support/await.h"
 
@@ -24,7 +25,8 @@ public:
           settings(*db),
           cashier(*db, settings),
           orders(*db),
-          print(*db, createPlatformTransport({})) {
+          print(*db, createPlatformTransport({})),
+          tickets(*db, settings, print) {
         await(DemoData(*db, settings).ensureLoaded());
     }
 
@@ -81,6 +83,7 @@ public:
     CashierRepository cashier;
     OrderRepository orders;
     PrintService print;
+    TicketPreparer tickets;
 };
 
 }  // namespace qv::test

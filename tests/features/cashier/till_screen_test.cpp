@@ -240,3 +240,44 @@ TEST(TillScreen, UnprintedJobsShowOnTheChipEvenWhileClosed) {
 }
 
 }  // namespace
+
+// A close whose report cannot be laid out stands, and its result says the report is missing and
+// why; the report stays owed in the queue and comes out once the branch reads again.
+TEST(TillScreen, ACloseReportThatCannotBeMadeIsSaidNotDropped) {
+    TillScreens t;
+    FakePrinter printer;
+    t.addReceiptPrinter(printer.port());
+    const QString session = await(t.cashier.openSession(100000));
+    await(t.settings.write("branch", R"({"name":"Sucursal Centro","suggested_tip_percent":"10"})"));
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
+    TillScreens::click(till->closeButton());
+    auto* count = qobject_cast<BlindCountDialog*>(t.waitForDialog());
+    ASSERT_NE(count, nullptr);
+    TillScreens::type(count->billField(50000), "2");
+    t.press("Cerrar caja");
+
+    ui::Dialog* result = t.waitForDialog("closeResult");
+    ASSERT_NE(result, nullptr);
+    auto* problem = result->findChild<ui::Text*>("reportProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->text(), "No se pudo preparar el reporte de cierre porque los datos de la sucursal guardados no se "
+                               "pueden leer; se volverá a intentar solo.");
+    EXPECT_TRUE(TillScreens::dialogText(result).contains("Cuadra exacto | L 0.00"));
+    t.screenshot("close_report_not_prepared");
+    t.press("Entendido");
+    EXPECT_FALSE(openSession(t).has_value());
+
+    const auto jobs = await(t.db->get(db::select(t.db->printJobs())));
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].orderId, session);
+    EXPECT_EQ(jobs[0].title, "Cierre de caja");
+    EXPECT_EQ(jobs[0].lastError,
+              "No se pudo preparar el ticket porque los datos de la sucursal guardados no se pueden leer.");
+    ASSERT_TRUE(waitUntil([&] { return till->pendingChip()->isVisible(); }));
+
+    await(t.settings.write("branch", R"({"name":"Sucursal Centro"})"));
+    await(t.tickets.prepareOwed());
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
+    EXPECT_TRUE(printer.jobs()[0].contains("Sucursal Centro"));
+}

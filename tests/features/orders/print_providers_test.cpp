@@ -1,8 +1,10 @@
+#include "core/providers/shell_providers.h"
 #include "features/orders/print_providers.h"
 
 #include "orders_fixture.h"
 #include "support/fake_printer.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -65,4 +67,28 @@ TEST(PrintRetry, AFlushThatThrowsEndsOnlyThatTick) {
     floor.database.db->close();  // every statement now fails
     EXPECT_NO_THROW(await(retry.tick()));
     EXPECT_TRUE(retry.isRunning());
+}
+
+// Kitchen tickets a terminal owed when it died (the send committed, nothing laid out) come out
+// on the next retry tick, once.
+TEST(PrintRetry, ATickPreparesTheTicketsLeftOwed) {
+    Floor floor;
+    floor.seedDemo();
+    FakePrinter printer;
+    floor.addKitchenPrinter(printer.port(), std::nullopt);
+    auto& repo = floor.container->read(orderRepositoryProvider);
+    const QString order = await(repo.open({.channel = QString("llevar"), .terminalCode = QString("T01")}));
+    await(repo.addItem(order, {.productId = 3}));
+    await(repo.sendToKitchen(order, QString("Luis")));
+    ASSERT_EQ(pending(floor).size(), 1);
+    EXPECT_EQ(pending(floor).first().title, "Comandas del pedido T01-000001");
+
+    PrintRetry& retry = floor.container->read(printRetryProvider);
+    await(retry.tick());
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
+    EXPECT_TRUE(printer.jobs().first().contains("Luis"));
+    EXPECT_TRUE(pending(floor).isEmpty());
+    await(retry.tick());
+    QTest::qWait(50);
+    EXPECT_EQ(printer.jobs().size(), 1);
 }

@@ -8,6 +8,7 @@
 #include "ui/printing/qprinter_ticket_surface.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
@@ -77,6 +78,31 @@ TEST(QPrinterTicketSurface, FontsFillTheCharacterGrid) {
         const QSize extent = surface.textExtent(QString(48, 'x'));
         EXPECT_NEAR(extent.width(), 48 * spec.width, 48 * spec.width / 20) << spec.width;
         EXPECT_NEAR(extent.height(), -spec.height, -spec.height / 2) << spec.height;
+    }
+    EXPECT_TRUE(surface.endDocument());
+}
+
+// Whatever monospace face the system gives, a line's whole cell (ascent and descent) fits the
+// ticket's line height, so lines never overlap; characters still fill the grid across.
+TEST(QPrinterTicketSurface, EveryInstalledMonospaceFaceFitsTheLine) {
+    QTemporaryDir dir;
+    QPrinterTicketSurface surface(pdfPrinter(dir.filePath("m.pdf"), QPageSize(QPageSize::A4), 600));
+    ASSERT_TRUE(surface.startDocument("faces"));
+    ASSERT_TRUE(surface.startPage());
+    QStringList faces{"Consolas"};  // not installed here: the system's own choice stands in
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(family)) faces << family;
+    for (const QString& face : faces) {
+        // 600 dpi on 80 mm paper: characters 35 dots wide, lines 74 dots high; big rows twice that.
+        for (const auto& [spec, line] : {std::pair{TicketFontSpec{-63, 35, 400, face}, 74},
+                                         std::pair{TicketFontSpec{-126, 70, 700, face}, 148}}) {
+            SCOPED_TRACE(face.toStdString() + " " + std::to_string(spec.width));
+            surface.selectFont(surface.createFont(spec));
+            const QSize extent = surface.textExtent(QString(48, 'x'));
+            EXPECT_LE(extent.height(), line);
+            EXPECT_GE(extent.height(), line * 3 / 4);  // shrunk to fit, not to nothing
+            EXPECT_NEAR(extent.width(), 48 * spec.width, 48 * spec.width / 20);
+        }
     }
     EXPECT_TRUE(surface.endDocument());
 }

@@ -141,7 +141,7 @@ QCoro::Task<std::optional<InvoiceRangeInfo>> CashierRepository::invoiceRange() c
 
 QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList itemIds, QList<PaymentInput> payments,
                                                     QString sessionId, qint64 tipCents, QString customerName,
-                                                    QString customerRtn) const {
+                                                    QString customerRtn, std::optional<QString> ticketBy) const {
     const QDateTime now = _clock();
     const Outbox outbox = _outbox;
     auto task = _db->transaction([=](Tx& tx) -> ChargeResult {
@@ -280,6 +280,10 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         payload["invoice"] = std::move(invoiceJson);
         payload["payments"] = std::move(paymentsJson);
         outbox.enqueue(tx, opType::paymentRegister, orderId, payload, now);
+        std::optional<qint64> ticketJobId;
+        if (ticketBy)
+            ticketJobId =
+                TicketRequest::invoice(invoiceId, *ticketBy).standIn(tx, orderId, TicketRequest::invoiceTitle(number), now);
 
         // The stored rows.
         const auto& inv = d.invoices();
@@ -291,6 +295,7 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         result.changeCents = changeSum;
         result.tipCents = tipCents;
         result.fullyPaid = fullyPaid;
+        result.ticketJobId = ticketJobId;
         return result;
     });
     co_return co_await std::move(task);
@@ -412,7 +417,8 @@ QCoro::Task<void> CashierRepository::addMovement(QString sessionId, qint64 amoun
     co_await std::move(task);
 }
 
-QCoro::Task<CloseResult> CashierRepository::closeSession(QString sessionId, Counts counts) const {
+QCoro::Task<CloseResult> CashierRepository::closeSession(QString sessionId, Counts counts,
+                                                         std::optional<CloseReportBy> reportBy) const {
     for (const auto& [denomination, quantity] : counts)
         if (denomination < 0 || quantity < 0) throw CashierException(negativeCount);
     const QDateTime now = _clock();
@@ -442,6 +448,9 @@ QCoro::Task<CloseResult> CashierRepository::closeSession(QString sessionId, Coun
         payload["closed_at"] = toStd(payloadTime(now));
         payload["counts"] = std::move(countsJson);
         outbox.enqueue(tx, opType::cashClose, sessionId, payload, now);
+        if (reportBy)
+            result.reportJobId = TicketRequest::closeReport(result, now, *reportBy)
+                                     .standIn(tx, sessionId, QStringLiteral("Cierre de caja"), now);
         return result;
     });
     co_return co_await std::move(task);

@@ -13,6 +13,7 @@
 #include "core/data/repositories/unpaid_order.h"
 #include "core/domain/clock.h"
 #include "core/domain/ulid.h"
+#include "core/printing/ticket_request.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -43,10 +44,11 @@ public:
     QCoro::Task<std::optional<InvoiceRangeInfo>> invoiceRange() const;
 
     // Invoices the chosen lines of an order, paid by `payments` in the order entered. The first
-    // payment carries the whole tip.
+    // payment carries the whole tip. With `ticketBy` (the cashier named on the ticket) the invoice
+    // ticket is owed in the same transaction, as a stand-in print job.
     QCoro::Task<ChargeResult> charge(QString orderId, QStringList itemIds, QList<PaymentInput> payments,
-                                     QString sessionId, qint64 tipCents, QString customerName,
-                                     QString customerRtn) const;
+                                     QString sessionId, qint64 tipCents, QString customerName, QString customerRtn,
+                                     std::optional<QString> ticketBy = std::nullopt) const;
     // Cancels an issued invoice: its payments are refunded and its lines become chargeable again.
     QCoro::Task<void> voidInvoice(QString invoiceId, QString reason, QString sessionId) const;
 
@@ -54,8 +56,10 @@ public:
     QCoro::Task<QString> openSession(qint64 openingCents) const;
     // Cash put in ("entrada") or taken out ("salida") of an open session's drawer.
     QCoro::Task<void> addMovement(QString sessionId, qint64 amountCents, QString reason, QString type) const;
-    // The blind close of an open session.
-    QCoro::Task<CloseResult> closeSession(QString sessionId, Counts counts) const;
+    // The blind close of an open session. With `reportBy` the close report is owed in the same
+    // transaction, as a stand-in print job.
+    QCoro::Task<CloseResult> closeSession(QString sessionId, Counts counts,
+                                          std::optional<CloseReportBy> reportBy = std::nullopt) const;
     QCoro::Task<SessionSummary> summary(QString sessionId) const;
 
     // Orders with chargeable lines, oldest first, with their label and amount due.

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace qv {
 
 // What a charge stored, for the invoice ticket.
@@ -16,6 +18,8 @@ struct ChargeResult {
     qint64 tipCents = 0;
     // Every non-void line of the order is invoiced now; the order is "pagado".
     bool fullyPaid = false;
+    // The print job that stands for the invoice ticket until it is prepared, when one was owed.
+    std::optional<qint64> ticketJobId;
 
     bool operator==(const ChargeResult&) const = default;
 };

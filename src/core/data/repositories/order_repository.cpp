@@ -1,5 +1,7 @@
 #include "core/data/repositories/order_repository.h"
 
+#include "core/printing/ticket_request.h"
+
 #include "core/data/local/query.h"
 #include "core/domain/op_types.h"
 #include "core/domain/payload_time.h"
@@ -206,10 +208,10 @@ QCoro::Task<QString> OrderRepository::addItem(QString orderId, AddItemRequest r)
     });
 }
 
-QCoro::Task<QList<OrderItem>> OrderRepository::sendToKitchen(QString orderId) const {
+QCoro::Task<QList<OrderItem>> OrderRepository::sendToKitchen(QString orderId, std::optional<QString> ticketsBy) const {
     const QDateTime now = _clock();
     const Outbox outbox = _outbox;
-    return _db->transaction([orderId, now, outbox](Tx& tx) -> QList<OrderItem> {
+    return _db->transaction([orderId, ticketsBy, now, outbox](Tx& tx) -> QList<OrderItem> {
         const auto& d = tx.db();
         const auto& items = d.orderItems();
         const auto pending = tx.get(select(items)
@@ -227,6 +229,11 @@ QCoro::Task<QList<OrderItem>> OrderRepository::sendToKitchen(QString orderId) co
         payload["item_ids"] = idList(ids);
         payload["sent_at"] = toStd(payloadTime(now));
         outbox.enqueue(tx, opType::orderSend, orderId, payload, now);
+        if (ticketsBy) {
+            const Order order = tx.getSingle(select(orders).where(orders.id.equals(orderId)));
+            TicketRequest::kitchen(ids, *ticketsBy)
+                .standIn(tx, orderId, QStringLiteral("Comandas del pedido ") + order.number, now);
+        }
         return linesById(tx, ids);
     });
 }

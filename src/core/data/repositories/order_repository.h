@@ -54,8 +54,11 @@ public:
     // not a finite number above 0, or an order that is paid or cancelled.
     QCoro::Task<QString> addItem(QString orderId, AddItemRequest request) const;
 
-    // The lines just sent, as stored; empty when nothing was pending.
-    QCoro::Task<QList<db::OrderItem>> sendToKitchen(QString orderId) const;
+    // The lines just sent, as stored; empty when nothing was pending. With `ticketsBy` (the
+    // waiter's name on a terminal that prints kitchen tickets) their tickets are owed in the same
+    // transaction, as a stand-in print job.
+    QCoro::Task<QList<db::OrderItem>> sendToKitchen(QString orderId,
+                                                    std::optional<QString> ticketsBy = std::nullopt) const;
     QCoro::Task<bool> removeItem(QString lineId) const;
     // Nothing on success (also when there was nothing left to void), otherwise the refusal message.
     QCoro::Task<std::optional<QString>> voidItems(QString orderId, QStringList lineIds, VoidRequest request) const;

@@ -1,0 +1,206 @@
+#include "core/printing/ticket_preparer.h"
+
+#include "core/data/local/query.h"
+#include "core/data/local/settings_keys.h"
+#include "core/data/repositories/branch_info.h"
+#include "core/data/repositories/invoice_range_info.h"
+#include "core/printing/close_ticket.h"
+#include "core/printing/invoice_ticket.h"
+#include "core/printing/receipt_brand.h"
+
+#include <QDebug>
+
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+const QString kPending = QStringLiteral("pendiente");
+const QString kPrinted = QStringLiteral("impreso");
+
+QString describe(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+QString TicketPreparer::notPreparedText(const QString& reason) {
+    return QStringLiteral("No se pudo preparar el ticket porque ") + reason + QLatin1Char('.');
+}
+
+TicketPreparer::TicketPreparer(const db::AppDatabase& db, db::SettingsStore settings, PrintService& print)
+    : _db(db), _settings(std::move(settings)), _print(print) {}
+
+QCoro::Task<TicketOutcome> TicketPreparer::print(qint64 standInId) const {
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    const std::optional<db::PrintJob> job =
+        co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standInId)));
+    TicketOutcome outcome;
+    if (!job) {
+        outcome.notPrepared = QStringLiteral("se quitó de la cola de impresión antes de prepararlo");
+        co_return outcome;
+    }
+    std::optional<TicketRequest> request;
+    try {
+        request = TicketRequest::of(*job);
+    } catch (...) {
+        outcome.detail = std::current_exception();
+        outcome.notPrepared = QStringLiteral("su registro en la cola de impresión está dañado");
+        co_return outcome;
+    }
+    if (request) co_return co_await prepare({*job, *request});
+    // Another run prepared it meanwhile; it prints with the queue.
+    try {
+        co_await _print.flush();
+    } catch (...) {
+        outcome.detail = std::current_exception();
+    }
+    const std::optional<db::PrintJob> now =
+        co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standInId)));
+    outcome.printed = now && now->status == kPrinted;
+    co_return outcome;
+}
+
+QCoro::Task<TicketOutcome> TicketPreparer::printKitchenTickets(QString orderId) const {
+    TicketOutcome outcome;
+    bool any = false;
+    for (Owed& o : co_await owed(orderId)) {
+        if (o.request.kind != TicketRequest::Kind::kitchen) continue;
+        any = true;
+        const TicketOutcome one = co_await prepare(std::move(o));
+        if (!outcome.notPrepared) outcome.notPrepared = one.notPrepared;
+        outcome.stillOwed = outcome.stillOwed || one.stillOwed;
+        if (!outcome.detail) outcome.detail = one.detail;
+        outcome.stillPending = one.stillPending;
+    }
+    if (!any) outcome.stillPending = co_await _print.flush();
+    co_return outcome;
+}
+
+QCoro::Task<int> TicketPreparer::prepareOwed() const {
+    int left = 0;
+    for (Owed& o : co_await owed(std::nullopt)) {
+        const db::PrintJob job = o.job;
+        const TicketOutcome one = co_await prepare(std::move(o));
+        if (!one.notPrepared) continue;
+        ++left;
+        // Told once per reason, not on every retry.
+        if (job.lastError != notPreparedText(*one.notPrepared))
+            qWarning().noquote() << "ticket of print job" << job.id << "(" << job.title << ") not prepared:"
+                                 << (one.detail ? describe(one.detail) : *one.notPrepared);
+    }
+    co_return left;
+}
+
+QCoro::Task<QList<TicketPreparer::Owed>> TicketPreparer::owed(std::optional<QString> reference) const {
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    db::Expr where = jobs.status.equals(kPending) && jobs.address.isNull();
+    if (reference) where = where && jobs.orderId.equals(*reference);
+    QList<Owed> out;
+    for (const db::PrintJob& job : co_await _db.get(db::select(jobs).where(where).orderBy({jobs.id.asc()}))) {
+        try {
+            if (const std::optional<TicketRequest> r = TicketRequest::of(job)) out.push_back({job, *r});
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "print job" << job.id << "holds an unreadable ticket request:" << e.what();
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<TicketOutcome> TicketPreparer::prepare(Owed owed) const {
+    const StandIn standIn{owed.job.id, owed.job.bytes};
+    TicketOutcome outcome;
+    // What is being done, said as the reason when it fails.
+    QString step;
+    try {
+        if (owed.request.kind == TicketRequest::Kind::kitchen) {
+            step = QStringLiteral("no se pudieron leer los platillos enviados");
+            const db::OrderItemsTable& items = _db.orderItems();
+            const QList<db::OrderItem> lines = co_await _db.get(db::select(items)
+                                                                    .where(items.id.isIn(owed.request.lineIds))
+                                                                    .orderBy({items.createdAt.asc(), items.id.asc()}));
+            if (lines.isEmpty()) throw std::runtime_error("the sent lines are gone");
+            step = QStringLiteral("no se pudieron armar las comandas");
+            outcome.stillPending =
+                co_await _print.printKitchenTickets(lines, owed.job.orderId, owed.request.staffName, standIn);
+        } else {
+            const QByteArray bytes = co_await receipt(owed.request, step);
+            step = QStringLiteral("no se pudo guardar en la cola de impresión");
+            outcome.printed = co_await _print.printReceipt(bytes, owed.job.orderId, owed.job.title, standIn);
+        }
+    } catch (...) {
+        outcome.detail = std::current_exception();
+    }
+    if (!outcome.detail) co_return outcome;
+    // A failure after the ticket took the stand-in's place (while printing) leaves it queued.
+    bool owes = true;
+    try {
+        const db::PrintJobsTable& jobs = _db.printJobs();
+        const auto now = co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standIn.jobId)));
+        owes = now && now->bytes == standIn.request;
+    } catch (...) {
+    }
+    if (!owes) co_return outcome;
+    outcome.notPrepared = step;
+    outcome.stillOwed = true;
+    try {
+        co_await keepReason(standIn, notPreparedText(step));
+    } catch (...) {
+    }
+    co_return outcome;
+}
+
+QCoro::Task<QByteArray> TicketPreparer::receipt(const TicketRequest& request, QString& step) const {
+    step = QStringLiteral("los datos de la sucursal guardados no se pueden leer");
+    std::optional<BranchInfo> branch;
+    if (const auto text = co_await _settings.read(QString::fromLatin1(keys::branch)))
+        branch = BranchInfo::fromJson(parseJson(*text));
+    step = QStringLiteral("no se pudo leer la impresora de facturas");
+    const int width = co_await _print.receiptPaperWidth();
+    step = QStringLiteral("el logo o el mensaje del recibo guardados no se pueden leer");
+    const ReceiptBrand brand = co_await ReceiptBrand::load(_settings, width);
+
+    if (request.kind == TicketRequest::Kind::closeReport) {
+        step = QStringLiteral("no se pudo armar el reporte de cierre");
+        co_return buildCloseTicket(branch, brand, request.staffName, request.closedAt, width, request.close,
+                                   request.terminalCode);
+    }
+
+    step = QStringLiteral("el rango de facturación guardado no se puede leer");
+    std::optional<InvoiceRangeInfo> range;
+    if (const auto text = co_await _settings.read(QString::fromLatin1(keys::invoiceRange)))
+        range = InvoiceRangeInfo::fromJson(parseJson(*text));
+    step = QStringLiteral("la factura ya no está en esta terminal");
+    const db::InvoicesTable& inv = _db.invoices();
+    const db::Invoice invoice = co_await _db.getSingle(db::select(inv).where(inv.id.equals(request.invoiceId)));
+    const db::PaymentsTable& pay = _db.payments();
+    const QList<db::Payment> payments = co_await _db.get(db::select(pay).where(pay.invoiceId.equals(invoice.id)));
+    const db::OrderItemsTable& items = _db.orderItems();
+    const QList<db::OrderItem> lines = co_await _db.get(
+        db::select(items).where(items.invoiceId.equals(invoice.id)).orderBy({items.createdAt.asc(), items.id.asc()}));
+    // The first payment carries the whole tip of the charge.
+    qint64 tip = 0;
+    for (const db::Payment& p : payments) tip += p.tipCents;
+    step = QStringLiteral("no se pudo armar la factura");
+    // Without branch details the ticket still goes out under the system's name.
+    const BranchInfo header = branch.value_or(BranchInfo{.name = QStringLiteral("Quenvira"), .suggestedTipPercent = 10});
+    co_return buildInvoiceTicket(header, brand, request.staffName, invoice, lines, width, payments, range, tip);
+}
+
+QCoro::Task<void> TicketPreparer::keepReason(StandIn standIn, QString reason) const {
+    co_await _db.transaction([standIn, reason](db::Tx& tx) {
+        const db::PrintJobsTable& t = tx.db().printJobs();
+        const auto now = tx.getSingleOrNull(db::select(t).where(t.id.equals(standIn.jobId)));
+        if (!now || now->bytes != standIn.request || now->lastError == reason) return;
+        tx.update(t, t.id.equals(standIn.jobId), db::PrintJobsCompanion{.lastError = std::optional<QString>(reason)});
+    });
+}
+
+}  // namespace qv

@@ -1,0 +1,201 @@
+// Tickets owed by committed changes: what happens when they cannot be laid out, and when two runs
+// or a discard meet the same stand-in.
+
+#include "core/data/local/demo_data.h"
+#include "core/data/local/query.h"
+#include "core/data/repositories/cashier_repository.h"
+#include "core/data/repositories/order_repository.h"
+#include "core/printing/io_transport.h"
+#include "core/printing/print_service.h"
+#include "core/printing/ticket_preparer.h"
+#include "core/printing/ticket_request.h"
+
+#include "support/await.h"
+#include "support/fake_printer.h"
+#include "support/wait.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qv::test::await;
+using qv::test::FakePrinter;
+using qv::test::waitUntil;
+
+namespace {
+
+// The demonstration restaurant in a real file, with a fiscal range and both printers on a fake
+// network printer.
+struct Till {
+    Till()
+        : db(db::DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"}),
+          settings(db),
+          cashier(db, settings),
+          orders(db),
+          print(db, createPlatformTransport({})),
+          tickets(db, settings, print) {
+        await(DemoData(db, settings).ensureLoaded());
+        for (const auto& [id, purpose] : {std::pair<qint64, const char*>{1, "factura"}, {2, "comanda"}}) {
+            auto p = db::PrintersCompanion::insert(
+                {.name = QString::fromLatin1(purpose), .purpose = QString::fromLatin1(purpose), .connection = "lan"});
+            p.id = id;
+            p.address = std::optional<QString>("127.0.0.1");
+            p.port = printer.port();
+            await(db.insert(db.printers(), p));
+        }
+        await(settings.write("invoice_range",
+                             R"({"id":7,"cai":"35A1B2-C3D4E5-F6A7B8-C9D0E1-F2A3B4-C5","prefix":"000-001-01-",)"
+                             R"("range_start":1,"range_end":500,"next_number":1,"deadline":"2099-12-31"})"));
+        session = await(cashier.openSession(10000));
+    }
+
+    // A take-away order with a kitchen line and a bar line, sent; its lines.
+    QList<db::OrderItem> sentOrder(QString& orderId, std::optional<QString> waiter = std::nullopt) {
+        orderId = await(orders.open({.channel = QString("llevar"), .terminalCode = QString("T01")}));
+        await(orders.addItem(orderId, {.productId = 3}));
+        await(orders.addItem(orderId, {.productId = 6}));
+        return await(orders.sendToKitchen(orderId, waiter));
+    }
+
+    ChargeResult chargeAll(const QString& orderId, const QList<db::OrderItem>& lines) {
+        QStringList ids;
+        qint64 due = 0;
+        for (const auto& l : lines) {
+            ids << l.id;
+            due += l.totalCents;
+        }
+        return await(cashier.charge(orderId, ids, {{1, due, std::nullopt, {}}}, session, 0, {}, {}, QString("Ana")));
+    }
+
+    QList<db::PrintJob> jobs() { return await(db.get(db::select(db.printJobs()).orderBy({db.printJobs().id.asc()}))); }
+
+    QTemporaryDir dir;
+    FakePrinter printer;
+    db::AppDatabase db;
+    db::SettingsStore settings;
+    CashierRepository cashier;
+    OrderRepository orders;
+    PrintService print;
+    TicketPreparer tickets;
+    QString session;
+};
+
+struct UnreadableCase {
+    const char* name;
+    const char* key;
+    const char* bad;
+    const char* good;
+    const char* reason;
+};
+
+class UnreadableSetting : public ::testing::TestWithParam<UnreadableCase> {};
+
+}  // namespace
+
+// A setting the ticket needs does not read: the invoice and the close stand, their tickets stay
+// owed with the reason in the queue, and come out once the setting is mended.
+TEST_P(UnreadableSetting, LeavesTheTicketOwedWithItsReasonUntilMended) {
+    const UnreadableCase& c = GetParam();
+    Till t;
+    await(t.settings.write(c.key, c.bad));
+    QString order;
+    const auto lines = t.sentOrder(order);
+    const ChargeResult r = t.chargeAll(order, lines);
+    ASSERT_TRUE(r.ticketJobId.has_value());
+    const TicketOutcome invoice = await(t.tickets.print(*r.ticketJobId));
+    EXPECT_FALSE(invoice.printed);
+    EXPECT_EQ(invoice.notPrepared, QString::fromUtf8(c.reason));
+    EXPECT_TRUE(invoice.stillOwed);
+    EXPECT_TRUE(invoice.detail);
+
+    const CloseResult closed = await(t.cashier.closeSession(t.session, {{100, 100}}, CloseReportBy{"Ana", "T01"}));
+    ASSERT_TRUE(closed.reportJobId.has_value());
+    const TicketOutcome report = await(t.tickets.print(*closed.reportJobId));
+    EXPECT_EQ(report.notPrepared, QString::fromUtf8(c.reason));
+    EXPECT_TRUE(report.stillOwed);
+
+    const QString kept = "No se pudo preparar el ticket porque " + QString::fromUtf8(c.reason) + ".";
+    for (qint64 id : {*r.ticketJobId, *closed.reportJobId}) {
+        const auto job = await(t.db.getSingle(db::select(t.db.printJobs()).where(t.db.printJobs().id.equals(id))));
+        EXPECT_EQ(job.status, "pendiente");
+        EXPECT_EQ(job.lastError, kept);
+        EXPECT_FALSE(job.address.has_value());
+        EXPECT_TRUE(TicketRequest::of(job).has_value());
+    }
+    EXPECT_EQ(await(t.db.getSingle(db::select(t.db.printJobs()).where(t.db.printJobs().id.equals(*r.ticketJobId)))).title,
+              "Factura " + *r.invoice.number);
+    // Retrying while it still does not read changes nothing.
+    EXPECT_EQ(await(t.tickets.prepareOwed()), 2);
+    const int printedBefore = t.printer.jobs().size();
+
+    await(t.settings.write(c.key, c.good));
+    EXPECT_EQ(await(t.tickets.prepareOwed()), 0);
+    ASSERT_TRUE(waitUntil([&] { return t.printer.jobs().size() == printedBefore + 2; }));
+    EXPECT_TRUE(t.printer.jobs()[printedBefore].contains(r.invoice.number->toLatin1()));
+    EXPECT_TRUE(t.printer.jobs()[printedBefore + 1].contains("T01"));
+    for (const db::PrintJob& j : t.jobs()) {
+        EXPECT_EQ(j.status, "impreso") << j.title.toStdString();
+        EXPECT_FALSE(j.lastError.has_value()) << j.title.toStdString();
+    }
+    EXPECT_EQ(t.jobs().size(), 2);  // each ticket once
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableSetting,
+    ::testing::Values(
+        UnreadableCase{"tipAsText", "branch", R"({"name":"Sucursal Centro","suggested_tip_percent":"10"})",
+                       R"({"name":"Sucursal Centro","suggested_tip_percent":10})",
+                       "los datos de la sucursal guardados no se pueden leer"},
+        UnreadableCase{"branchNotAnObject", "branch", "[1, 2]", R"({"name":"Sucursal Centro"})",
+                       "los datos de la sucursal guardados no se pueden leer"},
+        UnreadableCase{"brandNotJson", "brand", "{not json", R"({"receipt_message":"Gracias"})",
+                       "el logo o el mensaje del recibo guardados no se pueden leer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The screen's own run and a retry meeting the same stand-ins queue each ticket once.
+TEST(TicketPreparer, TwoRunsOnTheSameStandInsQueueEachTicketOnce) {
+    Till t;
+    QString order;
+    const auto lines = t.sentOrder(order, QString("Luis"));
+    const ChargeResult r = t.chargeAll(order, lines);
+    ASSERT_EQ(t.jobs().size(), 2);  // both still stand-ins
+
+    auto kitchen = t.tickets.printKitchenTickets(order);
+    auto invoice = t.tickets.print(*r.ticketJobId);
+    auto retry = t.tickets.prepareOwed();
+    const TicketOutcome k = await(std::move(kitchen));
+    const TicketOutcome i = await(std::move(invoice));
+    EXPECT_EQ(await(std::move(retry)), 0);
+    EXPECT_FALSE(k.notPrepared);
+    EXPECT_FALSE(i.notPrepared);
+
+    const auto jobs = t.jobs();
+    ASSERT_EQ(jobs.size(), 3);  // two stations and the invoice
+    QStringList titles;
+    for (const db::PrintJob& j : jobs) {
+        titles << j.title;
+        EXPECT_FALSE(TicketRequest::of(j).has_value());
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Factura " + *r.invoice.number, "Para llevar · Barra", "Para llevar · Cocina caliente"}));
+    ASSERT_TRUE(waitUntil([&] { return t.printer.jobs().size() == 3; }));
+    QTest::qWait(100);
+    EXPECT_EQ(t.printer.jobs().size(), 3);
+    EXPECT_TRUE(i.printed || await(t.db.getSingle(db::select(t.db.printJobs()).where(t.db.printJobs().id.equals(*r.ticketJobId)))).status == "impreso");
+}
+
+// A stand-in discarded from the queue before its ticket was laid out is never brought back.
+TEST(TicketPreparer, ADiscardedStandInIsNotBroughtBack) {
+    Till t;
+    QString order;
+    const ChargeResult r = t.chargeAll(order, t.sentOrder(order));
+    await(t.print.discard(*r.ticketJobId));
+    const TicketOutcome o = await(t.tickets.print(*r.ticketJobId));
+    EXPECT_EQ(o.notPrepared, "se quitó de la cola de impresión antes de prepararlo");
+    EXPECT_FALSE(o.stillOwed);
+    EXPECT_EQ(await(t.tickets.prepareOwed()), 0);
+    EXPECT_TRUE(t.jobs().isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(t.printer.jobs().isEmpty());
+}

@@ -1,0 +1,206 @@
+// A terminal killed at any instant of a charge, a close or a send to the kitchen, and of the
+// printing after it, still gets every committed ticket into its print queue at the next start.
+
+#include "features/cashier/cash_close.h"
+#include "features/cashier/checkout_charge.h"
+
+#include "core/data/local/demo_data.h"
+#include "core/data/repositories/order_repository.h"
+#include "core/printing/io_transport.h"
+#include "core/printing/print_service.h"
+#include "core/printing/ticket_preparer.h"
+#include "core/printing/ticket_request.h"
+
+#include "support/await.h"
+#include "support/fake_printer.h"
+#include "support/wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <random>
+
+using namespace qv;
+using qv::test::await;
+
+namespace {
+
+const char* const folderVariable = "QV_TICKET_KILL_DIR";
+const char* const printerVariable = "QV_TICKET_KILL_PRINTER";
+const QString terminal = QStringLiteral("K01");
+
+// The terminal as the program builds it, over the folder's database.
+struct Terminal {
+    explicit Terminal(const QString& folder)
+        : db(db::DatabasePaths{folder + "/docs", folder + "/tmp"}),
+          settings(db),
+          cashier(db, settings),
+          orders(db),
+          print(db, createPlatformTransport({})),
+          tickets(db, settings, print) {}
+
+    db::AppDatabase db;
+    db::SettingsStore settings;
+    CashierRepository cashier;
+    OrderRepository orders;
+    PrintService print;
+    TicketPreparer tickets;
+};
+
+// The demonstration catalogue, a receipt printer and a kitchen printer on 127.0.0.1, and a range.
+void setUp(Terminal& t, quint16 printerPort) {
+    await(DemoData(t.db, t.settings).ensureLoaded());
+    for (const auto& [id, purpose] : {std::pair<qint64, const char*>{1, "factura"}, {2, "comanda"}}) {
+        auto p = db::PrintersCompanion::insert(
+            {.name = QString::fromLatin1(purpose), .purpose = QString::fromLatin1(purpose), .connection = "lan"});
+        p.id = id;
+        p.address = std::optional<QString>("127.0.0.1");
+        p.port = printerPort;
+        await(t.db.insert(t.db.printers(), p, db::InsertMode::OrReplace));
+    }
+    if (!await(t.settings.read("invoice_range")))
+        await(t.settings.write("invoice_range",
+                               R"({"id":7,"cai":"35A1B2-C3D4E5-F6A7B8-C9D0E1-F2A3B4-C5","prefix":"000-001-01-",)"
+                               R"("range_start":1,"range_end":999999,"next_number":1,"deadline":"2099-12-31"})"));
+}
+
+}  // namespace
+
+// Run only as the child of the test below: starts as the program does (owed tickets first), then
+// sends, charges and closes until it is killed.
+TEST(TicketKill, TerminalChild) {
+    const QString folder = qEnvironmentVariable(folderVariable);
+    if (folder.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    Terminal t(folder);
+    setUp(t, quint16(qEnvironmentVariableIntValue(printerVariable)));
+    std::cout << "started" << std::endl;
+    await(t.tickets.prepareOwed());
+    const CheckoutCharge charge(t.cashier, t.tickets, {});
+    const CashClose close(t.cashier, t.tickets, {});
+    for (int n = 0;; ++n) {
+        std::optional<db::CashSession> open = await(t.db.getSingleOrNull(
+            db::select(t.db.cashSessions()).where(t.db.cashSessions().status.equals(QString("abierta")))));
+        const QString session = open ? open->id : await(t.cashier.openSession(10000));
+
+        const QString order = await(t.orders.open({.channel = QString("llevar"), .terminalCode = terminal}));
+        await(t.orders.addItem(order, {.productId = 3}));  // kitchen
+        await(t.orders.addItem(order, {.productId = 6}));  // bar
+        const QList<db::OrderItem> sent = await(t.orders.sendToKitchen(order, QString("Mesero")));
+        await(t.tickets.printKitchenTickets(order));
+
+        QStringList ids;
+        qint64 due = 0;
+        for (const db::OrderItem& l : sent) {
+            ids << l.id;
+            due += l.totalCents;
+        }
+        await(charge.run({.orderId = order,
+                          .sessionId = session,
+                          .itemIds = ids,
+                          .payments = {{1, due, due + 500, {}}},
+                          .cashierName = "Cajera"}));
+        // Every second charge of a session closes it, counting from the rounds before.
+        const auto& inv = t.db.invoices();
+        if (await(t.db.count(inv, inv.sessionId.equals(session))) >= 2)
+            await(close.run(session, {{100, 10000}}, "Cajera", terminal));
+        std::cout << "round " << n << std::endl;
+    }
+}
+
+TEST(TicketKill, EveryCommittedTicketIsQueuedWhateverInstantTheTerminalDies) {
+    if (!qEnvironmentVariableIsEmpty(folderVariable)) GTEST_SKIP();
+    QTemporaryDir dir;
+    test::FakePrinter printer;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    // From right after start-up to a few rounds in: the start's recovery, the commits and the
+    // printing after each are all hit.
+    std::uniform_int_distribution<int> delayMs(0, 200);
+
+    constexpr int kills = 105;
+    for (int k = 0; k < kills; ++k) {
+        SCOPED_TRACE(k);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(folderVariable, dir.path());
+        env.insert(printerVariable, QString::number(printer.port()));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TicketKill.TerminalChild"});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray output;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                output += child.readAllStandardOutput();
+                return output.contains("started") || child.state() == QProcess::NotRunning;
+            },
+            60000));
+        ASSERT_EQ(child.state(), QProcess::Running) << output.toStdString() << child.readAllStandardError().toStdString();
+        QElapsedTimer since;
+        since.start();
+        const int delay = delayMs(random);
+        test::waitUntil([&] { return since.elapsed() >= delay; }, delay + 1000);
+        child.kill();
+        child.waitForFinished();
+    }
+
+    // The next start.
+    Terminal t(dir.path());
+    await(t.tickets.prepareOwed());
+
+    const QList<db::PrintJob> jobs = await(t.db.get(db::select(t.db.printJobs())));
+    QHash<QString, QList<db::PrintJob>> byReference;
+    for (const db::PrintJob& j : jobs) {
+        EXPECT_FALSE(TicketRequest::of(j).has_value()) << "job " << j.id << " still owes its ticket";
+        EXPECT_TRUE(j.bytes.startsWith("\x1b@")) << "job " << j.id << " holds no ticket";
+        byReference[j.orderId] << j;
+    }
+
+    auto countTitled = [&](const QString& reference, const std::function<bool(const QString&)>& match) {
+        int n = 0;
+        for (const db::PrintJob& j : byReference.value(reference))
+            if (match(j.title)) ++n;
+        return n;
+    };
+
+    const auto invoices = await(t.db.get(db::select(t.db.invoices())));
+    for (const db::Invoice& i : invoices) {
+        ASSERT_TRUE(i.number.has_value());
+        const QString title = "Factura " + *i.number;
+        EXPECT_EQ(countTitled(i.orderId, [&](const QString& s) { return s == title; }), 1) << title.toStdString();
+    }
+
+    int closes = 0;
+    for (const db::CashSession& s : await(t.db.get(db::select(t.db.cashSessions())))) {
+        if (s.status != QLatin1String("cerrada")) continue;
+        ++closes;
+        EXPECT_EQ(countTitled(s.id, [](const QString& title) { return title == "Cierre de caja"; }), 1)
+            << s.id.toStdString();
+    }
+
+    // Each send of two stations gives two kitchen tickets, one per station.
+    int sends = 0;
+    const auto& o = t.db.orders();
+    for (const db::Order& order : await(t.db.get(db::select(o)))) {
+        if (!order.number.startsWith(terminal + "-")) continue;
+        const auto& it = t.db.orderItems();
+        const auto lines = await(t.db.get(db::select(it).where(it.orderId.equals(order.id))));
+        if (lines.isEmpty() || lines.first().status == QLatin1String("pendiente")) continue;
+        ++sends;
+        EXPECT_EQ(countTitled(order.id, [](const QString& title) { return title.startsWith("Para llevar · "); }), 2)
+            << order.number.toStdString();
+    }
+
+    // The kills fell all over the rounds, not only at start-up.
+    EXPECT_GE(invoices.size(), 20);
+    EXPECT_GE(closes, 5);
+    EXPECT_GE(sends, 20);
+    std::cout << "kills " << kills << ", invoices " << invoices.size() << ", closes " << closes << ", sends " << sends
+              << ", jobs " << jobs.size() << std::endl;
+}
