@@ -133,6 +133,10 @@ TEST(TillScreen, RecordsACashMovementWithRefusalsUnderTheirField) {
     ASSERT_TRUE(waitUntil([&] { return amount->helperLabel()->text() == "El monto debe ser mayor que cero."; }));
     EXPECT_TRUE(reason->helperLabel()->text().isEmpty());
     t.screenshot("movement_amount_refused");
+    // Drawn under its field's box, not over it: the dialog makes room for it.
+    QWidget* box = amount->lineEdit()->parentWidget();
+    EXPECT_GE(amount->helperLabel()->mapTo(d, QPoint()).y(), box->mapTo(d, QPoint(0, box->height())).y());
+    EXPECT_LE(reason->mapTo(d, QPoint(0, reason->height())).y(), d->height());
     // Only what can be read as an amount gets into the field.
     TillScreens::type(amount, "abc12,5.3.4");
     EXPECT_EQ(amount->text(), "12,5.34");
