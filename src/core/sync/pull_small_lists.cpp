@@ -3,6 +3,7 @@
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_keys.h"
 #include "core/data/local/settings_store.h"
+#include "core/data/repositories/branch_info.h"
 #include "core/sync/pull_fields.h"
 #include "core/sync/pull_logo_plan.h"
 
@@ -113,6 +114,13 @@ std::optional<QString> PullSmallLists::replace(db::Tx& tx, const Json& answer, c
     }
 
     if (const Json* branch = optObject(answer, "branch")) {
+        // Stored as it comes, but only once the till can read it: a branch it cannot read would
+        // fail every charge's ticket later.
+        try {
+            BranchInfo::fromJson(*branch);
+        } catch (const JsonTypeError& e) {
+            throw JsonTypeError(std::string("branch: ") + e.what());
+        }
         db::SettingsStore::write(tx, key(keys::branch), dumpJson(*branch));
         const auto brand = branch->find("brand");
         if (brand != branch->end() && brand->is_object()) {

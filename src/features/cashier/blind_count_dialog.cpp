@@ -1,5 +1,6 @@
 #include "features/cashier/blind_count_dialog.h"
 
+#include "features/cashier/amount_validator.h"
 #include "features/cashier/blind_count.h"
 #include "features/cashier/dialog_scroll.h"
 #include "features/orders/money.h"
@@ -46,6 +47,7 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
         field->setHint(QStringLiteral("0"));
         field->setInputKind(ui::TextField::InputKind::Number);
         field->setMaxLength(BlindCount::maxCountDigits, false);
+        field->lineEdit()->setValidator(new DigitsValidator(BlindCount::maxCountDigits, field));
         grid->addWidget(label, row, 0, Qt::AlignVCenter | Qt::AlignRight);
         grid->addWidget(times, row, 1, Qt::AlignVCenter);
         grid->addWidget(field, row, 2);
@@ -59,6 +61,7 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
     _coins = new ui::TextField(QStringLiteral("Monedas sueltas (total)"));
     _coins->setPrefix(QStringLiteral("L "));
     _coins->setInputKind(ui::TextField::InputKind::Decimal);
+    _coins->lineEdit()->setValidator(new AmountValidator(_coins));
     connect(_coins, &ui::TextField::textChanged, this, [this] { refreshTotal(); });
     column->addWidget(_coins);
 

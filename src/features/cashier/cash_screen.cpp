@@ -2,6 +2,8 @@
 
 #include "core/async/detach.h"
 #include "core/data/repositories/cashier_exception.h"
+#include "core/domain/checked_cents.h"
+#include "features/cashier/amount_validator.h"
 #include "features/cashier/blind_count_dialog.h"
 #include "features/cashier/cash_body.h"
 #include "features/cashier/cash_close.h"
@@ -92,7 +94,8 @@ QCoro::Task<void> showCloseResult(QWidget* screen, CloseOutcome outcome) {
     co_await dialog->exec(screen);
 }
 
-// The movement dialog's "Registrar": closes on success, else the refusal under "Motivo".
+// The movement dialog's "Registrar": closes on success, else the refusal under the field it is
+// about: the amount's under "Monto", the others under "Motivo".
 QCoro::Task<void> registerMovement(QPointer<ui::Dialog> dialog, QPointer<ui::TextField> amount,
                                    QPointer<ui::TextField> reason, QPointer<ui::SegmentedButton> type,
                                    QPointer<ui::Button> confirm, CashierRepository* repo, QString sessionId) {
@@ -100,6 +103,8 @@ QCoro::Task<void> registerMovement(QPointer<ui::Dialog> dialog, QPointer<ui::Tex
     const qint64 cents = parseCents(amount->text()).value_or(0);
     const QString kind = type->currentIndex() == 0 ? QStringLiteral("salida") : QStringLiteral("entrada");
     confirm->setEnabled(false);
+    amount->setError(std::nullopt);
+    reason->setError(std::nullopt);
     std::optional<QString> refusal;
     try {
         co_await repo->addMovement(sessionId, cents, reason->text(), kind);
@@ -112,7 +117,8 @@ QCoro::Task<void> registerMovement(QPointer<ui::Dialog> dialog, QPointer<ui::Tex
     if (!dialog) co_return;
     confirm->setEnabled(true);
     if (refusal) {
-        reason->setError(refusal);
+        const bool aboutAmount = cents < 1 || *refusal == centsTooLargeMessage();
+        (aboutAmount ? amount : reason)->setError(refusal);
     } else {
         dialog->finish(true);
     }
@@ -216,6 +222,7 @@ QCoro::Task<void> CashScreen::recordMovement(db::CashSession cashSession) {
     amount->setObjectName("amount");
     amount->setPrefix(QStringLiteral("L "));
     amount->setInputKind(ui::TextField::InputKind::Decimal);
+    amount->lineEdit()->setValidator(new AmountValidator(amount));
     auto* reason = new ui::TextField(QStringLiteral("Motivo"));
     reason->setObjectName("reason");
     reason->setHint(QStringLiteral("Compra de hielo, cambio del banco…"));

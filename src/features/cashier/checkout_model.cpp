@@ -1,5 +1,6 @@
 #include "features/cashier/checkout_model.h"
 
+#include "core/domain/checked_cents.h"
 #include "core/domain/plain_lempiras.h"
 #include "features/cashier/cashier_providers.h"
 
@@ -38,10 +39,10 @@ void CheckoutModel::moveToNextDiner(const QString& lineId) {
 }
 
 qint64 CheckoutModel::dinerTotal(int diner) const {
-    qint64 sum = 0;
+    CheckedCents sum;
     for (const db::OrderItem& i : _items)
         if (dinerOf(i.id) == diner) sum += i.totalCents;
-    return sum;
+    return sum.get().value_or(0);
 }
 
 QList<db::OrderItem> CheckoutModel::selection() const {
@@ -52,11 +53,13 @@ QList<db::OrderItem> CheckoutModel::selection() const {
     return chosen;
 }
 
-qint64 CheckoutModel::due() const {
-    qint64 sum = 0;
+CheckedCents CheckoutModel::checkedDue() const {
+    CheckedCents sum;
     for (const db::OrderItem& i : selection()) sum += i.totalCents;
     return sum;
 }
+
+qint64 CheckoutModel::due() const { return checkedDue().get().value_or(0); }
 
 QList<double> CheckoutModel::tipChipValues() const {
     QList<double> values;
@@ -65,14 +68,23 @@ QList<double> CheckoutModel::tipChipValues() const {
     return values;
 }
 
-qint64 CheckoutModel::tipFor(qint64 dueCents, double percent) {
-    return std::llround(static_cast<double>(dueCents) * percent / 100.0);
+std::optional<qint64> CheckoutModel::tipFor(qint64 dueCents, double percent) {
+    const double tip = std::round(static_cast<double>(dueCents) * percent / 100.0);
+    // A tip past the 64-bit range cannot be counted in cents.
+    if (!std::isfinite(tip) || std::fabs(tip) >= 9.2e18) return std::nullopt;
+    return static_cast<qint64>(tip);
 }
 
-qint64 CheckoutModel::tipCents() const {
-    if (_tipPercent) return tipFor(due(), *_tipPercent);
+CheckedCents CheckoutModel::checkedTip() const {
+    if (_tipPercent) {
+        const auto due = checkedDue().get();
+        const auto tip = due ? tipFor(*due, *_tipPercent) : std::nullopt;
+        return tip ? CheckedCents(*tip) : CheckedCents::broken();
+    }
     return parseCents(_customTip).value_or(0);
 }
+
+qint64 CheckoutModel::tipCents() const { return checkedTip().get().value_or(0); }
 
 PaymentLineDraft* CheckoutModel::line(int key) {
     for (PaymentLineDraft& l : _lines)
@@ -126,7 +138,7 @@ void CheckoutModel::removeLine(int key) {
 }
 
 void CheckoutModel::splitEqually(int parts) {
-    if (parts < 1) return;
+    if (parts < 1 || !checkedDue().ok()) return;
     qint64 methodId = 0;
     if (!_lines.isEmpty()) {
         methodId = _lines.first().methodId;
@@ -156,26 +168,52 @@ void CheckoutModel::addBenefitPayment(const QString& methodType, qint64 cents, c
     _error.reset();
 }
 
-qint64 CheckoutModel::remaining() const {
-    qint64 covered = 0;
-    for (const PaymentLineDraft& l : _lines) covered += parseCents(l.amount).value_or(0);
-    return due() - covered;
+CheckedCents CheckoutModel::checkedRemaining() const {
+    CheckedCents left = checkedDue();
+    for (const PaymentLineDraft& l : _lines) left -= parseCents(l.amount).value_or(0);
+    return left;
 }
+
+qint64 CheckoutModel::remaining() const { return checkedRemaining().get().value_or(0); }
 
 qint64 CheckoutModel::coverableCents() const {
     const qint64 first = _lines.isEmpty() ? 0 : parseCents(_lines.first().amount).value_or(0);
-    return first + remaining();
+    return (checkedRemaining() + first).get().value_or(0);
+}
+
+CheckedCents CheckoutModel::checkedOwed(const PaymentLineDraft& line) const {
+    CheckedCents owed = parseCents(line.amount).value_or(0);
+    if (!_lines.isEmpty() && _lines.first().key == line.key) owed += checkedTip();
+    return owed;
 }
 
 qint64 CheckoutModel::changeOf(const PaymentLineDraft& line) const {
     const auto received = parseCents(line.received);
-    if (!received) return 0;
-    qint64 owed = parseCents(line.amount).value_or(0);
-    if (!_lines.isEmpty() && _lines.first().key == line.key) owed += tipCents();
-    return *received > owed ? *received - owed : 0;
+    const auto owed = checkedOwed(line).get();
+    if (!received || !owed) return 0;
+    return *received > *owed ? *received - *owed : 0;
+}
+
+std::optional<QString> CheckoutModel::moneyRefusal() const {
+    bool fits = checkedRemaining().ok() && checkedTip().ok() && (checkedDue() + checkedTip()).ok();
+    CheckedCents covered;
+    for (const PaymentLineDraft& l : _lines) {
+        covered += parseCents(l.amount).value_or(0);
+        fits = fits && checkedOwed(l).ok();
+    }
+    fits = fits && covered.ok();
+    for (int diner = 1; diner <= _dinerCount && fits; ++diner) {
+        CheckedCents sum;
+        for (const db::OrderItem& i : _items)
+            if (dinerOf(i.id) == diner) sum += i.totalCents;
+        fits = sum.ok();
+    }
+    if (fits) return std::nullopt;
+    return centsTooLargeMessage();
 }
 
 std::variant<CheckoutChargeInput, QString> CheckoutModel::chargeInput() const {
+    if (auto refusal = moneyRefusal()) return *refusal;
     CheckoutChargeInput input;
     for (const db::OrderItem& i : selection()) input.itemIds.append(i.id);
     for (const PaymentLineDraft& l : _lines) {

@@ -2,6 +2,7 @@
 
 #include "core/data/local/tables.h"
 #include "core/data/repositories/payment_input.h"
+#include "core/domain/checked_cents.h"
 
 #include <QHash>
 #include <QList>
@@ -74,7 +75,8 @@ public:
     void setCustomTip(const QString& text) { _customTip = text; }
     // 0, the suggested percent and 15, without repeats, in that order.
     QList<double> tipChipValues() const;
-    static qint64 tipFor(qint64 dueCents, double percent);
+    // Nothing when the tip would not fit in cents.
+    static std::optional<qint64> tipFor(qint64 dueCents, double percent);
     qint64 tipCents() const;
 
     // Payment lines.
@@ -100,7 +102,9 @@ public:
     qint64 coverableCents() const;
     // Cash to hand back on a line; the first line carries the tip, as the till counts it.
     qint64 changeOf(const PaymentLineDraft& line) const;
-    bool canCharge() const { return !selection().isEmpty() && remaining() == 0; }
+    // A refusal when a sum of the checkout's figures would not fit; the figures above then read 0.
+    std::optional<QString> moneyRefusal() const;
+    bool canCharge() const { return !selection().isEmpty() && !moneyRefusal() && remaining() == 0; }
     // The payments to send, or the message when an amount is not an amount.
     std::variant<CheckoutChargeInput, QString> chargeInput() const;
 
@@ -110,6 +114,10 @@ public:
 private:
     void appendLine(qint64 methodId, qint64 cents, const QString& reference = {});
     const db::PaymentMethod* firstOfType(const QString& type) const;
+    CheckedCents checkedDue() const;
+    CheckedCents checkedTip() const;
+    CheckedCents checkedRemaining() const;
+    CheckedCents checkedOwed(const PaymentLineDraft& line) const;
 
     QList<db::OrderItem> _items;
     QList<db::PaymentMethod> _methods;

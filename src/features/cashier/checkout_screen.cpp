@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/data/repositories/cashier_exception.h"
 #include "core/providers/core_providers.h"
+#include "features/cashier/amount_validator.h"
 #include "features/cashier/cashier_providers.h"
 #include "features/cashier/customer_benefits_panel.h"
 #include "features/cashier/payment_line_editor.h"
@@ -23,9 +24,11 @@
 #include "ui/kit/text_field.h"
 #include "ui/theme/theme_controller.h"
 
+#include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -80,11 +83,15 @@ CheckoutScreen::CheckoutScreen(Container& container, QString orderId, QString ca
     });
     _container.watch(paymentMethodsProvider, this, [this](const AsyncValue<QList<db::PaymentMethod>>& v) {
         _methodsLoaded = v.hasValue();
+        _methodsFailed = !v.hasValue() && v.hasError();
+        if (_methodsFailed) qWarning() << "checkout: payment methods could not be read:" << v.errorText();
         _model.setMethods(v.valueOrNull() ? *v.valueOrNull() : QList<db::PaymentMethod>{});
         refresh();
     });
     _container.watch(chargeableItemsProvider(_orderId), this, [this](const AsyncValue<QList<db::OrderItem>>& v) {
         _itemsLoaded = v.hasValue();
+        _itemsFailed = !v.hasValue() && v.hasError();
+        if (_itemsFailed) qWarning() << "checkout: order lines could not be read:" << v.errorText();
         if (v.valueOrNull()) _model.setItems(*v.valueOrNull());
         refresh();
     });
@@ -105,7 +112,7 @@ void CheckoutScreen::build() {
     column->addWidget(_mode, 0, Qt::AlignLeft);
     connect(_mode, &ui::SegmentedButton::currentChanged, this, [this](int index) {
         _model.setPerDiner(index == 1);
-        refresh();
+        edited();
     });
 
     _dinerBox = new QWidget;
@@ -139,11 +146,11 @@ void CheckoutScreen::build() {
     column->addWidget(_dinerBox);
     connect(_minus, &QToolButton::clicked, this, [this] {
         _model.removeDiner();
-        refresh();
+        edited();
     });
     connect(_plus, &QToolButton::clicked, this, [this] {
         _model.addDiner();
-        refresh();
+        edited();
     });
 
     auto* itemsHost = new QWidget;
@@ -186,17 +193,18 @@ void CheckoutScreen::build() {
     _customTip->setPrefix(QStringLiteral("L "));
     _customTip->setInputKind(ui::TextField::InputKind::Decimal);
     _customTip->setFixedWidth(140);
+    _customTip->lineEdit()->setValidator(new AmountValidator(_customTip));
     tipFlow->addWidget(_customTipChip);
     tipFlow->addWidget(_customTip);
     _tipChips = std::make_unique<ui::KeyedChildren<int, ui::Chip>>(tipFlow);
     pay->addWidget(tipHost);
     connect(_customTipChip, &QAbstractButton::clicked, this, [this] {
         _model.setTipPercent(std::nullopt);
-        refresh();
+        edited();
     });
     connect(_customTip, &ui::TextField::textChanged, this, [this](const QString& t) {
         _model.setCustomTip(t);
-        refresh();
+        edited();
     });
 
     auto* paymentsRow = new QHBoxLayout;
@@ -209,7 +217,7 @@ void CheckoutScreen::build() {
     connect(_equalParts, &QPushButton::clicked, this, [this] { detach(splitEqually()); });
     connect(_otherPayment, &QPushButton::clicked, this, [this] {
         _model.addOtherPayment();
-        refresh();
+        edited();
     });
 
     auto* editorsHost = new QWidget;
@@ -219,32 +227,55 @@ void CheckoutScreen::build() {
     _editors = std::make_unique<ui::KeyedChildren<int, PaymentLineEditor>>(editors);
     pay->addWidget(editorsHost);
 
+    column->addWidget(_payArea);
+    column->addStretch(1);
+
+    // The totals, the refusal and "Cobrar" stay pinned under the list, so on a short screen the
+    // cashier sees the refusal right where the button was pressed.
+    _footer = new QWidget;
+    auto* footer = new QVBoxLayout(_footer);
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setSpacing(0);
+    footer->addWidget(new ui::Divider);
+    auto* footerBody = new QVBoxLayout;
+    footerBody->setContentsMargins(16, 4, 16, 16);
+    footerBody->setSpacing(8);
+    footer->addLayout(footerBody);
+
     _totals = new QWidget;
     auto* totals = new QVBoxLayout(_totals);
-    totals->setContentsMargins(0, 8, 0, 0);
+    totals->setContentsMargins(0, 4, 0, 0);
     totals->setSpacing(4);
-    pay->addWidget(_totals);
+    footerBody->addWidget(_totals);
 
     _error = new ui::Text({}, TextRole::BodyLarge);
     _error->setColorRole(ColorRole::Error);
     _error->setWordWrap(true);
-    pay->addWidget(_error);
+    footerBody->addWidget(_error);
 
     _charge = new ui::Button(QStringLiteral("point_of_sale"), QString(), ui::Button::Variant::Filled);
     // The style sheet's minimum would otherwise win over a fixed height.
     _charge->setStyleSheet(QStringLiteral("min-height: 56px; max-height: 56px;"));
-    pay->addWidget(_charge);
+    footerBody->addWidget(_charge);
     connect(_charge, &QPushButton::clicked, this, [this] { detach(charge()); });
-
-    column->addWidget(_payArea);
-    column->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
-    _state->setContent(scroll);
+    // The pinned rows end where the list's rows end, beside its scroll bar or not.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [footerBody, bar](int, int max) {
+        footerBody->setContentsMargins(16, 4, 16 + (max > 0 ? bar->sizeHint().width() : 0), 16);
+    });
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    pageColumn->addWidget(scroll, 1);
+    pageColumn->addWidget(_footer);
+    _state->setContent(page);
     setBody(_state);
 }
 
@@ -253,13 +284,25 @@ PaymentLineEditor* CheckoutScreen::lineEditor(int index) const {
     return _editors->find(_model.lines()[index].key);
 }
 
+void CheckoutScreen::edited() {
+    // A refusal speaks of what was typed; once the cashier changes it, it no longer holds.
+    _model.setError(std::nullopt);
+    refresh();
+}
+
 void CheckoutScreen::refresh() {
+    if (_itemsFailed) {
+        _state->showError(QStringLiteral("No se pudieron leer los platillos de este pedido; vuelve a la caja e inténtalo de nuevo."));
+        return;
+    }
     if (!_itemsLoaded) {
         _state->showLoading();
         return;
     }
     if (_model.methods().isEmpty()) {
-        if (_methodsLoaded) {
+        if (_methodsFailed) {
+            _state->showError(QStringLiteral("No se pudieron leer las formas de pago; vuelve a la caja e inténtalo de nuevo."));
+        } else if (_methodsLoaded) {
             _state->showMessage(QStringLiteral("Faltan las formas de pago; sincroniza con el servidor."));
         } else {
             _state->showLoading();
@@ -286,6 +329,7 @@ void CheckoutScreen::refresh() {
     _empty->setVisible(!any);
     _empty->setText(QStringLiteral("El comensal %1 no tiene platillos asignados.").arg(_model.currentDiner()));
     _payArea->setVisible(any);
+    _footer->setVisible(any);
     if (!any) return;
 
     refreshTips();
@@ -307,7 +351,7 @@ void CheckoutScreen::refreshDiners() {
             auto* chip = new ui::Chip(QString(), ui::Chip::Kind::Choice);
             connect(chip, &QAbstractButton::clicked, this, [this, n] {
                 _model.setCurrentDiner(n);
-                refresh();
+                edited();
             });
             return chip;
         },
@@ -339,7 +383,7 @@ void CheckoutScreen::refreshItems() {
             const QString id = i.id;
             connect(chip, &QAbstractButton::clicked, this, [this, id] {
                 _model.moveToNextDiner(id);
-                refresh();
+                edited();
             });
             return row;
         },
@@ -376,14 +420,16 @@ void CheckoutScreen::refreshTips() {
             connect(chip, &QAbstractButton::clicked, this, [this, i] {
                 const QList<double> now = _model.tipChipValues();
                 if (i < now.size()) _model.setTipPercent(now[i]);
-                refresh();
+                edited();
             });
             return chip;
         },
         [this, values, due](ui::Chip* chip, int i) {
             const double p = values[i];
+            const std::optional<qint64> tip = CheckoutModel::tipFor(due, p);
             chip->setText(p == 0 ? QStringLiteral("Sin propina")
-                                 : QStringLiteral("%1 % · %2").arg(percentLabel(p), money(CheckoutModel::tipFor(due, p))));
+                          : tip  ? QStringLiteral("%1 % · %2").arg(percentLabel(p), money(*tip))
+                                 : QStringLiteral("%1 %").arg(percentLabel(p)));
             chip->setSelected(_model.tipPercent() && *_model.tipPercent() == p);
         });
     _customTipChip->setSelected(!_model.tipPercent().has_value());
@@ -399,22 +445,24 @@ void CheckoutScreen::refreshLines() {
             auto* editor = new PaymentLineEditor(l.key);
             connect(editor, &PaymentLineEditor::methodChosen, this, [this](int key, qint64 id) {
                 if (auto* line = _model.line(key)) line->methodId = id;
-                refresh();
+                edited();
             });
             connect(editor, &PaymentLineEditor::amountEdited, this, [this](int key, const QString& t) {
                 if (auto* line = _model.line(key)) line->amount = t;
-                refresh();
+                edited();
             });
             connect(editor, &PaymentLineEditor::receivedEdited, this, [this](int key, const QString& t) {
                 if (auto* line = _model.line(key)) line->received = t;
-                refresh();
+                edited();
             });
             connect(editor, &PaymentLineEditor::referenceEdited, this, [this](int key, const QString& t) {
-                if (auto* line = _model.line(key)) line->reference = t;  // no rebuild while typing it
+                if (auto* line = _model.line(key)) line->reference = t;
+                // No rebuild while typing it; only a refusal it may have answered goes.
+                if (_model.error()) edited();
             });
             connect(editor, &PaymentLineEditor::removeRequested, this, [this](int key) {
                 _model.removeLine(key);
-                refresh();
+                edited();
             });
             return editor;
         },
@@ -432,24 +480,30 @@ void CheckoutScreen::refreshTotals() {
         }
         delete item;
     }
+    // Figures that do not add up are not shown wrapped: the refusal takes their place.
+    const std::optional<QString> tooLarge = _model.moneyRefusal();
     const qint64 due = _model.due();
     const qint64 tip = _model.tipCents();
     const qint64 remaining = _model.remaining();
-    layout->addWidget(totalRow(QStringLiteral("Factura"), money(due), false));
-    if (tip > 0) layout->addWidget(totalRow(QStringLiteral("Propina"), money(tip), false));
-    if (remaining > 0) layout->addWidget(totalRow(QStringLiteral("Falta por cubrir"), money(remaining), true));
-    if (remaining < 0) layout->addWidget(totalRow(QStringLiteral("Los pagos exceden por"), money(-remaining), true));
+    if (!tooLarge) {
+        layout->addWidget(totalRow(QStringLiteral("Factura"), money(due), false));
+        if (tip > 0) layout->addWidget(totalRow(QStringLiteral("Propina"), money(tip), false));
+        if (remaining > 0) layout->addWidget(totalRow(QStringLiteral("Falta por cubrir"), money(remaining), true));
+        if (remaining < 0)
+            layout->addWidget(totalRow(QStringLiteral("Los pagos exceden por"), money(-remaining), true));
+    }
     for (QWidget* row : _totals->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
 
-    _error->setVisible(_model.error().has_value());
-    _error->setText(_model.error().value_or(QString()));
+    const std::optional<QString> error = tooLarge ? tooLarge : _model.error();
+    _error->setVisible(error.has_value());
+    _error->setText(error.value_or(QString()));
 
-    const QString amount = money(due + tip);
-    _charge->setText(_model.perDiner()
-                         ? QStringLiteral("Cobrar al comensal %1 · %2").arg(_model.currentDiner()).arg(amount)
-                         : QStringLiteral("Cobrar %1").arg(amount));
-    _charge->setEnabled(!_busy && remaining == 0);
+    const QString amount = tooLarge ? QString() : QStringLiteral(" · ") + money(due + tip);
+    _charge->setText(_model.perDiner() ? QStringLiteral("Cobrar al comensal %1%2").arg(_model.currentDiner()).arg(amount)
+                     : tooLarge        ? QStringLiteral("Cobrar")
+                                       : QStringLiteral("Cobrar %1").arg(money(due + tip)));
+    _charge->setEnabled(!_busy && _model.canCharge());
 }
 
 void CheckoutScreen::addBenefitPayment(const QString& methodType, qint64 cents, const std::optional<QString>& reference) {
@@ -467,7 +521,7 @@ QCoro::Task<void> CheckoutScreen::splitEqually() {
         co_await ui::chooseOption(this, QStringLiteral("¿Entre cuántos se reparte el pago?"), options);
     if (!shown || !chosen) co_return;
     _model.splitEqually(*chosen + 2);
-    refresh();
+    edited();
 }
 
 QCoro::Task<void> CheckoutScreen::charge() {
@@ -502,6 +556,7 @@ QCoro::Task<void> CheckoutScreen::charge() {
         _busy = false;
         _model.setError(e.message);
         refresh();
+        _charge->setFocus();  // back where the cashier pressed, right under the refusal
         co_return;
     } catch (...) {
         if (shown) {

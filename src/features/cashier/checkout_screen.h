@@ -67,6 +67,8 @@ public:
 private:
     void build();
     void refresh();
+    // After the cashier changed something the charge depends on.
+    void edited();
     void refreshDiners();
     void refreshItems();
     void refreshTips();
@@ -81,6 +83,8 @@ private:
     CheckoutModel _model;
     bool _itemsLoaded = false;
     bool _methodsLoaded = false;
+    bool _itemsFailed = false;
+    bool _methodsFailed = false;
     bool _busy = false;
 
     ui::StateView* _state;
@@ -102,6 +106,7 @@ private:
     ui::Button* _equalParts;
     ui::Button* _otherPayment;
     std::unique_ptr<ui::KeyedChildren<int, PaymentLineEditor>> _editors;
+    QWidget* _footer;
     QWidget* _totals;
     ui::Text* _error;
     ui::Button* _charge;

@@ -1,5 +1,6 @@
 #include "features/cashier/payment_line_editor.h"
 
+#include "features/cashier/amount_validator.h"
 #include "features/orders/money.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_view.h"
@@ -54,6 +55,8 @@ PaymentLineEditor::PaymentLineEditor(int key, QWidget* parent) : QWidget(parent)
     _received = new ui::TextField(QStringLiteral("Recibido"));
     _received->setPrefix(QStringLiteral("L "));
     _received->setInputKind(ui::TextField::InputKind::Decimal);
+    _amount->lineEdit()->setValidator(new AmountValidator(_amount));
+    _received->lineEdit()->setValidator(new AmountValidator(_received));
     _reference = new ui::TextField(QStringLiteral("Referencia"));
     _reference->setHint(QStringLiteral("Autorización"));
     _remove = new ui::IconButton(QStringLiteral("close"), QStringLiteral("Quitar este pago"));

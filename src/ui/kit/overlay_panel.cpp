@@ -104,6 +104,13 @@ void OverlayPanel::relayout() {
     placeIn(_scrim->rect());
 }
 
+bool OverlayPanel::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Content that grew or shrank while open (an error shown under a field) gets its room.
+    if (event->type() == QEvent::LayoutRequest && isOpen()) relayout();
+    return handled;
+}
+
 bool OverlayPanel::eventFilter(QObject* watched, QEvent* event) {
     if (_scrim && watched == _scrim->parentWidget() && event->type() == QEvent::Resize) relayout();
     return QWidget::eventFilter(watched, event);

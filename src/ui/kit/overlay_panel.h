@@ -42,6 +42,7 @@ protected:
     virtual void placeIn(const QRect& area) = 0;
     void relayout();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     class Scrim;

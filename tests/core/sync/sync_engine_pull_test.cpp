@@ -262,6 +262,13 @@ TEST_F(SyncEnginePullTest, MalformedAnswerWritesNothingAndKeepsTheCursor) {
          }, "\"port\""},
         {"hub without key", [](Json& a) { a["hub"] = Json::parse(R"({"address":"10.0.0.1:1"})"); }, "\"key\""},
         {"cash session of another type", [](Json& a) { a["cash_session"] = 3; }, "cash_session"},
+        // A branch the till could not read later is not stored, nor the brand it carries.
+        {"branch tip as text", [](Json& a) {
+             a["branch"] = Json::parse(R"({"id":1,"name":"Centro","suggested_tip_percent":"10",
+                                           "brand":{"primary_color":"#000000"}})");
+         }, "branch: \"suggested_tip_percent\""},
+        {"branch without name", [](Json& a) { a["branch"] = Json::parse(R"({"id":1,"rtn":"0801"})"); },
+         "branch: \"name\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

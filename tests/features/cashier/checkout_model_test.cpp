@@ -244,3 +244,65 @@ TEST(CheckoutModel, LinesOfAVanishedMethodFallBackToTheFirstMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr qint64 maxCents = std::numeric_limits<qint64>::max();
+const QString maxText = "92,233,720,368,547,758.07";  // maxCents as a cashier would type it
+
+struct WrapCase {
+    const char* what;
+    QList<qint64> items;
+    QStringList lines;  // amounts typed, first line replaced
+    std::optional<double> tipPercent;
+    QString customTip;
+    bool refused;
+};
+
+class CheckoutWrap : public ::testing::TestWithParam<WrapCase> {};
+
+// A sum that would wrap never reads as covered: the charge is refused before anything is sent.
+TEST_P(CheckoutWrap, SumsThatWouldWrapAreRefused) {
+    const WrapCase& c = GetParam();
+    QList<db::OrderItem> items;
+    for (qint64 cents : c.items) items << item(QString::number(items.size()), cents);
+    CheckoutModel m = model(items);
+    for (int i = 1; i < c.lines.size(); ++i) m.addOtherPayment();
+    for (int i = 0; i < c.lines.size(); ++i) m.line(m.lines()[i].key)->amount = c.lines[i];
+    m.setTipPercent(c.tipPercent);
+    m.setCustomTip(c.customTip);
+
+    const auto input = m.chargeInput();
+    if (!c.refused) {
+        EXPECT_EQ(m.moneyRefusal(), std::nullopt);
+        EXPECT_TRUE(m.canCharge());
+        EXPECT_TRUE(std::holds_alternative<CheckoutChargeInput>(input));
+        return;
+    }
+    const QString message = "Los montos son demasiado grandes para sumarlos; revisa las cifras.";
+    EXPECT_EQ(m.moneyRefusal(), std::optional<QString>(message));
+    EXPECT_FALSE(m.canCharge());
+    ASSERT_TRUE(std::holds_alternative<QString>(input));
+    EXPECT_EQ(std::get<QString>(input), message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckoutWrap,
+    ::testing::Values(
+        WrapCase{"2 x max + 185.02 wraps to the due of 185.00", {18500}, {maxText, maxText, "185.02"}, 0.0, {}, true},
+        WrapCase{"max + max alone", {18500}, {maxText, maxText}, 0.0, {}, true},
+        WrapCase{"a custom tip of max on top of the due", {18500}, {"185.00"}, std::nullopt, maxText, true},
+        WrapCase{"a 15 % tip on a due of max", {maxCents}, {maxText}, 15.0, {}, true},
+        WrapCase{"two lines of max make the due", {maxCents, maxCents}, {maxText}, 0.0, {}, true},
+        WrapCase{"the due of max alone still fits", {maxCents}, {maxText}, 0.0, {}, false},
+        WrapCase{"a tip that just fits", {18500}, {"185.00"}, std::nullopt, "92,233,720,368,547,573.07", false}));
+
+TEST(CheckoutModel, SplittingADueThatDoesNotFitLeavesTheLines) {
+    CheckoutModel m = model({item("a", maxCents), item("b", 1)});
+    const QStringList before = amounts(m);
+    m.splitEqually(3);
+    EXPECT_EQ(amounts(m), before);
+    EXPECT_TRUE(m.moneyRefusal().has_value());
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "features/cashier/payment_line_editor.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/icon_button.h"
@@ -299,9 +300,9 @@ TEST_P(CheckoutBadAmount, RefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(t.server.requests().isEmpty());
 }
 
+// "-5", "1.2.3" and "12.345" no longer get into the field whole: see CheckoutFieldsTakeOnlyAmounts.
 INSTANTIATE_TEST_SUITE_P(Table, CheckoutBadAmount,
-                         ::testing::Values("abc", "-5", "1.2.3", "1,2,3", "12.345", "99999999999999999999", "   ",
-                                           "L", "５"));
+                         ::testing::Values("abc", "1,2,3", "99999999999999999999", "   ", "L", "５"));
 
 }  // namespace
 
@@ -374,5 +375,144 @@ INSTANTIATE_TEST_SUITE_P(
                                  "leer; se volverá a intentar solo.",
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Resizes the test window to a common till screen.
+void atTillSize(TillScreens& t) {
+    t.window.resize(1280, 720);
+    t.nav->setGeometry(t.window.rect());
+    QTest::qWait(30);
+}
+
+// Whether the whole of `w` is on screen: inside the window and not clipped by a scroll area.
+bool wholeInView(QWidget* w) {
+    if (!w->isVisible()) return false;
+    const QRegion seen = w->visibleRegion();
+    return seen.boundingRect() == w->rect() && w->window()->rect().contains(QRect(w->mapTo(w->window(), QPoint()), w->size()));
+}
+
+const QString tooLarge = "Los montos son demasiado grandes para sumarlos; revisa las cifras.";
+
+TEST(CheckoutScreen, SumsThatWouldWrapKeepCobrarOffAndSaySo) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});  // 185.00
+    CheckoutScreen* s = t.openCheckout(order, session, TillScreens::connectedCashier());
+    atTillSize(t);
+    TillScreens::click(s->otherPaymentButton());
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(2) != nullptr; }));
+    // Two lines of L 92,233,720,368,547,758.07 and one of L 185.02 would wrap to exactly the due.
+    TillScreens::type(s->lineEditor(0)->amountField(), "92,233,720,368,547,758.07");
+    TillScreens::type(s->lineEditor(1)->amountField(), "92,233,720,368,547,758.07");
+    TillScreens::type(s->lineEditor(2)->amountField(), "185.02");
+    EXPECT_FALSE(s->chargeButton()->isEnabled());
+    EXPECT_EQ(s->errorLabel()->text(), tooLarge);
+    EXPECT_TRUE(wholeInView(s->errorLabel()));
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar");
+    EXPECT_EQ(totalsText(s), "");  // no wrapped figure is shown
+    t.screenshot("checkout_too_large");
+    TillScreens::click(s->chargeButton());
+    QTest::qWait(50);
+    EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
+    EXPECT_TRUE(t.server.requests().isEmpty());
+
+    // A custom tip of the same size is refused alike, and the refusal goes once the tip is sane.
+    TillScreens::type(s->lineEditor(0)->amountField(), "185.00");
+    TillScreens::type(s->lineEditor(1)->amountField(), "0");
+    TillScreens::type(s->lineEditor(2)->amountField(), "0");
+    ASSERT_TRUE(s->chargeButton()->isEnabled());
+    TillScreens::click(s->customTipChip());
+    TillScreens::type(s->customTipField(), "92,233,720,368,547,758.07");
+    EXPECT_FALSE(s->chargeButton()->isEnabled());
+    EXPECT_EQ(s->errorLabel()->text(), tooLarge);
+    TillScreens::type(s->customTipField(), "10");
+    EXPECT_FALSE(s->errorLabel()->isVisible());
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 195.00");
+    EXPECT_TRUE(s->chargeButton()->isEnabled());
+}
+
+// A cashier on a 1280 x 720 screen presses "Cobrar" on a four-line bill with too little cash.
+TEST(CheckoutScreen, TheRefusalShowsWhereCobrarWasPressedAndGoesOnceFixed) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});  // 185 + 210 + 35 + 55 = 485.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atTillSize(t);
+    EXPECT_TRUE(wholeInView(s->chargeButton()));  // in sight before any scrolling
+    TillScreens::type(s->lineEditor(0)->receivedField(), "300");
+    TillScreens::click(s->chargeButton());
+    ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible() && !s->isBusy(); }));
+    EXPECT_EQ(s->errorLabel()->text(), "Lo recibido en efectivo no alcanza para ese pago.");
+    QTest::qWait(50);
+    EXPECT_TRUE(wholeInView(s->errorLabel()));
+    EXPECT_TRUE(wholeInView(s->chargeButton()));
+    EXPECT_EQ(t.window.focusWidget(), s->chargeButton());
+    t.screenshot("checkout_refusal_1280x720");
+
+    // Fixing what was refused takes the refusal away.
+    TillScreens::type(s->lineEditor(0)->receivedField(), "500");
+    EXPECT_FALSE(s->errorLabel()->isVisible());
+    EXPECT_EQ(s->lineEditor(0)->receivedField()->helperLabel()->text(), "Cambio L 15.00");
+}
+
+struct BrokenRead {
+    const char* table;
+    const char* message;
+};
+
+class CheckoutBrokenRead : public ::testing::TestWithParam<BrokenRead> {};
+
+// The order's lines or the payment methods cannot be read: said on screen, and back is one tap.
+TEST_P(CheckoutBrokenRead, SaysSoAndLetsTheCashierGoBack) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});
+    await(t.db->customStatement(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(GetParam().table)));
+    auto* s = new CheckoutScreen(t.container, order, session, TillScreens::demoCashier(), "Mesa 3");
+    t.pushed.push_back(t.nav->push(s));
+    ASSERT_TRUE(waitUntil([&] { return s->stateView()->state() == ui::StateView::State::Message; }));
+    EXPECT_EQ(s->stateView()->messageText(), QString::fromUtf8(GetParam().message));
+    if (std::string(GetParam().table) == "order_items") t.screenshot("checkout_unreadable");
+    ui::IconButton* back = s->appBar()->backButton();
+    ASSERT_TRUE(back->isVisible());
+    TillScreens::click(back);
+    ASSERT_TRUE(waitUntil([&] { return t.nav->depth() == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckoutBrokenRead,
+    ::testing::Values(
+        BrokenRead{"order_items",
+                   "No se pudieron leer los platillos de este pedido; vuelve a la caja e inténtalo de nuevo."},
+        BrokenRead{"payment_methods",
+                   "No se pudieron leer las formas de pago; vuelve a la caja e inténtalo de nuevo."}));
+
+// What each amount field keeps of what is typed into it: only what can still be read as an amount.
+TEST(CheckoutScreen, CheckoutFieldsTakeOnlyAmounts) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session);
+    TillScreens::click(s->customTipChip());
+    const struct {
+        ui::TextField* field;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {s->lineEditor(0)->receivedField(), "trescientos", ""},
+        {s->lineEditor(0)->receivedField(), "L 1,250.50", "L 1,250.50"},
+        {s->lineEditor(0)->receivedField(), "５", ""},
+        {s->customTipField(), "mucho", ""},
+        {s->customTipField(), "12,5", "12,5"},
+        {s->lineEditor(0)->amountField(), "-5", "5"},
+        {s->lineEditor(0)->amountField(), "1.2.3", "1.23"},
+        {s->lineEditor(0)->amountField(), "12.345", "12.34"},
+        {s->lineEditor(0)->amountField(), ".5", "5"},
+    };
+    for (const auto& c : cases) {
+        TillScreens::type(c.field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(c.field->text(), QString::fromUtf8(c.kept)) << c.typed;
+    }
+}
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(TillScreen, ListsOrdersAndInvoicesAndVoidsAnInvoice) {
     EXPECT_TRUE(pushedOps().contains("payment.register"));
 }
 
-TEST(TillScreen, RecordsACashMovementWithRefusalsUnderTheReason) {
+TEST(TillScreen, RecordsACashMovementWithRefusalsUnderTheirField) {
     TillScreens t;
     const QString session = await(t.cashier.openSession(0));
     CashScreen* till = t.openTill();
@@ -129,11 +129,22 @@ TEST(TillScreen, RecordsACashMovementWithRefusalsUnderTheReason) {
     auto* amount = d->findChild<ui::TextField*>("amount");
     TillScreens::type(reason, "Compra de hielo");
     t.press("Registrar");
-    ASSERT_TRUE(waitUntil([&] { return reason->helperLabel()->text() == "El monto debe ser mayor que cero."; }));
+    // The amount's refusal is under the amount, not inside "Motivo".
+    ASSERT_TRUE(waitUntil([&] { return amount->helperLabel()->text() == "El monto debe ser mayor que cero."; }));
+    EXPECT_TRUE(reason->helperLabel()->text().isEmpty());
+    t.screenshot("movement_amount_refused");
+    // Drawn under its field's box, not over it: the dialog makes room for it.
+    QWidget* box = amount->lineEdit()->parentWidget();
+    EXPECT_GE(amount->helperLabel()->mapTo(d, QPoint()).y(), box->mapTo(d, QPoint(0, box->height())).y());
+    EXPECT_LE(reason->mapTo(d, QPoint(0, reason->height())).y(), d->height());
+    // Only what can be read as an amount gets into the field.
+    TillScreens::type(amount, "abc12,5.3.4");
+    EXPECT_EQ(amount->text(), "12,5.34");
     TillScreens::type(amount, "150");
     TillScreens::type(reason, "   ");
     t.press("Registrar");
     ASSERT_TRUE(waitUntil([&] { return reason->helperLabel()->text() == "Indica el motivo del movimiento."; }));
+    EXPECT_TRUE(amount->helperLabel()->text().isEmpty());
     TillScreens::type(reason, "Compra de hielo");
     t.press("Registrar");
     ASSERT_TRUE(waitUntil([&] { return t.dialog() == nullptr; }));
@@ -176,8 +187,11 @@ TEST_P(TillClose, BlindCountThenResultAndReportOnThePrinter) {
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->text(), "Hay 1 pedido(s) sin cobrar; quedarán para el siguiente turno.");
     EXPECT_FALSE(TillScreens::dialogText(count).contains("1,035.00"));  // blind: the expected cash stays hidden
-    for (const auto& [denomination, typed] : GetParam().bills)
+    for (const auto& [denomination, typed] : GetParam().bills) {
         TillScreens::type(count->billField(denomination), QString::fromUtf8(typed));
+        // A bill field keeps only digits, so it shows exactly what is counted.
+        for (QChar c : count->billField(denomination)->text()) EXPECT_TRUE(c.isDigit() && c.unicode() < 128) << typed;
+    }
     TillScreens::type(count->coinsField(), QString::fromUtf8(GetParam().coins));
     EXPECT_EQ(count->totalLabel()->text(), QString::fromUtf8(GetParam().total));
     if (std::string(GetParam().name) == "over") t.screenshot("blind_count");
@@ -207,8 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CountCase{"short", {{50000, "2"}}, "12.50", "L 1,012.50", "Faltante", "L 22.50"},
                       CountCase{"exact", {{50000, "2"}, {2000, " 1 "}, {1000, "1"}, {500, "1"}}, "", "L 1,035.00",
                                 "Cuadra exacto", "L 0.00"},
-                      CountCase{"over", {{50000, "2"}, {10000, "1"}, {100, "2.5"}, {200, "-3"}}, "0,5", "L 1,100.50",
-                                "Sobrante", "L 65.50"}),
+                      // "2.5" and "-3" go in as 25 and 3: the fields take digits only.
+                      CountCase{"over", {{50000, "2"}, {10000, "1"}, {100, "2.5"}, {200, "-3"}}, "0,5", "L 1,131.50",
+                                "Sobrante", "L 96.50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TillScreen, AFailedReadOfTheTillSaysSoWithTheError) {

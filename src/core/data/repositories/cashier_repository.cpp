@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/data/local/settings_keys.h"
 #include "core/data/repositories/cashier_exception.h"
+#include "core/domain/checked_cents.h"
 #include "core/domain/op_types.h"
 #include "core/domain/payload_time.h"
 #include "core/domain/plain_lempiras.h"
@@ -41,6 +42,12 @@ const QString movementBadType = QStringLiteral("El tipo de movimiento debe ser e
 const QString negativeCount = QStringLiteral("Las cantidades del conteo no pueden ser negativas.");
 
 constexpr qint64 maxTipCents = qint64(1) << 31;
+
+// A sum that did not fit refuses the whole operation before anything is kept.
+qint64 fitting(const CheckedCents& c) {
+    if (!c.ok()) throw CashierException(centsTooLargeMessage());
+    return *c.get();
+}
 
 // Sent, not void and not yet invoiced.
 Expr chargeable(const OrderItemsTable& t) {
@@ -165,10 +172,11 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         if (tipCents < 0) throw CashierException(negativeTip);
 
         // The payments cover the lines exactly; the tip is on top of both.
-        qint64 due = 0;
-        for (const auto& l : lines) due += l.totalCents;
-        qint64 paid = 0;
-        for (const auto& p : payments) paid += p.amountCents;
+        CheckedCents dueSum, paidSum;
+        for (const auto& l : lines) dueSum += l.totalCents;
+        for (const auto& p : payments) paidSum += p.amountCents;
+        const qint64 due = fitting(dueSum);
+        const qint64 paid = fitting(paidSum);
         if (paid < due) throw CashierException(QStringLiteral("Faltan L %1 por cubrir.").arg(plainLempiras(due - paid)));
         if (paid > due)
             throw CashierException(QStringLiteral("Los pagos exceden la factura por L %1.").arg(plainLempiras(paid - due)));
@@ -183,7 +191,7 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
             if (m == methods.constEnd()) throw CashierException(unknownMethod);
             if (m->requiresReference && p.reference.trimmed().isEmpty())
                 throw CashierException(QStringLiteral("El pago con %1 necesita número de referencia.").arg(m->name));
-            const qint64 owed = p.amountCents + (i == 0 ? tipCents : 0);
+            const qint64 owed = fitting(CheckedCents(p.amountCents) + (i == 0 ? tipCents : 0));
             if (p.receivedCents && *p.receivedCents < owed) throw CashierException(receivedShort);
         }
 
@@ -194,18 +202,21 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         const QString invoiceId = outbox.ids()();
         const QString nameTrimmed = customerName.trimmed();
         const QString rtnTrimmed = customerRtn.trimmed();
-        qint64 exempt = 0, taxable15 = 0, taxable18 = 0, tax15 = 0, tax18 = 0;
+        CheckedCents exemptSum, taxable15Sum, taxable18Sum, tax15Sum, tax18Sum;
         for (const auto& l : lines) {
+            const CheckedCents net = CheckedCents(l.totalCents) - l.taxCents;
             if (l.taxRatePercent == 0.0) {
-                exempt += l.totalCents - l.taxCents;
+                exemptSum += net;
             } else if (l.taxRatePercent == 15.0) {
-                taxable15 += l.totalCents - l.taxCents;
-                tax15 += l.taxCents;
+                taxable15Sum += net;
+                tax15Sum += l.taxCents;
             } else if (l.taxRatePercent == 18.0) {
-                taxable18 += l.totalCents - l.taxCents;
-                tax18 += l.taxCents;
+                taxable18Sum += net;
+                tax18Sum += l.taxCents;
             }
         }
+        const qint64 exempt = fitting(exemptSum), taxable15 = fitting(taxable15Sum),
+                     taxable18 = fitting(taxable18Sum), tax15 = fitting(tax15Sum), tax18 = fitting(tax18Sum);
         auto invoice = InvoicesCompanion::insert({.id = invoiceId,
                                                   .orderId = orderId,
                                                   .sessionId = sessionId,
@@ -226,11 +237,12 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
 
         // One payment row per payment.
         Json paymentsJson = Json::array();
-        qint64 changeSum = 0;
+        CheckedCents changeSum;
         for (int i = 0; i < payments.size(); ++i) {
             const auto& p = payments[i];
             const PaymentMethod& m = methods[p.methodId];
             const qint64 tip = i == 0 ? tipCents : 0;
+            // Received already covers amount and tip, so this difference fits.
             const qint64 change = p.receivedCents ? *p.receivedCents - p.amountCents - tip : 0;
             changeSum += change;
             const QString paymentId = outbox.ids()();
@@ -264,6 +276,8 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         tx.update(it, it.orderId.equals(orderId) && it.id.isIn(distinctIds),
                   OrderItemsCompanion{.invoiceId = std::optional<QString>(invoiceId)});
         const bool fullyPaid = _refreshOrder(tx, orderId, tipCents, now);
+        // The shift's totals must still add up with this charge in them.
+        summaryIn(tx, sessionId);
 
         // The operation, last.
         Json ids = Json::array();
@@ -292,7 +306,7 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         result.invoice = tx.getSingle(select(inv).where(inv.id.equals(invoiceId)));
         result.payments = tx.get(select(pay).where(pay.invoiceId.equals(invoiceId)));
         result.items = lines;
-        result.changeCents = changeSum;
+        result.changeCents = fitting(changeSum);
         result.tipCents = tipCents;
         result.fullyPaid = fullyPaid;
         result.ticketJobId = ticketJobId;
@@ -307,13 +321,16 @@ bool CashierRepository::_refreshOrder(Tx& tx, const QString& orderId, qint64 tip
     const Order order = tx.getSingle(select(o).where(o.id.equals(orderId)));
     const auto lines = tx.get(select(it).where(it.orderId.equals(orderId) && it.status.notEquals(lineStatus::anulado)));
 
-    const qint64 tip = std::clamp(order.tipCents + tipDeltaCents, qint64(0), maxTipCents);
-    qint64 total = tip;
+    const CheckedCents tipSum = CheckedCents(order.tipCents) + tipDeltaCents;
+    const qint64 tip = tipSum.ok() ? std::clamp(*tipSum.get(), qint64(0), maxTipCents)
+                                   : (tipDeltaCents > 0 ? maxTipCents : qint64(0));
+    CheckedCents totalSum = tip;
     bool fully = !lines.isEmpty();
     for (const auto& l : lines) {
-        total += l.totalCents;
+        totalSum += l.totalCents;
         if (!l.invoiceId) fully = false;
     }
+    const qint64 total = fitting(totalSum);
 
     OrdersCompanion change{.tipCents = tip, .totalCents = total};
     if (fully) {
@@ -407,6 +424,7 @@ QCoro::Task<void> CashierRepository::addMovement(QString sessionId, qint64 amoun
                                                                            .amountCents = amountCents,
                                                                            .reason = why,
                                                                            .createdAt = now}));
+        summaryIn(tx, sessionId);  // the drawer's totals must still add up
         Json payload = Json::object();
         payload["id"] = toStd(id);
         payload["type"] = toStd(type);
@@ -431,11 +449,14 @@ QCoro::Task<CloseResult> CashierRepository::closeSession(QString sessionId, Coun
         CloseResult result;
         result.summary = summaryIn(tx, sessionId);
         Json countsJson = Json::array();
+        CheckedCents counted;
         for (const auto& [denomination, quantity] : counts) {
-            result.countedCents += denomination * quantity;
+            counted += CheckedCents(denomination) * quantity;
             if (quantity > 0)
                 countsJson.push_back(Json{{"denomination_cents", denomination}, {"quantity", quantity}});
         }
+        result.countedCents = fitting(counted);
+        fitting(CheckedCents(result.countedCents) - result.summary.expectedCashCents());
         // The server wants at least one entry, even for an empty drawer.
         if (countsJson.empty()) countsJson.push_back(Json{{"denomination_cents", 100}, {"quantity", 0}});
 
@@ -476,29 +497,42 @@ SessionSummary CashierRepository::summaryIn(Tx& tx, const QString& sessionId) {
 
     SessionSummary sum;
     sum.openingCents = session.openingCents;
+    QList<std::pair<QString, CheckedCents>> byMethod;
+    CheckedCents cashSales, cashTips, tips, cashIn, cashOut, invoiced, tax15, tax18;
     for (const auto& p : payments) {
-        auto slot = std::find_if(sum.byMethod.begin(), sum.byMethod.end(),
-                                 [&](const auto& e) { return e.first == p.methodName; });
-        if (slot == sum.byMethod.end()) sum.byMethod.push_back({p.methodName, p.amountCents});
+        auto slot = std::find_if(byMethod.begin(), byMethod.end(), [&](const auto& e) { return e.first == p.methodName; });
+        if (slot == byMethod.end()) byMethod.push_back({p.methodName, p.amountCents});
         else slot->second += p.amountCents;
         if (p.methodType == paymentMethodType::efectivo) {
-            sum.cashSalesCents += p.amountCents;
-            sum.cashTipsCents += p.tipCents;
+            cashSales += p.amountCents;
+            cashTips += p.tipCents;
         }
-        sum.tipsCents += p.tipCents;
+        tips += p.tipCents;
     }
     for (const auto& m : movements) {
-        if (m.type == cashMovementType::entrada) sum.cashInCents += m.amountCents;
-        else if (m.type == cashMovementType::salida) sum.cashOutCents += m.amountCents;
+        if (m.type == cashMovementType::entrada) cashIn += m.amountCents;
+        else if (m.type == cashMovementType::salida) cashOut += m.amountCents;
     }
     QList<Invoice> issued;
     for (const auto& i : invoices)
         if (i.status == invoiceStatus::emitida) issued.push_back(i);
     for (const auto& i : issued) {
-        sum.invoicedCents += i.totalCents;
-        sum.tax15Cents += i.tax15Cents;
-        sum.tax18Cents += i.tax18Cents;
+        invoiced += i.totalCents;
+        tax15 += i.tax15Cents;
+        tax18 += i.tax18Cents;
     }
+    for (const auto& [name, cents] : byMethod) sum.byMethod.push_back({name, fitting(cents)});
+    sum.cashSalesCents = fitting(cashSales);
+    sum.cashTipsCents = fitting(cashTips);
+    sum.tipsCents = fitting(tips);
+    sum.cashInCents = fitting(cashIn);
+    sum.cashOutCents = fitting(cashOut);
+    sum.invoicedCents = fitting(invoiced);
+    sum.tax15Cents = fitting(tax15);
+    sum.tax18Cents = fitting(tax18);
+    // The expected cash is added up by the close screens; it must fit as well.
+    fitting(CheckedCents(sum.openingCents) + sum.cashSalesCents + sum.cashTipsCents + sum.cashInCents -
+            sum.cashOutCents);
     sum.issuedCount = issued.size();
     sum.voidedCount = invoices.size() - issued.size();
     if (!issued.isEmpty()) {

@@ -28,8 +28,9 @@ namespace qv {
 
 // The till: cash sessions and their close, charging orders on numbered fiscal invoices, voiding
 // invoices, and the queries the till screens rebuild from. Every change is one transaction
-// together with its outbox operation. Rule refusals are CashierException and come before any
-// write; database and decoding errors propagate unchanged.
+// together with its outbox operation. Rule refusals are CashierException and leave nothing
+// written (a sum that would not fit is found inside the transaction and rolls it back); database
+// and decoding errors propagate unchanged.
 class CashierRepository {
 public:
     // Denomination in cents and the quantity counted, in the order the cashier counted them.

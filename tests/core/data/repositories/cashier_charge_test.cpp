@@ -263,3 +263,59 @@ TEST_F(CashierCharge, AMissingOrderFailsTheWholeChargeUnchanged) {
     EXPECT_THROW(charge("o1", {a}, {{cash, 1000}}), std::runtime_error);
     EXPECT_EQ(snapshot(), before);
 }
+
+namespace {
+
+constexpr qint64 maxCents = std::numeric_limits<qint64>::max();  // L 92,233,720,368,547,758.07
+
+}  // namespace
+
+TEST_F(CashierCharge, SumsThatWouldWrapAreRefusedBeforeAnyWrite) {
+    seedOrder("o1");
+    const QString l = seedLine("o1", 18500);  // due L 185.00
+    setRange(range(5, 10));
+    const QString before = snapshot();
+
+    const struct {
+        const char* what;
+        QList<PaymentInput> payments;
+        qint64 tip;
+    } cases[] = {
+        // 2 x max + 185.02 wraps to exactly the due.
+        {"payments wrapping to the due", {{cash, maxCents}, {cash, maxCents}, {cash, 18502}}, 0},
+        {"one huge payment and a negative rest", {{cash, maxCents}, {card, maxCents, std::nullopt, "R"}}, 0},
+        {"a tip that overflows the first payment", {{cash, 18500, 20000}}, maxCents},
+        {"a tip just past the limit on a card", {{card, 18500, std::nullopt, "R"}}, maxCents - 18499},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refused("o1", {l}, c.payments, c.tip), "Los montos son demasiado grandes para sumarlos; revisa las cifras.")
+            << c.what;
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(storedRange(), std::optional<QString>(dumpJson(range(5, 10))));
+
+    // The largest figures that still add up go through.
+    const ChargeResult ok = charge("o1", {l}, {{cash, 18500, maxCents}}, 0);
+    EXPECT_EQ(ok.changeCents, maxCents - 18500);
+}
+
+TEST_F(CashierCharge, LinesWhoseTotalsWouldWrapAreRefused) {
+    seedOrder("o1");
+    QStringList lines;
+    for (int i = 0; i < 2; ++i) {
+        auto row = OrderItemsCompanion::insert({.id = QStringLiteral("big%1").arg(i),
+                                                .orderId = "o1",
+                                                .productId = 1,
+                                                .productName = "Plato",
+                                                .unitPriceCents = maxCents,
+                                                .taxRatePercent = 0.0,
+                                                .totalCents = maxCents,
+                                                .createdAt = now});
+        row.status = lineStatus::enviado;
+        await(db->insert(db->orderItems(), row));
+        lines << QStringLiteral("big%1").arg(i);
+    }
+    const QString before = snapshot();
+    EXPECT_EQ(refused("o1", lines, {{cash, maxCents}, {cash, maxCents}}),
+              "Los montos son demasiado grandes para sumarlos; revisa las cifras.");
+    EXPECT_EQ(snapshot(), before);
+}

@@ -214,3 +214,27 @@ TEST_F(CashierSession, ASessionWithoutInvoicesHasNoNumbers) {
     const SessionSummary s = await(repo.summary(id));
     EXPECT_EQ(s, SessionSummary{});
 }
+
+TEST_F(CashierSession, DrawerTotalsThatWouldWrapAreRefusedUnchanged) {
+    constexpr qint64 maxCents = std::numeric_limits<qint64>::max();
+    const QString tooLarge = "Los montos son demasiado grandes para sumarlos; revisa las cifras.";
+    const QString id = await(repo.openSession(0));
+    await(repo.addMovement(id, maxCents, "cambio", "entrada"));  // fits on its own
+    seedOrder("o1");
+    const QString l = seedLine("o1", 18500);
+    const QString before = snapshot();
+
+    EXPECT_EQ(refusal(repo.addMovement(id, 1, "cambio", "entrada")), tooLarge);
+    EXPECT_EQ(refusal(repo.charge("o1", {l}, {{cash, 18500}}, id, 0, QString(), QString())), tooLarge);
+    EXPECT_EQ(refusal(repo.closeSession(id, {{50000, maxCents / 100}})), tooLarge);
+    EXPECT_EQ(refusal(repo.closeSession(id, {{50000, 1}, {maxCents, 1}})), tooLarge);
+    EXPECT_EQ(snapshot(), before);
+
+    // Counted against an expected cash far below zero, the difference itself would not fit.
+    await(repo.closeSession(id, {}));
+    const QString second = await(repo.openSession(0));
+    await(repo.addMovement(second, maxCents, "depósito", "salida"));
+    const QString beforeClose = snapshot();
+    EXPECT_EQ(refusal(repo.closeSession(second, {{maxCents, 1}})), tooLarge);
+    EXPECT_EQ(snapshot(), beforeClose);
+}
