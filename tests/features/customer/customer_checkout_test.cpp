@@ -8,6 +8,7 @@
 #include "ui/kit/text_field.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -276,7 +277,7 @@ TEST_F(OrderTrackingTest, APollKeepsTheCustomersPlaceOnThePage) {
     });
     auto* t = push(new OrderTrackingScreen(env.container, QStringLiteral("01hx0order"), std::nullopt, std::chrono::milliseconds(40)));
     ASSERT_TRUE(waitFor([&] { return t->order().has_value(); }));
-    QScrollBar* bar = t->scrollArea()->verticalScrollBar();
+    QPointer<QScrollBar> bar = t->scrollArea()->verticalScrollBar();
     ASSERT_TRUE(waitFor([&] { return bar->maximum() > 300; }));
     bar->setValue(bar->maximum() - 40);
     const int place = bar->value();
@@ -287,7 +288,7 @@ TEST_F(OrderTrackingTest, APollKeepsTheCustomersPlaceOnThePage) {
     lastStatus = QStringLiteral("listo");
     ASSERT_TRUE(waitFor([&] { return t->order()->items.back().status == QLatin1String("listo"); }));
     QTest::qWait(60);
-    EXPECT_EQ(t->scrollArea()->verticalScrollBar(), bar);
+    ASSERT_EQ(t->scrollArea()->verticalScrollBar(), bar.data());
     EXPECT_EQ(bar->value(), place);
 }
 

@@ -343,6 +343,23 @@ TEST_F(CustomerMenuTest, MenuScreenshots) {
         line.quantity = 2;
         env.container.notifier(cartProvider).add(line);
     });
+    // Scrolled: the chips pinned under the app bar, lifted over the dishes.
+    shoot(QStringLiteral("customer_menu_pinned"), [&] {
+        auto* home = open();
+        QTest::qWait(50);
+        home->menuScroll()->verticalScrollBar()->setValue(520);
+    });
+    // A narrow window: the hours pill wraps to a second line instead of being cut.
+    window.resize(400, 820);
+    nav->setGeometry(window.rect());
+    shoot(QStringLiteral("customer_menu_narrow"), [&] {
+        Json longHours = menu;
+        longHours["hours_today"] = "07:00 a 14:00 y de 17:00 a 22:00 (cocina hasta 21:30)";
+        env.server.on("GET", "menu", ScriptedResponse::json(longHours));
+        open();
+    });
+    window.resize(1100, 820);
+    nav->setGeometry(window.rect());
 }
 
 }  // namespace
