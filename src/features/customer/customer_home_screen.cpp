@@ -140,6 +140,7 @@ QString CustomerHomeScreen::failureText() const { return _failedText->text(); }
 
 void CustomerHomeScreen::_showMenuState(const AsyncValue<CustomerMenu>& value) {
     if (value.isLoading() && !value.hasValue()) {
+        _refreshMark->hide();  // the page's own spinner says it
         _shown = Shown::Loading;
         _stack->setCurrentWidget(_loadingPage);
         return;
@@ -445,7 +446,7 @@ void CustomerHomeScreen::_placeCategoryBar() {
 }
 
 void CustomerHomeScreen::_refresh() {
-    if (_shown != Shown::Menu || _refreshing) return;
+    if (_shown == Shown::Loading || _refreshing) return;
     _refreshing = true;
     _pull = 0;
     _placeRefreshMark();
