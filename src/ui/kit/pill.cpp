@@ -121,7 +121,7 @@ QStringList Pill::linesAt(int width) const {
 
 QSize Pill::sizeHint() const {
     const QFontMetrics fm(textFont());
-    const int h = heightFor(1);
+    const int h = heightFor(_shownLines);
     return {std::max(h, fm.horizontalAdvance(_text) + 2 * padX() + leading() + 1), h};
 }
 
@@ -130,7 +130,18 @@ QSize Pill::minimumSizeHint() const {
     // Narrowed to a few letters, the text wraps and then ends in an ellipsis.
     const QFontMetrics fm(textFont());
     const int w = std::min(sizeHint().width(), 2 * padX() + leading() + fm.horizontalAdvance(QStringLiteral("Mmmm…")));
-    return {w, heightFor(1)};
+    return {w, heightFor(_shownLines)};
+}
+
+void Pill::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (_maxLines <= 1) return;
+    // A narrowed pill asks for the height of its second line (its height is fixed to the hint).
+    const int lines = static_cast<int>(linesAt(width()).size());
+    if (lines != _shownLines) {
+        _shownLines = lines;
+        updateGeometry();
+    }
 }
 
 int Pill::heightForWidth(int width) const {

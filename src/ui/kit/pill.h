@@ -40,6 +40,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setIconLook(const QString& iconName);
@@ -58,6 +59,7 @@ private:
     TextRole _role = TextRole::LabelMedium;
     int _weight = 700;
     int _maxLines = 1;
+    int _shownLines = 1;  // lines at the current width; the height hint follows them
 };
 
 }  // namespace qv::ui
