@@ -274,11 +274,11 @@ TEST(CustomerProviders, MenuBuildWaitingForTheConfigurationEndsWhenSuperseded) {
         for (int round = 0; round < 3; ++round) {
             // A configuration that failed and loads again: the menu build waits for it, holding
             // that state (and so the error) while it waits.
-            env.config().setState(ConfigState::error(std::make_exception_ptr(TrackedFailure())));
-            env.config().setState(ConfigState::reloading(env.config().state()));
+            env.config().setState(ConfigState::reloading(ConfigState::error(std::make_exception_ptr(TrackedFailure()))));
             EXPECT_GE(TrackedFailure::live, 1);
             test::await(env.config().reload());
         }
+        ASSERT_TRUE(waitUntil([&] { return !env.container.read(customerMenuProvider).isLoading(); }));
         QTest::qWait(20);
         // Every waiting build ended: nothing holds the old error any more.
         EXPECT_EQ(TrackedFailure::live, 0);
