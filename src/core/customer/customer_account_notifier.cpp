@@ -62,6 +62,8 @@ QCoro::Task<void> CustomerAccountNotifier::_saveProfile(CustomerProfile profile)
 
 QCoro::Task<void> CustomerAccountNotifier::_store(QString token, CustomerProfile profile) {
     co_await _s.secrets.write(key(keys::secureCustomerToken), token);
+    // Whatever was loaded for the previous customer goes before the new one is shown.
+    if (_s.customerChanged) _s.customerChanged();
     co_await _saveProfile(std::move(profile));
 }
 
@@ -132,7 +134,9 @@ QCoro::Task<void> CustomerAccountNotifier::logout() {
     co_await _s.vault.remove();
     if (_s.passwordChanged) _s.passwordChanged();
     co_await _s.social.signOut();
-    if (*alive) _set(std::nullopt);
+    if (!*alive) co_return;
+    _set(std::nullopt);
+    if (_s.customerChanged) _s.customerChanged();
 }
 
 }  // namespace qv

@@ -34,6 +34,8 @@ public:
         SocialSignIn& social;
         // Tells the screens showing the stored password to read it again.
         std::function<void()> passwordChanged;
+        // Drops what was loaded for the customer before (reservations and the like).
+        std::function<void()> customerChanged;
     };
 
     explicit CustomerAccountNotifier(Services services);

@@ -2,15 +2,15 @@
 
 #include "core/data/local/settings_keys.h"
 #include "core/data/local/settings_store.h"
-#include "core/data/remote/customer_api.h"
+#include "core/data/remote/customer_sign_in.h"
 
 namespace qv {
 namespace {
 QString key(const char* k) { return QString::fromLatin1(k); }
 }  // namespace
 
-CustomerConfigNotifier::CustomerConfigNotifier(db::SettingsStore& settings, CustomerApi& api, SignOut signOut)
-    : Notifier(AsyncValue<std::optional<CustomerConfig>>::loading()), _settings(settings), _api(api),
+CustomerConfigNotifier::CustomerConfigNotifier(db::SettingsStore& settings, TableLookup lookupTable, SignOut signOut)
+    : Notifier(AsyncValue<std::optional<CustomerConfig>>::loading()), _settings(settings), _lookupTable(std::move(lookupTable)),
       _signOut(std::move(signOut)) {}
 
 CustomerConfigNotifier::~CustomerConfigNotifier() { *_alive = false; }
@@ -57,32 +57,20 @@ QCoro::Task<void> CustomerConfigNotifier::save(QString branch, QString address, 
     QString url = address.trimmed();
     // Staff PINs and tokens go to the terminal's own server; a customer screen never moves it.
     if (co_await staffTerminal() && previousUrl) url = *previousUrl;
-    // A customer token belongs to the server that issued it.
-    if (!previousUrl || previousUrl->trimmed() != url) co_await _signOut();
-    co_await _settings.write(key(keys::serverUrl), url);
 
     QString branchCode = branch.trimmed().toUpper();
     const QString tableCode = table.trimmed();
-    if (!tableCode.isEmpty()) {
-        CustomerTable found;
-        std::exception_ptr error;
-        try {
-            found = co_await _api.table(tableCode);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            // A failed setup leaves no half-written configuration behind.
-            if (previousUrl) {
-                co_await _settings.write(key(keys::serverUrl), *previousUrl);
-            } else {
-                co_await _settings.remove(key(keys::serverUrl));
-            }
-            std::rethrow_exception(error);
-        }
-        branchCode = found.branchCode;
+    // Asked before anything changes, so a failed lookup leaves the address and the session alone.
+    std::optional<CustomerTable> found;
+    if (!tableCode.isEmpty()) found = co_await _lookupTable(url, tableCode);
+
+    // A customer token belongs to the server that issued it.
+    if (!previousUrl || previousUrl->trimmed() != url) co_await _signOut();
+    co_await _settings.write(key(keys::serverUrl), url);
+    if (found) {
+        branchCode = found->branchCode;
         co_await _settings.write(key(keys::customerTableToken), tableCode);
-        co_await _settings.write(key(keys::customerTableName), found.table);
+        co_await _settings.write(key(keys::customerTableName), found->table);
     } else {
         co_await _settings.remove(key(keys::customerTableToken));
         co_await _settings.remove(key(keys::customerTableName));

@@ -12,7 +12,7 @@
 
 namespace qv {
 
-class CustomerApi;
+struct CustomerTable;
 namespace db {
 class SettingsStore;
 }
@@ -23,14 +23,16 @@ class CustomerConfigNotifier : public Notifier<AsyncValue<std::optional<Customer
 public:
     // Signs the customer out; run before the server address changes.
     using SignOut = std::function<QCoro::Task<void>()>;
+    // Looks a table code up on the given server address.
+    using TableLookup = std::function<QCoro::Task<CustomerTable>(QString serverUrl, QString code)>;
 
-    CustomerConfigNotifier(db::SettingsStore& settings, CustomerApi& api, SignOut signOut);
+    CustomerConfigNotifier(db::SettingsStore& settings, TableLookup lookupTable, SignOut signOut);
     ~CustomerConfigNotifier() override;
 
     // Reads the configuration again from the settings.
     QCoro::Task<void> reload();
     // Stores what the setup form typed and reloads. A failing table lookup (ApiException) leaves
-    // every setting as it was.
+    // every setting and the signed-in customer as they were.
     QCoro::Task<void> save(QString branch, QString address, QString table);
     // Whether this terminal was set up for staff (it has a terminal code): its server address is
     // then not the customer's to change.
@@ -40,7 +42,7 @@ public:
 
 private:
     db::SettingsStore& _settings;
-    CustomerApi& _api;
+    TableLookup _lookupTable;
     SignOut _signOut;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -15,11 +15,16 @@
 namespace qv {
 namespace {
 
-QCoro::Task<CustomerMenu> loadMenu(CustomerApi* api, AsyncValue<std::optional<CustomerConfig>> config) {
+// Released when the entry rebuilds or goes, so a build waiting for the configuration ends.
+struct MenuBuildSuperseded : std::runtime_error {
+    MenuBuildSuperseded() : std::runtime_error("menu build superseded") {}
+};
+
+QCoro::Task<CustomerMenu> loadMenu(CustomerApi* api, AsyncValue<std::optional<CustomerConfig>> config,
+                                   Completer<bool> superseded) {
     if (config.isLoading()) {
-        // Waits: the configuration's next state builds the menu again.
-        Completer<bool> never;
-        co_await never.wait();
+        // Waits: the configuration's next state builds the menu again and releases this build.
+        co_await superseded.wait();
     }
     const std::optional<CustomerConfig>& c = config.value();
     if (!c) throw std::runtime_error("Sin restaurante configurado");
@@ -36,6 +41,15 @@ QCoro::Task<QList<QString>> loadSocialProviders(CustomerApi* api, SocialSignIn* 
 }
 
 QCoro::Task<void> rememberLastOrder(db::SettingsStore* settings, Container* container, QString id);
+
+QCoro::Task<std::optional<QString>> fixedText(std::optional<QString> text) { co_return text; }
+
+// The lookup goes to the address being set up, without the signed-in customer's token: that
+// token belongs to the server that issued it.
+QCoro::Task<CustomerTable> lookupTable(QString serverUrl, QString code) {
+    HttpCustomerApi api([serverUrl] { return fixedText(serverUrl); }, [] { return fixedText(std::nullopt); });
+    co_return co_await api.table(code);
+}
 
 }  // namespace
 
@@ -65,7 +79,8 @@ const NotifierProvider<CustomerAccountNotifier> customerAccountProvider{"custome
     auto n = std::make_shared<CustomerAccountNotifier>(CustomerAccountNotifier::Services{
         ref.watch(settingsProvider), ref.watch(secureStoreProvider), ref.watch(customerApiProvider),
         ref.watch(passwordVaultProvider), ref.watch(socialSignInProvider),
-        [container] { container->invalidate(storedPasswordProvider); }});
+        [container] { container->invalidate(storedPasswordProvider); },
+        [container] { container->invalidate(customerReservationsProvider); }});
     detach(n->load());
     return n;
 }};
@@ -73,7 +88,7 @@ const NotifierProvider<CustomerAccountNotifier> customerAccountProvider{"custome
 const NotifierProvider<CustomerConfigNotifier> customerConfigProvider{"customerConfig", [](Ref& ref) {
     Container* container = &ref.container();
     auto n = std::make_shared<CustomerConfigNotifier>(
-        ref.watch(settingsProvider), ref.watch(customerApiProvider),
+        ref.watch(settingsProvider), lookupTable,
         [container]() { return container->notifier(customerAccountProvider).logout(); });
     detach(n->reload());
     return n;
@@ -81,13 +96,17 @@ const NotifierProvider<CustomerConfigNotifier> customerConfigProvider{"customerC
 
 const NotifierProvider<CartNotifier> cartProvider{"cart", [](Ref&) { return std::make_shared<CartNotifier>(); }};
 
-const FutureProvider<CustomerMenu> customerMenuProvider{"customerMenu", [](Ref& ref) {
+// Dropped once no screen shows it, so reopening the module reads the menu again.
+const FutureProvider<CustomerMenu> customerMenuProvider{"customerMenu", autoDispose, [](Ref& ref) {
     auto config = ref.watch(customerConfigProvider);
-    return loadMenu(&ref.watch(customerApiProvider), config);
+    Completer<bool> superseded;
+    ref.onDispose([superseded]() mutable { superseded.fail(std::make_exception_ptr(MenuBuildSuperseded())); });
+    return loadMenu(&ref.watch(customerApiProvider), config, superseded);
 }};
 
+// Dropped once no screen shows it: the next customer never sees the previous one's list.
 const FutureProvider<QList<CustomerReservation>> customerReservationsProvider{
-    "customerReservations", [](Ref& ref) { return ref.watch(customerApiProvider).reservations(); }};
+    "customerReservations", autoDispose, [](Ref& ref) { return ref.watch(customerApiProvider).reservations(); }};
 
 const Provider<Clock> customerClockProvider{"customerClock", [](Ref&) { return std::make_shared<Clock>(systemNow); }};
 

@@ -24,6 +24,7 @@ extern const NotifierProvider<CustomerConfigNotifier> customerConfigProvider;
 extern const NotifierProvider<CustomerAccountNotifier> customerAccountProvider;
 extern const NotifierProvider<CartNotifier> cartProvider;
 // The configured branch's menu; fails with "Sin restaurante configurado" while there is none.
+// Computed afresh when watched again after nothing watched it.
 extern const FutureProvider<CustomerMenu> customerMenuProvider;
 extern const FutureProvider<QList<CustomerReservation>> customerReservationsProvider;
 extern const Provider<Clock> customerClockProvider;

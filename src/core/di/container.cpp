@@ -144,10 +144,15 @@ void Container::onStateChanged(Entry& e) {
     if (_disposed || !e._built) return;
     auto alive = _alive;
     auto entryAlive = e.aliveToken();
+    // Taken first: an entry a listener builds now already sees the new state.
+    const std::vector<Entry*> dependents(e._dependents.begin(), e._dependents.end());
     e.notifyListeners();
     if (!*alive || !*entryAlive || !e._built) return;
-    const std::vector<Entry*> dependents(e._dependents.begin(), e._dependents.end());
-    if (!dependents.empty()) invalidateEntries(dependents);
+    std::vector<Entry*> stillWatching;
+    for (Entry* d : dependents) {
+        if (e._dependents.contains(d)) stillWatching.push_back(d);
+    }
+    if (!stillWatching.empty()) invalidateEntries(stillWatching);
 }
 
 void Container::retain(Entry& e) { ++e._listeners; }

@@ -72,6 +72,8 @@ public:
 
     template <class F>
     FutureProvider(QString name, F build) : Base(std::move(name), Builder(std::move(build))) {}
+    template <class F>
+    FutureProvider(QString name, AutoDispose, F build) : Base(std::move(name), Builder(std::move(build)), true) {}
     FutureProvider(const di_detail::FamilyMember& m, Builder b, Rebinder r) : Base(m, std::move(b), std::move(r)) {}
 
     template <class F>

@@ -17,6 +17,11 @@ struct ProviderOverride {
     std::any builder;
 };
 
+// Marks a provider whose entry goes once nothing watches it, like a family member's: the next
+// watcher computes it afresh instead of seeing what an earlier one loaded.
+struct AutoDispose {};
+inline constexpr AutoDispose autoDispose{};
+
 namespace di_detail {
 
 // Identity of one member of a family: the family and the key of its argument.
@@ -31,7 +36,8 @@ struct FamilyMember {
 // are neither copied nor moved: declare them as global constants, pass them by reference.
 class ProviderBase {
 public:
-    explicit ProviderBase(QString name) : _id{this, {}}, _name(std::move(name)) {}
+    explicit ProviderBase(QString name, bool autoRelease = false)
+        : _id{this, {}}, _name(std::move(name)), _autoRelease(autoRelease) {}
     explicit ProviderBase(const FamilyMember& m) : _id{m.family, m.key}, _name(m.name), _autoRelease(true) {}
     ProviderBase(const ProviderBase&) = delete;
     ProviderBase& operator=(const ProviderBase&) = delete;
@@ -56,7 +62,8 @@ public:
     // Turns a family's override into this member's builder (binds the member's argument).
     using Rebinder = std::function<Builder(const std::any&)>;
 
-    BuilderProvider(QString name, Builder builder) : ProviderBase(std::move(name)), _builder(std::move(builder)) {}
+    BuilderProvider(QString name, Builder builder, bool autoRelease = false)
+        : ProviderBase(std::move(name), autoRelease), _builder(std::move(builder)) {}
     BuilderProvider(const FamilyMember& member, Builder builder, Rebinder rebind)
         : ProviderBase(member), _builder(std::move(builder)), _rebind(std::move(rebind)) {}
 

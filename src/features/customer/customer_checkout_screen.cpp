@@ -13,6 +13,7 @@
 #include "features/customer/friendly_empty.h"
 #include "features/customer/order_tracking_screen.h"
 #include "features/customer/section_title.h"
+#include "features/customer/upper_case_validator.h"
 #include "features/customer/wrapped_text.h"
 #include "features/orders/money.h"
 #include "ui/kit/button.h"
@@ -74,6 +75,7 @@ CustomerCheckoutScreen::CustomerCheckoutScreen(Container& container, CustomerCon
     _coupon = new ui::TextField(QStringLiteral("Código del cupón"));
     _coupon->setLeadingIcon(QStringLiteral("confirmation_number"));
     _coupon->setMaxLength(40, false);
+    _coupon->lineEdit()->setValidator(new UpperCaseValidator(_coupon));
     connect(_coupon, &ui::TextField::submitted, this, [this](const QString& typed) { detach(applyCoupon(typed)); });
 
     _content = new QWidget;
@@ -461,9 +463,9 @@ QCoro::Task<void> CustomerCheckoutScreen::applyCoupon(std::optional<QString> typ
         const CouponCheck check = co_await api.checkCoupon(_co.config().branchCode, code, _co.subtotal(), _co.orderChannel());
         if (!shown) co_return;
         if (check.valid) {
+            // An answer without a code applies the coupon but names none, and none is sent.
             _co.coupon = check;
-            if (!_co.coupon->code) _co.coupon->code = code;
-            _coupon->setText(*_co.coupon->code);
+            _coupon->setText(check.code.value_or(code));
         } else {
             _co.coupon.reset();
             _couponError = check.message.value_or(QStringLiteral("Ese cupón no se puede usar."));
@@ -489,15 +491,21 @@ QCoro::Task<void> CustomerCheckoutScreen::shareLocation() {
     _rebuild();
     ui::StillShown shown(this);
     LocationService& location = _container.read(locationServiceProvider);
+    std::exception_ptr unexpected;
     try {
         const GeoPoint point = co_await location.current();
         if (shown) _co.position = point;
     } catch (const LocationUnavailable& e) {
         if (shown) _error = e.message() + QStringLiteral(" Puedes enviar el pedido solo con la dirección.");
+    } catch (...) {
+        unexpected = std::current_exception();
     }
-    if (!shown) co_return;
-    _locating = false;
-    _rebuild();
+    // Whatever happened, the button can be used again.
+    if (shown) {
+        _locating = false;
+        _rebuild();
+    }
+    if (unexpected) std::rethrow_exception(unexpected);
 }
 
 QCoro::Task<void> CustomerCheckoutScreen::send() {

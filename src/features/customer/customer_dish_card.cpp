@@ -1,7 +1,7 @@
 #include "features/customer/customer_dish_card.h"
 
 #include "features/customer/filled_icon_button.h"
-#include "features/customer/pill.h"
+#include "ui/kit/pill.h"
 #include "features/orders/money.h"
 #include "ui/images/dish_image.h"
 #include "ui/kit/icon_button.h"
@@ -34,7 +34,7 @@ CustomerDishCard::CustomerDishCard(const db::Product& product, const std::option
         grey->setColor(QColor(128, 128, 128));
         grey->setStrength(1.0);
         _picture->setGraphicsEffect(grey);
-        _soldOut = new Pill(QStringLiteral("Agotado"), ColorRole::InverseSurface, ColorRole::OnInverseSurface,
+        _soldOut = new ui::Pill(QStringLiteral("Agotado"), ColorRole::InverseSurface, ColorRole::OnInverseSurface,
                             QStringLiteral("block"), this);
         _soldOut->move(12, 12);
         _soldOut->resize(_soldOut->sizeHint());

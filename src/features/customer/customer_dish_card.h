@@ -8,12 +8,11 @@
 namespace qv::ui {
 class DishImage;
 class IconButton;
+class Pill;
 class Text;
 }
 
 namespace qv::customer {
-
-class Pill;
 
 // One dish of the customer menu: picture, name, description, price and the add button. A tap
 // anywhere runs the add action, also on a sold-out dish (which then says so).
@@ -31,7 +30,7 @@ public:
     ui::Text* priceLabel() const { return _price; }
     ui::IconButton* addButton() const { return _add; }
     ui::DishImage* picture() const { return _picture; }
-    Pill* soldOutPill() const { return _soldOut; }
+    ui::Pill* soldOutPill() const { return _soldOut; }
 
 signals:
     void addRequested(const db::Product& product);
@@ -40,7 +39,7 @@ private:
     db::Product _product;
     bool _available;
     ui::DishImage* _picture;
-    Pill* _soldOut = nullptr;
+    ui::Pill* _soldOut = nullptr;
     ui::Text* _name;
     ui::Text* _description;
     ui::Text* _price;

@@ -4,13 +4,14 @@
 #include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
 #include "core/security/secure_store_error.h"
+#include "features/customer/category_bar.h"
 #include "features/customer/customer_account_screen.h"
 #include "features/customer/customer_cart_bar.h"
 #include "features/customer/customer_checkout_screen.h"
 #include "features/customer/order_tracking_screen.h"
 #include "features/customer/customer_dish_card.h"
 #include "features/customer/customer_setup_form.h"
-#include "features/customer/pill.h"
+#include "ui/kit/pill.h"
 #include "features/customer/promotion_banner.h"
 #include "features/customer/reservation_screen.h"
 #include "features/orders/item_options_dialog.h"
@@ -30,11 +31,13 @@
 #include "ui/theme/theme_controller.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +48,8 @@ namespace {
 // Cards built before the first frame, and per later turn of the event loop.
 constexpr int kFirstCards = 24;
 constexpr int kLaterCards = 48;
+// Wheel travel past the top of the menu that counts as a pull (two notches).
+constexpr int kPullDistance = 240;
 
 QWidget* centred(QWidget* w) {
     auto* host = new QWidget;
@@ -108,6 +113,15 @@ CustomerHomeScreen::CustomerHomeScreen(Container& container, CustomerConfig conf
     setBody(_stack);
     connect(_retry, &QPushButton::clicked, this, [this] { _container.invalidate(customerMenuProvider); });
 
+    auto* mark = new ui::Card(this);
+    mark->setRadius(22);
+    auto* markLayout = new QVBoxLayout(mark);
+    markLayout->setContentsMargins(8, 8, 8, 8);
+    markLayout->addWidget(new ui::Spinner(28));
+    mark->setFixedSize(mark->sizeHint());
+    mark->hide();
+    _refreshMark = mark;
+
     _cartBar = new CustomerCartBar(this);
     _cartBar->hide();
     connect(_cartBar, &CustomerCartBar::tapped, this, [this] {
@@ -127,11 +141,14 @@ QString CustomerHomeScreen::failureText() const { return _failedText->text(); }
 
 void CustomerHomeScreen::_showMenuState(const AsyncValue<CustomerMenu>& value) {
     if (value.isLoading() && !value.hasValue()) {
+        _refreshMark->hide();  // the page's own spinner says it
         _shown = Shown::Loading;
         _stack->setCurrentWidget(_loadingPage);
         return;
     }
     if (value.isLoading()) return;  // reloading: the last menu stays
+    _refreshing = false;
+    _refreshMark->hide();
     if (value.hasError()) {
         QString text = QStringLiteral("No se pudo cargar el menú.");
         try {
@@ -166,6 +183,9 @@ void CustomerHomeScreen::_buildMenu() {
     const CustomerMenu& menu = *_menu;
     // A selected category the menu no longer has falls back to every category.
     if (_selected && menu.categoryIndex(*_selected) < 0) _selected.reset();
+    _categoryBar = nullptr;
+    _barSlot = nullptr;
+    _scroll = nullptr;
     delete _menuPage->layout();
     qDeleteAll(_menuPage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     _chips.clear();
@@ -213,7 +233,7 @@ void CustomerHomeScreen::_buildMenu() {
         if (menu.hoursToday) {
             const QString text = menu.openNow ? QStringLiteral("Abierto · %1").arg(*menu.hoursToday)
                                               : QStringLiteral("Cerrado · hoy %1").arg(*menu.hoursToday);
-            row->addWidget(new Pill(text, QColor(255, 255, 255, 56), QColor(Qt::white),
+            row->addWidget(new ui::Pill(text, QColor(255, 255, 255, 56), QColor(Qt::white),
                                     menu.openNow ? QStringLiteral("schedule") : QStringLiteral("bedtime")));
         }
         row->addStretch();
@@ -250,34 +270,35 @@ void CustomerHomeScreen::_buildMenu() {
         _column->addWidget(_promotion);
     }
 
+    // The category chips follow the header and the banner, and pin to the top once the column
+    // scrolls past them; the slot keeps their place in the column.
+    _categoryBar = new CategoryBar;
+    auto addChip = [&](const QString& label, std::optional<qint64> id) {
+        auto* chip = new ui::Chip(label, ui::Chip::Kind::Choice);
+        chip->setSelected(_selected == id);
+        connect(chip, &ui::Chip::clicked, this, [this, id] { selectCategory(id); });
+        _chips.append(chip);
+        _categoryBar->addChip(chip);
+    };
+    addChip(QStringLiteral("Todo"), std::nullopt);
+    for (const db::Category& c : menu.categories) addChip(c.name, c.id);
+    _barSlot = new QWidget;
+    _barSlot->setFixedHeight(_categoryBar->height());
+    _barSlot->installEventFilter(this);
+    _column->addWidget(_barSlot);
+
     _sections = new QWidget;
     _column->addWidget(_sections);
     _bottomSpace = new QWidget;
     _column->addWidget(_bottomSpace);
     _column->addStretch();
     _scroll = plainScroll(_scrollContent, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded);
+    _scroll->viewport()->installEventFilter(this);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _placeCategoryBar(); });
 
-    // The category chips stay at the top while the dishes scroll.
-    auto* chipRow = new QWidget;
-    auto* chips = new QHBoxLayout(chipRow);
-    chips->setContentsMargins(16, 8, 16, 8);
-    chips->setSpacing(8);
-    auto addChip = [&](const QString& label, std::optional<qint64> id) {
-        auto* chip = new ui::Chip(label, ui::Chip::Kind::Choice);
-        chip->setSelected(_selected == id);
-        connect(chip, &ui::Chip::clicked, this, [this, id] { selectCategory(id); });
-        _chips.append(chip);
-        chips->addWidget(chip);
-    };
-    addChip(QStringLiteral("Todo"), std::nullopt);
-    for (const db::Category& c : menu.categories) addChip(c.name, c.id);
-    chips->addStretch();
-    auto* chipScroll = plainScroll(chipRow, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 6);
-    _categoryBar = chipScroll;
-
-    pageColumn->addWidget(_categoryBar);
     pageColumn->addWidget(_scroll, 1);
+    _categoryBar->setParent(_menuPage);
+    _categoryBar->show();
     _buildSections();
     _applyMargins();
     _showCart(_container.read(cartProvider));
@@ -414,12 +435,68 @@ void CustomerHomeScreen::_applyMargins() {
     const int w = width();
     const int side = w > 1200 ? (w - 1160) / 2 : 16;
     _column->setContentsMargins(side, 12, side, 0);
+    // The bar spans the page; its chips line up with the column.
+    if (_categoryBar) _categoryBar->setSideMargin(side);
+    _placeCategoryBar();
+}
+
+void CustomerHomeScreen::_placeCategoryBar() {
+    if (!_categoryBar || !_barSlot || !_scroll) return;
+    const int slotTop = _barSlot->mapTo(_menuPage, QPoint(0, 0)).y();
+    _categoryBar->setGeometry(0, std::max(0, slotTop), _scroll->viewport()->width(), _categoryBar->height());
+    _categoryBar->setLifted(slotTop < 0);
+    _categoryBar->raise();
+}
+
+void CustomerHomeScreen::_refresh() {
+    if (_shown == Shown::Loading || _refreshing) return;
+    _refreshing = true;
+    _pull = 0;
+    _placeRefreshMark();
+    _refreshMark->show();
+    _refreshMark->raise();
+    _container.invalidate(customerMenuProvider);
+}
+
+void CustomerHomeScreen::_placeRefreshMark() {
+    const QRect area = _stack->geometry();
+    _refreshMark->move(area.center().x() - _refreshMark->width() / 2, area.top() + 12);
+}
+
+void CustomerHomeScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Refresh)) {
+        _refresh();
+        return;
+    }
+    ui::Page::keyPressEvent(event);
+}
+
+bool CustomerHomeScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _barSlot && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        _placeCategoryBar();
+    } else if (_scroll && watched == _scroll->viewport()) {
+        if (event->type() == QEvent::Resize) _placeCategoryBar();
+        if (event->type() == QEvent::Wheel) {
+            // Pulling down at the top of the column reads the menu again.
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            const int dy = wheel->pixelDelta().y() != 0 ? wheel->pixelDelta().y() : wheel->angleDelta().y();
+            QScrollBar* bar = _scroll->verticalScrollBar();
+            if (dy > 0 && bar->value() == bar->minimum()) {
+                _pull += dy;
+                if (_pull >= kPullDistance) _refresh();
+            } else {
+                _pull = 0;
+            }
+        }
+    }
+    return ui::Page::eventFilter(watched, event);
 }
 
 void CustomerHomeScreen::resizeEvent(QResizeEvent* event) {
     ui::Page::resizeEvent(event);
     _applyMargins();
     _placeCartBar();
+    _placeRefreshMark();
 }
 
 void CustomerHomeScreen::_showMessage(const QString& text) {

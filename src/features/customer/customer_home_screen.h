@@ -26,6 +26,7 @@ class Text;
 
 namespace qv::customer {
 
+class CategoryBar;
 class CustomerCartBar;
 class CustomerDishCard;
 
@@ -48,6 +49,10 @@ public:
     QWidget* headerCard() const { return _header; }
     QWidget* closedNotice() const { return _closed; }
     QWidget* promotionBanner() const { return _promotion; }
+    CategoryBar* categoryBar() const { return _categoryBar; }
+    QScrollArea* menuScroll() const { return _scroll; }
+    // True from a pull (or F5) until the menu read again has arrived.
+    bool refreshing() const { return _refreshing; }
     CustomerCartBar* cartBar() const { return _cartBar; }
     ui::IconButton* accountButton() const { return _accountButton; }
     ui::IconButton* setupButton() const { return _setupButton; }
@@ -60,6 +65,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _showMenuState(const AsyncValue<CustomerMenu>& value);
@@ -73,6 +80,10 @@ private:
     void _showCart(const QList<CartLine>& lines);
     void _placeCartBar();
     void _applyMargins();
+    void _placeCategoryBar();
+    // Reads the menu again (the pull of the menu column, or F5 on a desktop).
+    void _refresh();
+    void _placeRefreshMark();
     void _showMessage(const QString& text);
 
     Container& _container;
@@ -94,7 +105,11 @@ private:
     QWidget* _header = nullptr;
     QWidget* _closed = nullptr;
     QWidget* _promotion = nullptr;
-    QWidget* _categoryBar = nullptr;
+    CategoryBar* _categoryBar = nullptr;
+    QWidget* _barSlot = nullptr;  // where the bar stands in the column before it pins to the top
+    QWidget* _refreshMark;
+    bool _refreshing = false;
+    int _pull = 0;  // wheel travel past the top, towards a refresh
     QList<ui::Chip*> _chips;
     QWidget* _sections = nullptr;
     struct Section {

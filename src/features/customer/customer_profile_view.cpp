@@ -12,7 +12,7 @@
 #include "features/customer/gift_card_balance_sheet.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/order_tracking_screen.h"
-#include "features/customer/pill.h"
+#include "ui/kit/pill.h"
 #include "features/customer/reservation_done_screen.h"
 #include "features/customer/reservation_screen.h"
 #include "features/customer/reservation_status_pill.h"
@@ -99,6 +99,13 @@ CustomerProfileView::CustomerProfileView(Container& container, CustomerConfig co
         _reservations = v;
         _rebuild();
     });
+    // The profile part follows the account: a phone added or a first password set shows at once.
+    container.watch(customerAccountProvider, this, [this](const AsyncValue<std::optional<CustomerProfile>>& v) {
+        const auto* profile = v.valueOrNull();
+        if (!profile || !*profile || v.isLoading()) return;
+        _fresh = **profile;
+        _rebuild();
+    });
     detach(load());
 }
 
@@ -111,7 +118,7 @@ QStringList CustomerProfileView::texts() const {
         }
         if (shown) out << t->text();
     }
-    for (auto* p : findChildren<Pill*>()) out << p->text();
+    for (auto* p : findChildren<ui::Pill*>()) out << p->text();
     for (auto* b : findChildren<ui::Button*>()) out << b->text();
     return out;
 }
@@ -166,7 +173,7 @@ void CustomerProfileView::_rebuild() {
     pointsRow->addWidget(count, 1);
     const qint64 worth = p.points * (menu ? menu->pointValueCents : 0);
     if (worth > 0) {
-        pointsRow->addWidget(new Pill(QStringLiteral("Valen %1").arg(money(worth)), QColor(255, 255, 255, 56), QColor(Qt::white),
+        pointsRow->addWidget(new ui::Pill(QStringLiteral("Valen %1").arg(money(worth)), QColor(255, 255, 255, 56), QColor(Qt::white),
                                       QStringLiteral("payments")));
     }
     pointsColumn->addLayout(pointsRow);

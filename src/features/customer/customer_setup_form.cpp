@@ -7,6 +7,7 @@
 #include "core/data/remote/api_exception.h"
 #include "core/providers/core_providers.h"
 #include "features/customer/centered_column.h"
+#include "features/customer/upper_case_validator.h"
 #include "ui/kit/button.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/still_shown.h"
@@ -16,21 +17,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QUrl>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace qv::customer {
 namespace {
-// Every character typed in upper case, as branch codes are written.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 bool isWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();

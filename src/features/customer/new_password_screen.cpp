@@ -2,6 +2,7 @@
 
 #include "core/di/container.h"
 #include "features/customer/centered_column.h"
+#include "features/customer/fitted_text.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/share_text.h"
 #include "ui/kit/button.h"
@@ -49,14 +50,13 @@ NewPasswordScreen::NewPasswordScreen(Container& container, const QString& passwo
     auto* box = new PasswordBox;
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(16, 18, 16, 18);
-    _password = new ui::Text(password, TextRole::HeadlineMedium);
+    _password = new FittedText(password, TextRole::HeadlineMedium);
     _password->setWeight(800);
     QFont f = _password->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     _password->setFont(f);
     _password->setAlignment(Qt::AlignCenter);
     _password->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _password->setElided(false);
     boxLayout->addWidget(_password);
     column->addWidget(box);
 

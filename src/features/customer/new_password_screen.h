@@ -14,6 +14,8 @@ class Text;
 
 namespace qv::customer {
 
+class FittedText;
+
 // Shows the password the server made for a new account, once, with ways to keep it.
 class NewPasswordScreen : public ui::Page {
     Q_OBJECT
@@ -21,14 +23,14 @@ public:
     NewPasswordScreen(Container& container, const QString& password, const std::optional<QString>& email,
                       QWidget* parent = nullptr);
 
-    ui::Text* passwordLabel() const { return _password; }
+    FittedText* passwordLabel() const { return _password; }
     ui::Button* copyButton() const { return _copy; }
     ui::Button* shareButton() const { return _share; }
     ui::Button* doneButton() const { return _done; }
     QStringList notices() const;
 
 private:
-    ui::Text* _password;
+    FittedText* _password;
     ui::Button* _copy;
     ui::Button* _share;
     ui::Button* _done;

@@ -10,7 +10,7 @@
 #include "features/customer/centered_column.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/order_timeline.h"
-#include "features/customer/pill.h"
+#include "ui/kit/pill.h"
 #include "features/customer/section_title.h"
 #include "features/customer/wrapped_text.h"
 #include "features/orders/money.h"
@@ -42,12 +42,13 @@ OrderTrackingScreen::OrderTrackingScreen(Container& container, QString orderId, 
 
 QStringList OrderTrackingScreen::texts() const {
     QStringList out;
-    if (!body()) return out;
-    for (auto* t : body()->findChildren<ui::Text*>()) {
+    QWidget* shown = _drawn ? _drawn : body();
+    if (!shown) return out;
+    for (auto* t : shown->findChildren<ui::Text*>()) {
         if (!t->text().isEmpty()) out << t->text();
     }
-    for (auto* c : body()->findChildren<ui::Chip*>()) out << c->text();
-    for (auto* p : body()->findChildren<Pill*>()) out << p->text();
+    for (auto* c : shown->findChildren<ui::Chip*>()) out << c->text();
+    for (auto* p : shown->findChildren<ui::Pill*>()) out << p->text();
     return out;
 }
 
@@ -81,12 +82,14 @@ void OrderTrackingScreen::_show() {
             layout->addWidget(new ui::Spinner, 0, Qt::AlignCenter);
         }
         setBody(host);
+        _content = nullptr;
+        _drawn = nullptr;
         return;
     }
     const CustomerOrder& o = *_order;
     setTitle(QStringLiteral("Pedido %1").arg(o.number));
-    auto* content = new QWidget;
-    auto* column = centeredColumn(content, 640, 16);
+    auto* drawn = new QWidget;
+    auto* column = centeredColumn(drawn, 640, 16);
 
     QStringList parts;
     if (o.table) parts << *o.table;
@@ -96,7 +99,7 @@ void OrderTrackingScreen::_show() {
     QWidget* scheduled = nullptr;
     if (o.scheduledFor) {
         const QDateTime now = _container.read(customerClockProvider)();
-        scheduled = new Pill(QStringLiteral("Programado para %1").arg(whenLabel(*o.scheduledFor, now)),
+        scheduled = new ui::Pill(QStringLiteral("Programado para %1").arg(whenLabel(*o.scheduledFor, now)),
                              QColor(255, 255, 255, 56), QColor(Qt::white), QStringLiteral("event"));
     }
     const QString icon = o.channel == QLatin1String("domicilio") ? QStringLiteral("delivery_dining")
@@ -159,7 +162,21 @@ void OrderTrackingScreen::_show() {
     }
     linesLayout->addWidget(amountRow(QStringLiteral("Total"), money(o.totalCents), ColorRole::Primary, TextRole::TitleLarge));
     column->addWidget(lines);
-    setScrollBody(content);
+
+    // Drawn in place: a customer reading the order keeps their place while it updates.
+    if (!_content) {
+        _content = new QWidget;
+        auto* host = new QVBoxLayout(_content);
+        host->setContentsMargins(0, 0, 0, 0);
+        setScrollBody(_content);
+    }
+    if (_drawn) {
+        _content->layout()->removeWidget(_drawn);
+        _drawn->hide();
+        _drawn->deleteLater();
+    }
+    _content->layout()->addWidget(drawn);
+    _drawn = drawn;
 }
 
 }  // namespace qv::customer

@@ -38,6 +38,8 @@ private:
     std::optional<CustomerOrder> _order;
     std::optional<QString> _error;
     QTimer _timer;
+    QWidget* _content = nullptr;  // the scroll area's page, kept across polls with its scroll position
+    QWidget* _drawn = nullptr;    // what the last poll drew inside it
 };
 
 }  // namespace qv::customer

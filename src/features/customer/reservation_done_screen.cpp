@@ -81,7 +81,7 @@ QStringList ReservationDoneScreen::texts() const {
     QStringList out;
     if (!body()) return out;
     for (auto* t : body()->findChildren<ui::Text*>()) out << t->text();
-    for (auto* p : body()->findChildren<Pill*>()) out << p->text();
+    for (auto* p : body()->findChildren<ui::Pill*>()) out << p->text();
     return out;
 }
 

@@ -22,6 +22,7 @@
 #include "ui/kit/text_field.h"
 
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -89,7 +90,13 @@ ReservationScreen::ReservationScreen(Container& container, CustomerConfig config
     _panels->addLayout(left, 1);
     _panels->addLayout(right, 1);
     hostColumn->addLayout(_panels);
-    outer->addWidget(host, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred between stretches, not by alignment: the column is then asked its height for the
+    // width it really gets, so rows of chips that wrap are counted.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch();
+    centre->addWidget(host, 1, Qt::AlignTop);
+    centre->addStretch();
+    outer->addLayout(centre);
     outer->addStretch();
 
     // Party.

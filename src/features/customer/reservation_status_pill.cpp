@@ -19,7 +19,7 @@ Look lookFor(const QString& status) {
 }  // namespace
 
 ReservationStatusPill::ReservationStatusPill(const CustomerReservation& reservation, QWidget* parent)
-    : Pill(reservation.statusLabel, lookFor(reservation.status).background, lookFor(reservation.status).foreground,
+    : ui::Pill(reservation.statusLabel, lookFor(reservation.status).background, lookFor(reservation.status).foreground,
            QString::fromLatin1(lookFor(reservation.status).icon), parent) {}
 
 }  // namespace qv::customer

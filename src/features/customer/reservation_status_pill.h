@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/customer/customer_reservation.h"
-#include "features/customer/pill.h"
+#include "ui/kit/pill.h"
 
 namespace qv::customer {
 
 // The reservation's status label, coloured by its status word.
-class ReservationStatusPill : public Pill {
+class ReservationStatusPill : public ui::Pill {
     Q_OBJECT
 public:
     explicit ReservationStatusPill(const CustomerReservation& reservation, QWidget* parent = nullptr);

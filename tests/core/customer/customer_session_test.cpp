@@ -3,6 +3,7 @@
 #include "core/security/secure_store_error.h"
 #include "support/customer_test_env.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -97,6 +98,33 @@ TEST(CustomerConfig, ChangingTheAddressSignsTheCustomerOutFirst) {
     EXPECT_FALSE(env.get(keys::customerProfile).has_value());
     EXPECT_FALSE(env.settledAccount().has_value());
     EXPECT_EQ(env.social->signOuts, 1);
+}
+
+TEST(CustomerConfig, FailedLookupOnANewAddressKeepsTheSession) {
+    CustomerTestEnv env;
+    env.configure();
+    env.signIn();
+    test::await(env.secrets->write(k(keys::secureCustomerPassword), QStringLiteral("Mango-Feliz-42")));
+    ASSERT_TRUE(env.settledAccount().has_value());
+
+    CustomerServer other;
+    other.once("GET", "tables/X9", ScriptedResponse::message(404, "No existe."));
+    EXPECT_THROW(test::await(env.config().save(QStringLiteral("NTE"), other.baseUrl(), QStringLiteral("X9"))), ApiException);
+    // The other server never sees this customer's token.
+    EXPECT_FALSE(other.last("GET", "tables/X9").header("Authorization").has_value());
+    EXPECT_EQ(env.get(keys::serverUrl), env.server.baseUrl());
+    EXPECT_EQ(env.secrets->value(k(keys::secureCustomerToken)), QStringLiteral("cust-token"));
+    EXPECT_EQ(env.secrets->value(k(keys::secureCustomerPassword)), QStringLiteral("Mango-Feliz-42"));
+    EXPECT_TRUE(env.get(keys::customerProfile).has_value());
+    EXPECT_TRUE(env.settledAccount().has_value());
+    EXPECT_EQ(env.social->signOuts, 0);
+
+    // Once the new address answers, the customer of the old one is signed out.
+    test::await(env.config().save(QStringLiteral("NTE"), other.baseUrl(), QStringLiteral("5")));
+    EXPECT_EQ(env.get(keys::serverUrl), other.baseUrl());
+    EXPECT_FALSE(env.secrets->contains(k(keys::secureCustomerToken)));
+    EXPECT_FALSE(env.secrets->contains(k(keys::secureCustomerPassword)));
+    EXPECT_FALSE(env.settledAccount().has_value());
 }
 
 TEST(CustomerConfig, StaffTerminalKeepsItsServerAddress) {
@@ -224,6 +252,85 @@ TEST(CustomerProviders, MenuWaitsForAConfiguration) {
     const CustomerMenu menu = test::await(env.container.future(customerMenuProvider));
     EXPECT_EQ(menu.branchName, QStringLiteral("Centro"));
     EXPECT_EQ(env.server.last("GET", "menu").queryValue("branch"), QStringLiteral("CEN"));
+}
+
+// Counts its live copies, so a test sees whether anything still holds the error.
+struct TrackedFailure : std::runtime_error {
+    static inline int live = 0;
+    TrackedFailure() : std::runtime_error("lectura fallida") { ++live; }
+    TrackedFailure(const TrackedFailure& o) : std::runtime_error(o) { ++live; }
+    ~TrackedFailure() override { --live; }
+};
+
+TEST(CustomerProviders, MenuBuildWaitingForTheConfigurationEndsWhenSuperseded) {
+    using ConfigState = AsyncValue<std::optional<CustomerConfig>>;
+    {
+        CustomerTestEnv env;
+        env.configure();
+        ASSERT_TRUE(env.settledConfig().has_value());
+        auto sub = env.container.listen(customerMenuProvider, [](const AsyncValue<CustomerMenu>&) {});
+        ASSERT_TRUE(waitUntil([&] { return env.container.read(customerMenuProvider).hasValue(); }));
+
+        for (int round = 0; round < 3; ++round) {
+            // A configuration that failed and loads again: the menu build waits for it, holding
+            // that state (and so the error) while it waits.
+            env.config().setState(ConfigState::reloading(ConfigState::error(std::make_exception_ptr(TrackedFailure()))));
+            EXPECT_GE(TrackedFailure::live, 1);
+            test::await(env.config().reload());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !env.container.read(customerMenuProvider).isLoading(); }));
+        QTest::qWait(20);
+        // Every waiting build ended: nothing holds the old error any more.
+        EXPECT_EQ(TrackedFailure::live, 0);
+        const AsyncValue<CustomerMenu> menu = env.container.read(customerMenuProvider);
+        EXPECT_TRUE(menu.hasValue());
+        EXPECT_FALSE(menu.hasError());
+        sub.cancel();
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(TrackedFailure::live, 0);
+}
+
+TEST(CustomerProviders, TheNextCustomerNeverSeesTheReservationsOfThePrevious) {
+    CustomerTestEnv env;
+    env.configure();
+    env.server.on("GET", "reservations", [](const RecordedRequest& r) {
+        const bool b = r.header("Authorization") == QByteArray("Bearer token-b");
+        return ScriptedResponse::json(
+            Json{{"reservations", Json::array({CustomerServer::sampleReservation(b ? "R-B" : "R-A")})}});
+    });
+    const auto codes = [&] {
+        QStringList out;
+        for (const auto& r : test::await(env.container.future(customerReservationsProvider))) out << r.code;
+        return out;
+    };
+    const auto heldCodes = [&] {
+        QStringList out;
+        const AsyncValue<QList<CustomerReservation>> now = env.container.read(customerReservationsProvider);
+        if (const auto* list = now.valueOrNull()) {
+            for (const auto& r : *list) out << r.code;
+        }
+        return out;
+    };
+
+    // Signed out and signed in as another customer; and a sign-in over a session.
+    for (bool signOutFirst : {true, false}) {
+        SCOPED_TRACE(signOutFirst ? "sign-out, then B" : "B over A");
+        env.server.on("POST", "login", ScriptedResponse::json(CustomerServer::sessionAnswer("token-a")));
+        test::await(env.account().login("a@example.com", "clave-a"));
+        auto watching = env.container.listen(customerReservationsProvider, [](const auto&) {});
+        ASSERT_TRUE(waitUntil([&] { return heldCodes() == QStringList{"R-A"}; }));
+        watching.cancel();
+        QTest::qWait(10);
+
+        if (signOutFirst) test::await(env.account().logout());
+        env.server.on("POST", "login", ScriptedResponse::json(CustomerServer::sessionAnswer("token-b")));
+        test::await(env.account().login("b@example.com", "clave-b"));
+        EXPECT_TRUE(heldCodes().isEmpty()) << heldCodes().join(",").toStdString();
+        EXPECT_EQ(codes(), QStringList{"R-B"});
+        test::await(env.account().logout());
+        QTest::qWait(10);
+    }
 }
 
 TEST(CustomerProviders, SocialProvidersFollowServerAndBuild) {

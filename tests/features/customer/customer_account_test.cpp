@@ -5,6 +5,7 @@
 #include "features/customer/customer_account_screen.h"
 #include "features/customer/customer_profile_view.h"
 #include "features/customer/customer_sign_in_form.h"
+#include "features/customer/fitted_text.h"
 #include "features/customer/forgot_password_screen.h"
 #include "features/customer/new_password_screen.h"
 #include "features/customer/password_field.h"
@@ -254,6 +255,52 @@ TEST_F(CustomerAccountTest, SecurityCardRevealsTheStoredPassword) {
     EXPECT_FALSE(env.secrets->contains(k(keys::secureCustomerPassword)));
 }
 
+TEST_F(CustomerAccountTest, SecurityCardFollowsThePhoneAndAFirstPassword) {
+    Json social = CustomerServer::sampleProfile();
+    social["phone"] = "";
+    social["has_password"] = false;
+    env.server.on("GET", "me", ScriptedResponse::json(social));
+    env.server.on("PATCH", "me", [social](const RecordedRequest& r) {
+        Json profile = social;
+        profile["phone"] = r.json().value("phone", std::string());
+        return ScriptedResponse::json(Json{{"customer", profile}});
+    });
+    test::await(env.secrets->write(k(keys::secureCustomerToken), QStringLiteral("cust-token")));
+    env.set(keys::customerProfile, dumpJson(social));
+    auto* screen = open();
+    const auto card = [&]() -> AccountSecurityCard* {
+        for (auto* c : screen->findChildren<AccountSecurityCard*>()) {
+            if (c->isVisibleTo(screen)) return c;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        auto* view = qobject_cast<CustomerProfileView*>(screen->profileView());
+        return view && view->settled() && card();
+    }));
+    ASSERT_NE(card()->phoneRow(), nullptr);
+    EXPECT_EQ(card()->passwordRow(), nullptr);
+    EXPECT_EQ(card()->changeRow()->titleLabel()->text(), QStringLiteral("Poner contraseña"));
+
+    QTest::mouseClick(card()->phoneRow(), Qt::LeftButton);
+    CompletePhoneDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = window.findChild<CompletePhoneDialog*>()) != nullptr; }));
+    type(dialog->phoneField(), QStringLiteral("9999-0000"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return card() && card()->phoneRow() == nullptr; }));
+    EXPECT_EQ(card()->changeRow()->titleLabel()->text(), QStringLiteral("Poner contraseña"));
+
+    auto* first = push(new ChangePasswordScreen(env.container));
+    first->newField()->setText(QStringLiteral("primera-clave"));
+    QTest::mouseClick(first->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->top() == screen; }));
+    ASSERT_TRUE(waitFor([&] { return card() && card()->passwordRow() != nullptr; }));
+    EXPECT_EQ(card()->passwordRow()->titleLabel()->text(), QStringLiteral("Ver contraseña"));
+    EXPECT_EQ(card()->changeRow()->titleLabel()->text(), QStringLiteral("Cambiar contraseña"));
+    QTest::mouseClick(card()->passwordRow(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return card()->passwordRow()->subtitleLabel()->text() == QStringLiteral("primera-clave"); }));
+}
+
 TEST_F(CustomerAccountTest, DamagedStoredProfileCountsAsSignedOut) {
     test::await(env.secrets->write(k(keys::secureCustomerToken), QStringLiteral("t")));
     env.set(keys::customerProfile, QStringLiteral("{\"name\": "));
@@ -332,6 +379,37 @@ TEST(WhatsAppUri, LocalAndInternationalFormsGiveOneLink) {
         EXPECT_EQ(whatsAppUri(QString::fromUtf8(phone), QStringLiteral("hola & adiós")).toString(QUrl::FullyEncoded),
                   QString::fromUtf8(link));
     }
+}
+
+TEST_F(CustomerAccountTest, GeneratedPasswordShrinksToOneLine) {
+    struct Case {
+        QString password;
+        int width;
+        bool shrinks;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Mango-Feliz-42"), 1100, false},
+        {QStringLiteral("Mango-Feliz-42"), 300, true},
+        {QStringLiteral("Tamarindo-Horchata-Marañón-Guanábana-7731"), 700, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password.toStdString() + " at " + std::to_string(c.width));
+        window.resize(c.width, 820);
+        nav->setGeometry(window.rect());
+        auto* shown = push(new NewPasswordScreen(env.container, c.password, std::nullopt));
+        QTest::qWait(50);
+        FittedText* label = shown->passwordLabel();
+        const QFont fitted = label->fittedFont();
+        EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(c.password), label->contentsRect().width());
+        EXPECT_EQ(QFontMetrics(fitted).height() < QFontMetrics(label->font()).height(), c.shrinks);
+        EXPECT_LE(label->height(), QFontMetrics(label->font()).height() + 2);  // one line
+        EXPECT_GE(label->x(), 0);
+        EXPECT_LE(label->x() + label->width(), label->parentWidget()->width());
+        nav->popToRoot();
+        QTest::qWait(20);
+    }
+    window.resize(1100, 820);
+    nav->setGeometry(window.rect());
 }
 
 TEST_F(CustomerAccountTest, SignInAndNewPasswordScreenshots) {

@@ -8,6 +8,9 @@
 #include "ui/kit/text_field.h"
 
 #include <QComboBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace qv;
 using namespace qv::customer;
@@ -88,6 +91,11 @@ TEST_F(CustomerCheckoutTest, DeliveryWithFeeMinimumAndLocation) {
     test::await(screen->shareLocation());
     EXPECT_EQ(screen->errorText(),
               QStringLiteral("La app no tiene permiso para usar la ubicación. Puedes enviar el pedido solo con la dirección."));
+    // Any other failure still gives the button back.
+    location->breakOnce();
+    EXPECT_THROW(test::await(screen->shareLocation()), std::runtime_error);
+    EXPECT_TRUE(screen->locationButton()->isEnabled());
+    EXPECT_NE(screen->locationButton()->text(), QStringLiteral("Buscando tu ubicación…"));
     location->answer(GeoPoint{14.1, -87.2});
     test::await(screen->shareLocation());
     EXPECT_EQ(screen->locationButton()->text(), QStringLiteral("Ubicación compartida · tocar para quitar"));
@@ -133,6 +141,23 @@ TEST_F(CustomerCheckoutTest, CouponsValidInvalidAndLargerThanTheSubtotal) {
     ASSERT_TRUE(waitFor([&] { return !screen->checkout().coupon.has_value(); }));
     EXPECT_EQ(screen->couponError(), QStringLiteral("Solo para recoger."));
     EXPECT_EQ(env.server.last("POST", "coupons/check").json()["channel"], "domicilio");
+}
+
+TEST_F(CustomerCheckoutTest, CouponTypedInCapitalsAndAnAnswerWithoutCodeSendsNone) {
+    auto* screen = open();
+    QTest::keyClicks(screen->couponField()->lineEdit(), QStringLiteral("promo10"));
+    EXPECT_EQ(screen->couponField()->text(), QStringLiteral("PROMO10"));
+
+    env.server.once("POST", "coupons/check", ScriptedResponse::json(Json{{"valid", true}, {"discount_cents", 1000}}));
+    QTest::keyClick(screen->couponField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screen->checkout().coupon.has_value(); }));
+    EXPECT_EQ(env.server.last("POST", "coupons/check").json()["code"], "PROMO10");
+    EXPECT_EQ(screen->summary(), (QStringList{"Subtotal|L 310.00", "Cupón |\u2212L 10.00", "Total|L 300.00"}));
+    EXPECT_TRUE(screen->texts().contains(QStringLiteral("Cupón  aplicado")));
+
+    QTest::mouseClick(screen->mainButton(), Qt::LeftButton);
+    ASSERT_NE(tracking(), nullptr);
+    EXPECT_FALSE(env.server.last("POST", "orders").json().contains("coupon_code"));
 }
 
 TEST_F(CustomerCheckoutTest, ClosedBranchTakesScheduledOrders) {
@@ -235,6 +260,36 @@ TEST_F(OrderTrackingTest, StatusesMoveAlongAndPollingStops) {
     const int seen = env.server.requests().size();
     QTest::qWait(150);
     EXPECT_EQ(env.server.requests().size(), seen);
+}
+
+TEST_F(OrderTrackingTest, APollKeepsTheCustomersPlaceOnThePage) {
+    env.configure();
+    Json order = CustomerServer::sampleOrder();
+    for (int i = 0; i < 30; ++i) {
+        order["items"].push_back(Json{{"name", "Taco " + std::to_string(i)}, {"quantity", 1}, {"status", "enviado"},
+                                      {"total_cents", 5000}});
+    }
+    QString lastStatus = QStringLiteral("enviado");
+    env.server.on("GET", "orders/*", [&](const RecordedRequest&) {
+        Json j = order;
+        j["items"].back()["status"] = toStd(lastStatus);
+        return ScriptedResponse::json(j);
+    });
+    auto* t = push(new OrderTrackingScreen(env.container, QStringLiteral("01hx0order"), std::nullopt, std::chrono::milliseconds(40)));
+    ASSERT_TRUE(waitFor([&] { return t->order().has_value(); }));
+    QPointer<QScrollBar> bar = t->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 300; }));
+    bar->setValue(bar->maximum() - 40);
+    const int place = bar->value();
+
+    // Several polls arrive, the last one with news further down the page.
+    const int seen = env.server.requests().size();
+    ASSERT_TRUE(waitFor([&] { return env.server.requests().size() >= seen + 3; }));
+    lastStatus = QStringLiteral("listo");
+    ASSERT_TRUE(waitFor([&] { return t->order()->items.back().status == QLatin1String("listo"); }));
+    QTest::qWait(60);
+    ASSERT_EQ(t->scrollArea()->verticalScrollBar(), bar.data());
+    EXPECT_EQ(bar->value(), place);
 }
 
 TEST_F(OrderTrackingTest, ClosingTheScreenStopsPolling) {

@@ -2,13 +2,22 @@
 #include "features/customer/customer_cart_bar.h"
 #include "features/customer/customer_dish_card.h"
 #include "features/customer/customer_home_screen.h"
-#include "features/customer/pill.h"
+#include "ui/kit/pill.h"
 #include "features/customer/promotion_banner.h"
 #include "features/orders/item_options_dialog.h"
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/segmented_button.h"
 #include "ui/kit/text.h"
+#include "features/customer/category_bar.h"
+#include "features/customer/customer_checkout_screen.h"
+#include "features/customer/customer_entry_screen.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace qv;
 using namespace qv::customer;
@@ -57,7 +66,7 @@ TEST_F(CustomerMenuTest, ShowsHeaderPromotionAndSectionsOfTheBranch) {
     EXPECT_EQ(home->title(), QStringLiteral("Centro"));
     ASSERT_NE(home->accountButton(), nullptr);
     EXPECT_EQ(home->headerCard()->findChild<ui::Text*>()->text(), QStringLiteral("¿Qué se te antoja hoy?"));
-    auto pills = home->headerCard()->findChildren<Pill*>();
+    auto pills = home->headerCard()->findChildren<ui::Pill*>();
     ASSERT_EQ(pills.size(), 1);
     EXPECT_EQ(pills[0]->text(), QStringLiteral("Abierto · 07:00 a 21:00"));
     EXPECT_EQ(home->closedNotice(), nullptr);
@@ -102,7 +111,7 @@ TEST_F(CustomerMenuTest, ClosedBranchEmptyCategoryAndStrayProducts) {
     env.server.on("GET", "menu", ScriptedResponse::json(menu));
     auto* home = open();
     ASSERT_EQ(home->shown(), CustomerHomeScreen::Shown::Menu);
-    EXPECT_EQ(home->headerCard()->findChildren<Pill*>()[0]->text(), QStringLiteral("Cerrado · hoy 07:00 a 21:00"));
+    EXPECT_EQ(home->headerCard()->findChildren<ui::Pill*>()[0]->text(), QStringLiteral("Cerrado · hoy 07:00 a 21:00"));
     ASSERT_NE(home->closedNotice(), nullptr);
     EXPECT_EQ(home->closedNotice()->findChild<ui::Text*>()->text(),
               QStringLiteral("Abrimos a las 7. Puedes armar tu pedido y programarlo para cuando abramos."));
@@ -124,7 +133,7 @@ TEST_F(CustomerMenuTest, TableModeHidesTheCustomerParts) {
     EXPECT_EQ(home->title(), QStringLiteral("Centro · Mesa 5"));
     EXPECT_EQ(home->accountButton(), nullptr);
     EXPECT_EQ(home->closedNotice(), nullptr);
-    EXPECT_TRUE(home->headerCard()->findChildren<Pill*>().isEmpty());
+    EXPECT_TRUE(home->headerCard()->findChildren<ui::Pill*>().isEmpty());
     EXPECT_EQ(home->headerCard()->findChild<ui::Text*>()->text(), QStringLiteral("Estás en Mesa 5"));
 }
 
@@ -219,6 +228,107 @@ TEST_F(CustomerMenuTest, LargeMenuBuildsEveryDishAfterTheFirstFrame) {
     for (auto* c : home->dishCards()) EXPECT_EQ(c->product().categoryId, 3);
 }
 
+// Turns the mouse wheel once, towards the top, over the widget.
+void wheelUp(QWidget* w) {
+    const QPointF at(w->width() / 2.0, 20);
+    QWheelEvent ev(at, w->mapToGlobal(at), QPoint(0, 0), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &ev);
+}
+
+TEST_F(CustomerMenuTest, AKioskStartedBeforeOpeningOffersOrdersOnceTheRestaurantOpens) {
+    Json menu = CustomerServer::sampleMenu();
+    menu["open_now"] = false;
+    env.server.on("GET", "menu", ScriptedResponse::json(menu));
+    auto* home = open();
+    ASSERT_EQ(home->shown(), CustomerHomeScreen::Shown::Menu);
+    ASSERT_NE(home->closedNotice(), nullptr);
+    const auto menuReads = [&] { return env.server.requestsTo("GET", "menu").size(); };
+    const auto reads = menuReads();
+
+    // The restaurant opens; the customer pulls the menu down at its top.
+    menu["open_now"] = true;
+    env.server.on("GET", "menu", ScriptedResponse::json(menu));
+    wheelUp(home->menuScroll()->viewport());
+    EXPECT_EQ(menuReads(), reads);  // one notch is a scroll, not yet a pull
+    wheelUp(home->menuScroll()->viewport());
+    EXPECT_TRUE(home->refreshing());
+    ASSERT_TRUE(waitFor([&] { return !home->refreshing(); }));
+    EXPECT_EQ(menuReads(), reads + 1);
+    EXPECT_EQ(home->closedNotice(), nullptr);
+    EXPECT_EQ(home->headerCard()->findChildren<ui::Pill*>()[0]->text(), QStringLiteral("Abierto · 07:00 a 21:00"));
+
+    // F5 reads it again too: now a dish is sold out.
+    menu["products"][0]["available"] = false;
+    env.server.on("GET", "menu", ScriptedResponse::json(menu));
+    QTest::keyClick(home, Qt::Key_F5);
+    ASSERT_TRUE(waitFor([&] { return !home->refreshing(); }));
+    EXPECT_EQ(menuReads(), reads + 2);
+    ASSERT_NE(card(home, QStringLiteral("Baleada sencilla")), nullptr);
+    EXPECT_NE(card(home, QStringLiteral("Baleada sencilla"))->soldOutPill(), nullptr);
+
+    // The checkout offers ordering now.
+    CartLine line;
+    line.product = home->dishCards()[1]->product();
+    line.quantity = 1;
+    env.container.notifier(cartProvider).add(line);
+    ASSERT_TRUE(waitFor([&] { return home->cartBar()->isVisible(); }));
+    emit home->cartBar()->tapped();
+    CustomerCheckoutScreen* checkout = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (checkout = qobject_cast<CustomerCheckoutScreen*>(nav->top())) != nullptr; }));
+    ui::SegmentedButton* when = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (when = checkout->findChild<ui::SegmentedButton*>()) != nullptr; }));
+    EXPECT_EQ(when->currentIndex(), 0);  // "Lo antes posible"
+    EXPECT_EQ(menuReads(), reads + 2);
+}
+
+TEST_F(CustomerMenuTest, TheModuleReadsTheMenuOnceWhenOpenedAndAgainWhenReopened) {
+    env.configure();
+    const auto menuReads = [&] { return env.server.requestsTo("GET", "menu").size(); };
+    for (int opening = 1; opening <= 2; ++opening) {
+        auto* entry = push(new CustomerEntryScreen(env.container));
+        CustomerHomeScreen* home = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (home = qobject_cast<CustomerHomeScreen*>(entry->current())) && home->shown() == CustomerHomeScreen::Shown::Menu;
+        }));
+        QTest::qWait(50);
+        EXPECT_EQ(menuReads(), opening) << "opening " << opening;
+        nav->popToRoot();
+        QTest::qWait(50);
+    }
+}
+
+TEST_F(CustomerMenuTest, CategoryChipsFollowTheBannerAndPinWhenTheColumnScrolls) {
+    Json menu = CustomerServer::sampleMenu();
+    for (int p = 1; p <= 20; ++p) {
+        menu["products"].push_back(Json{{"id", 100 + p}, {"category_id", 1}, {"name", "Extra " + std::to_string(p)},
+                                        {"price_cents", 1000}, {"tax_rate_percent", 15}});
+    }
+    env.server.on("GET", "menu", ScriptedResponse::json(menu));
+    auto* home = open();
+    ASSERT_EQ(home->shown(), CustomerHomeScreen::Shown::Menu);
+    QTest::qWait(50);
+    CategoryBar* bar = home->categoryBar();
+    const auto top = [&](QWidget* w) { return w->mapTo(home, QPoint(0, 0)).y(); };
+    EXPECT_GT(top(bar), top(home->headerCard()) + home->headerCard()->height());
+    EXPECT_GE(top(bar), top(home->promotionBanner()) + home->promotionBanner()->height());
+    EXPECT_FALSE(bar->lifted());
+
+    QScrollBar* scroll = home->menuScroll()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 600);
+    scroll->setValue(600);
+    QTest::qWait(20);
+    EXPECT_EQ(top(bar), top(home->menuScroll()));
+    EXPECT_TRUE(bar->lifted());
+    EXPECT_TRUE(bar->isVisible());
+    // Still usable while pinned.
+    QTest::mouseClick(home->categoryChips()[2], Qt::LeftButton);
+    EXPECT_EQ(home->selectedCategory(), 2);
+    scroll->setValue(0);
+    QTest::qWait(20);
+    EXPECT_FALSE(bar->lifted());
+}
+
 TEST_F(CustomerMenuTest, MenuScreenshots) {
     Json menu = CustomerServer::sampleMenu();
     menu["products"][0]["image_url"] = "asset:assets/dishes/ent-01.jpg";
@@ -233,6 +343,23 @@ TEST_F(CustomerMenuTest, MenuScreenshots) {
         line.quantity = 2;
         env.container.notifier(cartProvider).add(line);
     });
+    // Scrolled: the chips pinned under the app bar, lifted over the dishes.
+    shoot(QStringLiteral("customer_menu_pinned"), [&] {
+        auto* home = open();
+        QTest::qWait(50);
+        home->menuScroll()->verticalScrollBar()->setValue(520);
+    });
+    // A narrow window: the hours pill wraps to a second line instead of being cut.
+    window.resize(400, 820);
+    nav->setGeometry(window.rect());
+    shoot(QStringLiteral("customer_menu_narrow"), [&] {
+        Json longHours = menu;
+        longHours["hours_today"] = "07:00 a 14:00 y de 17:00 a 22:00 (cocina hasta 21:30)";
+        env.server.on("GET", "menu", ScriptedResponse::json(longHours));
+        open();
+    });
+    window.resize(1100, 820);
+    nav->setGeometry(window.rect());
 }
 
 }  // namespace

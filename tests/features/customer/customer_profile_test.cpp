@@ -115,6 +115,40 @@ TEST_F(CustomerProfileTest, CancellingAReservationFromTheList) {
     ASSERT_TRUE(waitFor([&] { return env.server.requestsTo("GET", "reservations").size() == 2; }));
 }
 
+TEST_F(CustomerProfileTest, TheNextCustomerOnTheTerminalNeverSeesThePreviousReservations) {
+    env.server.on("GET", "reservations", [](const RecordedRequest& r) {
+        const bool b = r.header("Authorization") == QByteArray("Bearer token-b");
+        return ScriptedResponse::json(
+            Json{{"reservations", Json::array({CustomerServer::sampleReservation(b ? "R-BBB" : "R-AAA")})}});
+    });
+    const auto mentions = [](CustomerProfileView* view, const QString& code) {
+        for (const QString& t : view->texts()) {
+            if (t.contains(code)) return true;
+        }
+        return false;
+    };
+    auto* a = open();
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(waitFor([&] { return mentions(a, QStringLiteral("R-AAA")); }));
+    auto* screen = qobject_cast<CustomerAccountScreen*>(nav->top());
+    screen->profileView()->findChild<ui::Button*>(QStringLiteral("logoutButton"))->click();
+    ASSERT_TRUE(waitFor([&] { return screen->signInForm() != nullptr; }));
+    nav->popToRoot();
+    QTest::qWait(20);
+
+    // B signs in on the same terminal and opens the account.
+    env.server.on("POST", "login", ScriptedResponse::json(CustomerServer::sessionAnswer("token-b")));
+    test::await(env.account().login(QStringLiteral("b@example.com"), QStringLiteral("clave-b")));
+    const int asked = env.server.requestsTo("GET", "reservations").size();
+    auto* again = push(new CustomerAccountScreen(env.container, *env.settledConfig()));
+    CustomerProfileView* b = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (b = qobject_cast<CustomerProfileView*>(again->profileView())) != nullptr; }));
+    EXPECT_FALSE(mentions(b, QStringLiteral("R-AAA")));
+    ASSERT_TRUE(waitFor([&] { return b->settled() && mentions(b, QStringLiteral("R-BBB")); }));
+    EXPECT_FALSE(mentions(b, QStringLiteral("R-AAA")));
+    EXPECT_EQ(env.server.requestsTo("GET", "reservations").size(), asked + 1);
+}
+
 TEST_F(CustomerProfileTest, AccountScreenshots) {
     shoot(QStringLiteral("customer_account"), [&] { open(); });
 }

@@ -205,6 +205,35 @@ TEST_F(CustomerReservationTest, TheMenuOpensReservations) {
     EXPECT_EQ(screen->maxParty(), 10);  // the first answer's largest party replaces the menu's 12
 }
 
+TEST_F(CustomerReservationTest, EveryOccasionChipShowsWhole) {
+    for (int width : {700, 1100, 1280, 1600}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 820);
+        nav->setGeometry(window.rect());
+        auto* screen = open();
+        screen->chooseTime(QStringLiteral("18:30"));
+        QTest::qWait(50);
+        ASSERT_EQ(screen->occasionChips().size(), 6);
+        for (ui::Chip* chip : screen->occasionChips()) {
+            SCOPED_TRACE(chip->text().toStdString());
+            QWidget* rows = chip->parentWidget();
+            EXPECT_TRUE(chip->isVisibleTo(screen));
+            EXPECT_LE(chip->geometry().bottom(), rows->height() - 1);
+            EXPECT_EQ(chip->width(), std::min(chip->sizeHint().width(), rows->width()));
+            // Nothing below overlaps the chips.
+            QWidget* form = rows->parentWidget();
+            for (QWidget* sibling : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (sibling == rows || !sibling->isVisible() || sibling->y() < rows->y()) continue;
+                EXPECT_GE(sibling->y(), rows->y() + chip->geometry().bottom()) << sibling->metaObject()->className();
+            }
+        }
+        nav->popToRoot();
+        QTest::qWait(20);
+    }
+    window.resize(1100, 820);
+    nav->setGeometry(window.rect());
+}
+
 TEST_F(CustomerReservationTest, ReservationScreenshots) {
     env.signIn();
     shoot(QStringLiteral("customer_reservation"), [&] {

@@ -4,6 +4,7 @@
 #include "ui/kit/chip.h"
 #include "ui/kit/keyed_children.h"
 #include "ui/kit/material_icons.h"
+#include "ui/kit/pill.h"
 #include "ui/kit/state_view.h"
 #include "ui/kit/stepper.h"
 #include "ui/kit/icon_button.h"
@@ -17,6 +18,7 @@
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -163,6 +165,43 @@ TEST(Chip, ChoiceStaysChosenAndFilterToggles) {
     QTest::mouseClick(&action, Qt::LeftButton);
     EXPECT_FALSE(action.isSelected());
     EXPECT_EQ(actionClicks.count(), 1);
+}
+
+TEST(Pill, WithAnIconItWrapsToTwoLinesThenEndsInAnEllipsis) {
+    struct Case {
+        QString text;
+        int width;
+        int lines;
+        bool cut;
+    };
+    const QString longText = QStringLiteral("Cerrado · hoy de 07:00 a 14:00 y de 17:00 a 22:00, cocina hasta las 21:30");
+    const std::vector<Case> cases = {
+        {QStringLiteral("Agotado"), 400, 1, false},
+        {QStringLiteral("Abierto · 07:00 a 21:00"), 160, 2, false},
+        {longText, 140, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " at " + std::to_string(c.width));
+        QWidget host;
+        auto* row = new QHBoxLayout(&host);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* pill = new Pill(c.text, ColorRole::SecondaryContainer, ColorRole::OnSecondaryContainer, QStringLiteral("schedule"));
+        row->addWidget(pill);
+        row->addStretch();
+        host.resize(c.width, 200);
+        host.show();
+        QTest::qWait(10);
+        const QStringList lines = pill->linesAt(pill->width());
+        EXPECT_EQ(lines.size(), c.lines) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut);
+        EXPECT_LE(pill->width(), c.width);
+        EXPECT_GE(pill->height(), pill->heightForWidth(pill->width()));
+        if (!c.cut) EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
+    }
+    // Without an icon it stays the one-line label of the staff screens.
+    Pill plain(QStringLiteral("AGOTADO"));
+    EXPECT_FALSE(plain.hasHeightForWidth());
+    EXPECT_EQ(plain.minimumSizeHint(), plain.sizeHint());
 }
 
 TEST(Stepper, StaysWithinItsRange) {
