@@ -2,6 +2,7 @@
 
 #include "core/data/local/schema_migration.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <chrono>
@@ -50,6 +51,11 @@ void DatabaseEngine::close() {
         if (_conn) _conn->close();
         _state = State::Closed;
     });
+}
+
+QObject* DatabaseEngine::resumeContext() {
+    if (auto* app = QCoreApplication::instance()) return app;
+    return this;
 }
 
 void DatabaseEngine::enqueue(std::function<void()> fn) {
