@@ -107,8 +107,10 @@ void BM_CheckoutCharge(benchmark::State& state) {
     const CashierRepository cashier(db, settings);
     PrintService print(db, createPlatformTransport({}));
     const TicketPreparer tickets(db, settings, print);
+    bool stepFailed = false;
     const CheckoutCharge action(cashier, tickets, {}, [&](std::exception_ptr) {
         state.SkipWithError("a step after the charge failed");
+        stepFailed = true;
     });
     const QList<PaymentMethod> methods = test::firstValue(cashier.watchMethods());
     int n = 0;
@@ -135,7 +137,11 @@ void BM_CheckoutCharge(benchmark::State& state) {
                                                              .payments = input.payments,
                                                              .tipCents = input.tipCents,
                                                              .cashierName = "Ana"}));
-        if (!out.result.fullyPaid || out.result.payments.size() != 3) state.SkipWithError("charge incomplete");
+        if (stepFailed) break;
+        if (!out.result.fullyPaid || out.result.payments.size() != 3) {
+            state.SkipWithError("charge incomplete");
+            break;
+        }
         // No receipt printer here: empty the queue outside the measure, as printing would.
         state.PauseTiming();
         QCoro::waitFor(db.deleteWhere(db.printJobs()));

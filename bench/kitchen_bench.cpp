@@ -92,6 +92,10 @@ struct Kitchen {
             for (const auto& l : c->ticket().lines) n += l.item.status == lineStatus::enPreparacion ? 1 : 0;
         return n;
     }
+    // Every line shown and none in preparation: the screen has caught up with the last reset.
+    bool screenSettled() const {
+        return waitUntil([&] { return lineCountOnScreen() == lineCount && preparingOnScreen() == 0; }, 10000);
+    }
     // Puts lines back as the kitchen received them (outside the measured time).
     void reset(const QStringList& ids) {
         const auto& items = database->orderItems();
@@ -112,18 +116,28 @@ struct Kitchen {
 Kitchen* bench = nullptr;
 
 void BM_TapUntilCardShowsIt(benchmark::State& state) {
+    // The benchmark before may have left its last reset on its way to the screen.
+    if (!bench->screenSettled()) {
+        state.SkipWithError("the display never showed every line");
+        return;
+    }
     int i = 0;
     for (auto _ : state) {
         kitchen::TicketCard* card = bench->screen->cards()[i % ticketCount];
         const QString id = card->ticket().lines.first().item.id;
-        const int before = bench->lineCountOnScreen();
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(card->lineRows().first(), Qt::LeftButton);
-        if (!waitUntil([&] { return bench->lineCountOnScreen() == before - 1; }, 10000)) state.SkipWithError("no update");
+        if (!waitUntil([&] { return bench->lineCountOnScreen() == lineCount - 1; }, 10000)) {
+            state.SkipWithError("no update");
+            break;
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         bench->reset({id});
-        waitUntil([&] { return bench->lineCountOnScreen() == before; }, 10000);
+        if (!bench->screenSettled()) {
+            state.SkipWithError("no reset");
+            break;
+        }
         ++i;
     }
 }
@@ -148,15 +162,25 @@ void BM_TapDataPathOnly(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         auto advance = repo.advance(order, {id}, lineStatus::listo);
-        if (!waitUntil([&] { return lines == lineCount - 1; }, 10000)) state.SkipWithError("no update");
+        if (!waitUntil([&] { return lines == lineCount - 1; }, 10000)) {
+            state.SkipWithError("no update");
+            break;
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         bench->reset({id});
-        waitUntil([&] { return lines == lineCount; }, 10000);
+        if (!waitUntil([&] { return lines == lineCount; }, 10000)) {
+            state.SkipWithError("no reset");
+            break;
+        }
         ++i;
     }
 }
 
 void BM_RemoteBatchRebuild(benchmark::State& state) {
+    if (!bench->screenSettled()) {
+        state.SkipWithError("the display never showed every line");
+        return;
+    }
     bool preparing = false;
     int offset = 0;
     for (auto _ : state) {
@@ -165,7 +189,10 @@ void BM_RemoteBatchRebuild(benchmark::State& state) {
         timer.start();
         bench->remoteBatch(ids, preparing ? lineStatus::enviado : lineStatus::enPreparacion);
         const int want = preparing ? 0 : batchSize;
-        if (!waitUntil([&] { return bench->preparingOnScreen() == want; }, 10000)) state.SkipWithError("no rebuild");
+        if (!waitUntil([&] { return bench->preparingOnScreen() == want; }, 10000)) {
+            state.SkipWithError("no rebuild");
+            break;
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (preparing) offset = (offset + batchSize) % (lineCount - batchSize);
         preparing = !preparing;
@@ -190,7 +217,10 @@ void BM_RemoteBatchDataPathOnly(benchmark::State& state) {
         timer.start();
         bench->remoteBatch(ids, preparing ? lineStatus::enviado : lineStatus::enPreparacion);
         const int want = preparing ? 0 : batchSize;
-        if (!waitUntil([&] { return preparingSeen == want; }, 10000)) state.SkipWithError("no answer");
+        if (!waitUntil([&] { return preparingSeen == want; }, 10000)) {
+            state.SkipWithError("no answer");
+            break;
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         preparing = !preparing;
     }

@@ -137,7 +137,10 @@ void BM_OrderRepository(benchmark::State& state) {
         t.start();
         const auto sent = QCoro::waitFor(repo.sendToKitchen(id));
         times.send += t.nsecsElapsed();
-        if (sent.size() != 5) state.SkipWithError("sent the wrong number of lines");
+        if (sent.size() != 5) {
+            state.SkipWithError("sent the wrong number of lines");
+            break;
+        }
     }
     times.report(state);
     db.close();
@@ -323,7 +326,10 @@ void BM_RawSqlite(benchmark::State& state) {
         t.start();
         const int sent = rawSend(raw, id);
         times.send += t.nsecsElapsed();
-        if (sent != 5) state.SkipWithError("sent the wrong number of lines");
+        if (sent != 5) {
+            state.SkipWithError("sent the wrong number of lines");
+            break;
+        }
     }
     times.report(state);
 }
@@ -377,7 +383,10 @@ void BM_WaiterFlowWatched(benchmark::State& state) {
             QCoro::waitFor(repo.addItem(id, {.productId = 1 + (n + i) % productCount, .quantity = 1.0, .modifierIds = {1 + i % 6}}));
         const auto sent = QCoro::waitFor(repo.sendToKitchen(id));
         drain(db);
-        if (sent.size() != 5) state.SkipWithError("sent the wrong number of lines");
+        if (sent.size() != 5) {
+            state.SkipWithError("sent the wrong number of lines");
+            break;
+        }
         state.PauseTiming();
         for (const char* sql : settleSql) QCoro::waitFor(db.customStatement(QString::fromLatin1(sql), {id}));
         state.ResumeTiming();
@@ -443,7 +452,10 @@ void BM_RawWaiterFlowWatched(benchmark::State& state) {
         watch.pending();
         watch.kitchen();
         watch.openOrders();
-        if (sent != 5) state.SkipWithError("sent the wrong number of lines");
+        if (sent != 5) {
+            state.SkipWithError("sent the wrong number of lines");
+            break;
+        }
         state.PauseTiming();
         for (const char* sql : settleSql) {
             auto s = raw.stmt(sql);

@@ -125,7 +125,10 @@ void BM_TapToTicket(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         QTest::mouseClick(tile, Qt::LeftButton);
-        if (!spinUntil([&] { return screen->ticket()->rowCount() == before + 1; })) state.SkipWithError("no line");
+        if (!spinUntil([&] { return screen->ticket()->rowCount() == before + 1; })) {
+            state.SkipWithError("no line");
+            break;
+        }
         record(state, "tap to ticket (screen)", t.nsecsElapsed() / 1e6);
         ++taps;
     }

@@ -48,14 +48,20 @@ public:
     bool hasError() const { return static_cast<bool>(_error); }
 
     // The latest data, also while reloading or after an error; null when there was none.
-    const T* valueOrNull() const { return _value ? &*_value : nullptr; }
-    const std::optional<T>& valueOpt() const { return _value; }
+    // Only on a value that outlives the pointer: on a temporary it would dangle at once.
+    const T* valueOrNull() const& { return _value ? &*_value : nullptr; }
+    const T* valueOrNull() const&& = delete;
+    const std::optional<T>& valueOpt() const& { return _value; }
+    std::optional<T> valueOpt() && { return std::move(_value); }
     T valueOr(T fallback) const { return _value ? *_value : std::move(fallback); }
     // The data; throws the error (or std::logic_error while loading without data).
-    const T& value() const {
-        if (_error) std::rethrow_exception(_error);
-        if (!_value) throw std::logic_error("AsyncValue has no data yet");
+    const T& value() const& {
+        check();
         return *_value;
+    }
+    T value() && {
+        check();
+        return std::move(*_value);
     }
     std::exception_ptr error() const { return _error; }
     // The error's own text (what() of a std::exception, else a generic word); empty without error.
@@ -72,6 +78,10 @@ public:
 
 private:
     AsyncValue() = default;
+    void check() const {
+        if (_error) std::rethrow_exception(_error);
+        if (!_value) throw std::logic_error("AsyncValue has no data yet");
+    }
     bool _loading = true;
     std::optional<T> _value;
     std::exception_ptr _error;

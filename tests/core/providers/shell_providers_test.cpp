@@ -47,7 +47,8 @@ TEST(ShellProviders, ServiceProfileFollowsTheBranchSetting) {
 
     test::await(c.settings().write(keys::branch, R"({"offers":{"dine_in":false,"pickup":true,"delivery":false},"is_fleet":true})"));
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto* p = c->read(serviceProfileProvider).valueOrNull();
+        const auto v = c->read(serviceProfileProvider);
+        const auto* p = v.valueOrNull();
         return p && p->isFleet && !p->dineIn && !p->delivery;
     }));
 
@@ -63,7 +64,8 @@ TEST(ShellProviders, LocalCountsFollowProductsAndTables) {
 
     test::await(c->read(demoDataProvider).ensureLoaded());
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto* v = c->read(localCountsProvider).valueOrNull();
+        const auto counts = c->read(localCountsProvider);
+        const auto* v = counts.valueOrNull();
         return v && v->products > 0 && v->tables > 0;
     }));
 }

@@ -15,7 +15,7 @@ TEST(BrandSetting, BrandColourFollowsTheStoredSetting) {
     Container c({databaseProvider.overrideWithValue(shared)});
     auto sub = c.listen(brandColorProvider, [](const AsyncValue<std::optional<QColor>>&) {});
     ASSERT_TRUE(test::waitUntil([&] { return c.read(brandColorProvider).hasValue(); }));
-    EXPECT_FALSE(c.read(brandColorProvider).valueOrNull()->has_value());
+    EXPECT_FALSE(c.read(brandColorProvider).valueOpt()->has_value());
 
     test::await(c.read(settingsProvider).write(keys::brand, R"({"color":"1A237E"})"));
     ASSERT_TRUE(test::waitUntil([&] {

@@ -225,21 +225,21 @@ TEST(BrandColorProvider, FollowsTheSettingAndKeepsTheLastColourOnBadText) {
 
     sinks[0].data(std::nullopt);
     ASSERT_TRUE(value().hasValue());
-    EXPECT_FALSE(value().valueOrNull()->has_value());
+    EXPECT_FALSE(value().valueOpt()->has_value());
 
     sinks[0].data(QString(R"({"color":"#1A237E","receipt_message":"Gracias"})"));
-    EXPECT_EQ(**value().valueOrNull(), hex("1A237E"));
+    EXPECT_EQ(**value().valueOpt(), hex("1A237E"));
 
     for (const char* bad : {"no es json", "[1,2]", R"({"color":5})"}) {
         sinks[0].data(QString(bad));
         EXPECT_TRUE(value().hasError()) << bad;
-        EXPECT_EQ(**value().valueOrNull(), hex("1A237E")) << bad;  // the last colour stays
+        EXPECT_EQ(**value().valueOpt(), hex("1A237E")) << bad;  // the last colour stays
     }
 
     for (const char* none : {R"({"receipt_message":"x"})", R"({"color":"azul"})"}) {
         sinks[0].data(QString(none));
         EXPECT_FALSE(value().hasError());
-        EXPECT_FALSE(value().valueOrNull()->has_value()) << none;
+        EXPECT_FALSE(value().valueOpt()->has_value()) << none;
     }
 }
 

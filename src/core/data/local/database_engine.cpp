@@ -2,6 +2,7 @@
 
 #include "core/data/local/schema_migration.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,11 @@ void DatabaseEngine::close() {
         if (_conn) _conn->close();
         _state = State::Closed;
     });
+}
+
+QObject* DatabaseEngine::resumeContext() {
+    if (auto* app = QCoreApplication::instance()) return app;
+    return this;
 }
 
 void DatabaseEngine::enqueue(std::function<void()> fn) {

@@ -101,16 +101,27 @@ private:
                 st->error = std::current_exception();
             }
             const quint64 change = ++_jobsDone;
+            // Handed over through the application, not the engine: an engine destroyed before the
+            // hand-over arrives still resumes its awaiter, with the closed error, since whoever
+            // asked may have gone with it and must not be handed data as if nothing happened.
             QMetaObject::invokeMethod(
-                this,
-                [this, st, touched, change] {
-                    announce(touched, change);
+                resumeContext(),
+                [self = QPointer<DatabaseEngine>(this), st, touched, change] {
+                    if (self) {
+                        self->announce(touched, change);
+                    } else {
+                        st->value.reset();
+                        st->error = std::make_exception_ptr(
+                            DatabaseClosedException("The database closed before the statement's answer arrived"));
+                    }
                     st->handle.resume();
                 },
                 Qt::QueuedConnection);
         });
     }
 
+    // Where results are handed back on the UI thread: the application, which outlives the engine.
+    QObject* resumeContext();
     void enqueue(std::function<void()> fn);
     void workerLoop();
     // Opens the file if needed and runs `body` on the worker, inside BEGIN/COMMIT when asked.

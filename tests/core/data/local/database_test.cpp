@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -542,6 +543,37 @@ TEST(Database, StatementAfterCloseFails) {
     } catch (const DatabaseClosedException& e) {
         EXPECT_TRUE(QString(e.what()).contains("closed"));
     }
+}
+
+// The awaiting code gets an answer even when the database object goes before the answer is
+// handed over: the closed error, never a coroutine left suspended.
+TEST(Database, AwaitersAreResumedWhenTheDatabaseGoesFirst) {
+    TestDatabase db;
+    await(db->count(db->categories()));
+    int closedSeen = 0;
+    int finished = 0;
+    auto write = [&]() -> QCoro::Task<void> {
+        try {
+            co_await db->insert(db->categories(), category(7, "Bebidas"));
+        } catch (const DatabaseClosedException&) {
+            ++closedSeen;
+        }
+        ++finished;
+    };
+    auto afterClose = [&]() -> QCoro::Task<void> {
+        try {
+            co_await db->count(db->categories());
+        } catch (const DatabaseClosedException&) {
+            ++closedSeen;
+        }
+        ++finished;
+    };
+    auto w = write();
+    db->close();
+    auto c = afterClose();
+    db.db.reset();  // drains the worker, then the engine is gone before its answers are delivered
+    ASSERT_TRUE(waitUntil([&] { return finished == 2; }, 5000));
+    EXPECT_EQ(closedSeen, 2);
 }
 
 TEST(Settings, AbsentValueRemoved) {
