@@ -23,8 +23,10 @@ namespace qv {
 
 namespace {
 
-QString ticketKey(const KitchenTicket& t) {
-    return t.orderId + QLatin1Char('|') + t.stationName;
+// A ticket is one order at one station id; names repeat (two stations may share one, and lines
+// without a known station are shown as "Cocina").
+KitchenScreen::TicketKey ticketKey(const KitchenTicket& t) {
+    return {t.orderId, t.stationId};
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ KitchenScreen::KitchenScreen(Container& container, QWidget* parent)
     scroll->setWidget(grid);
     _state->setContent(scroll);
     column->addWidget(_state, 1);
-    _cards = std::make_unique<ui::KeyedChildren<QString, kitchen::TicketCard>>(_flow);
+    _cards = std::make_unique<ui::KeyedChildren<TicketKey, kitchen::TicketCard>>(_flow);
     setBody(body);
 
     auto applyTheme = [this] {

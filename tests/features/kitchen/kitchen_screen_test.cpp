@@ -119,6 +119,38 @@ TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStage
     EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 3; }));
 }
 
+TEST_F(KitchenFixture, EveryTicketOfAnOrderGetsItsOwnCardEvenWhenStationNamesRepeat) {
+    // Station 1 is called like the default ticket of lines without a known station, and a new
+    // station 3 is called like station 2: five tickets, five names only partly distinct.
+    const auto& stations = h.database->kitchenStations();
+    await(h.database->update(stations, stations.id.equals(1), db::KitchenStationsCompanion{.name = QString("Cocina")}));
+    await(h.database->insert(stations, db::KitchenStationsCompanion{.id = 3, .name = QString("Barra")}));
+    const QString id = sendOrder(2, {{1, 1}, {3, 1}, {4, 1}, {6, 1}, {7, 1}});
+    const auto& items = h.database->orderItems();
+    const auto lines = await(h.database->get(db::select(items).where(items.orderId.equals(id)).orderBy({items.id.asc()})));
+    ASSERT_EQ(lines.size(), 5);
+    const QList<std::optional<qint64>> stationOf{1, std::nullopt, 99, 2, 3};
+    for (int i = 0; i < 5; ++i)
+        await(h.database->update(items, items.id.equals(lines[i].id),
+                                 db::OrderItemsCompanion{.kitchenStationId = stationOf[i]}));
+
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 5; })) << screen->cards().size();
+    QList<std::optional<qint64>> shown;
+    for (auto* c : screen->cards()) {
+        ASSERT_EQ(c->lineRows().size(), 1);
+        shown << c->ticket().stationId;
+    }
+    EXPECT_EQ(shown, stationOf);
+
+    // Each card advances its own line; the others stay until their turn.
+    for (int left = 5; left > 0; --left) {
+        QTest::mouseClick(screen->cards().last()->allReadyButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == left - 1; })) << left;
+    }
+    EXPECT_EQ(lineStatuses(id), QStringList(5, lineStatus::listo));
+}
+
 TEST_F(KitchenFixture, TheSyncAfterAnAdvancePushesIt) {
     h.connectToServer();
     const QString id = sendOrder(4, {{2, 1}});
