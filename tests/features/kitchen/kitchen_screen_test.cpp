@@ -304,3 +304,52 @@ TEST_F(KitchenFixture, Screenshots) {
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 3; }));
     h.screenshots("kitchen");
 }
+
+namespace {
+
+const QString allergyNote = QString::fromUtf8(
+    "sin cebolla y con la salsa aparte por favor, el cliente es alérgico al ajo, muy importante");
+
+// Every text of `w` gets the height its wrapped lines need, no two texts overlap and all of
+// them lie inside `frame`.
+void expectWholeTexts(QWidget* frame, QWidget* w, const char* what) {
+    const auto texts = w->findChildren<ui::Text*>();
+    for (int i = 0; i < texts.size(); ++i) {
+        ui::Text* t = texts[i];
+        if (!t->isVisibleTo(frame) || t->text().isEmpty()) continue;
+        const int need = t->wordWrap() ? t->heightForWidth(t->width()) : t->sizeHint().height();
+        EXPECT_GE(t->height(), need) << what << ": " << t->text().toStdString();
+        const QRect r(t->mapTo(frame, QPoint(0, 0)), t->size());
+        EXPECT_TRUE(frame->rect().contains(r)) << what << ": " << t->text().toStdString();
+        for (int j = i + 1; j < texts.size(); ++j) {
+            ui::Text* u = texts[j];
+            if (!u->isVisibleTo(frame) || u->text().isEmpty()) continue;
+            const QRect o(u->mapTo(frame, QPoint(0, 0)), u->size());
+            EXPECT_FALSE(r.intersects(o)) << what << ": " << t->text().toStdString() << " / " << u->text().toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(KitchenFixture, ALongNoteAndEveryOptionShowWhole) {
+    const QString id = await(orders.open({.channel = orderChannel::mesa, .tableId = 6, .waiterId = waiterId,
+                                          .terminalCode = QStringLiteral("T01")}));
+    await(orders.addItem(id, {.productId = 3, .quantity = 1, .modifierIds = {2, 4}, .notes = allergyNote}));
+    await(orders.addItem(id, {.productId = 1, .quantity = 2}));
+    await(orders.sendToKitchen(id));
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    h.settle(120);
+    TicketCard* card = screen->cards()[0];
+    ASSERT_EQ(card->lineRows().size(), 2);
+    auto* burger = qobject_cast<ui::ListTile*>(card->lineRows()[0]);
+    EXPECT_TRUE(burger->subtitleLabel()->text().contains(QString::fromUtf8("** ") + allergyNote + " **"));
+    expectWholeTexts(card, card, "tarjeta");
+    // The buttons stay under the last line.
+    const QRect last(card->lineRows()[1]->mapTo(card, QPoint(0, 0)), card->lineRows()[1]->size());
+    EXPECT_GE(card->allReadyButton()->mapTo(card, QPoint(0, 0)).y(), last.bottom());
+    EXPECT_LE(card->allReadyButton()->mapTo(card, QPoint(0, card->allReadyButton()->height())).y(), card->height());
+    h.screenshots("kitchen_long_note");
+}
+
