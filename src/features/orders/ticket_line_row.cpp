@@ -34,8 +34,10 @@ TicketLineRow::TicketLineRow(QWidget* parent) : QWidget(parent) {
     _void = new ui::IconButton(QStringLiteral("block"), QStringLiteral("Anular"));
     _spacer = new QWidget;
     _spacer->setFixedSize(_void->sizeHint().width(), 1);
+    // The texts keep to the top through a stretch, not an alignment: an aligned layout gets
+    // only its size hint's height, short of what its wrapped lines need on a narrow row.
+    texts->addStretch(1);
     row->addLayout(texts, 1);
-    row->setAlignment(texts, Qt::AlignTop);
     row->addWidget(_amount, 0, Qt::AlignTop);
     for (QWidget* w : {static_cast<QWidget*>(_remove), static_cast<QWidget*>(_deliver), static_cast<QWidget*>(_void), _spacer})
         row->addWidget(w, 0, Qt::AlignTop);
