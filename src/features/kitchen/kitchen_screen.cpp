@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -118,6 +120,11 @@ KitchenScreen::KitchenScreen(Container& container, QWidget* parent)
         _chips.clear();
         _chipIds.clear();
         const QList<db::KitchenStation> stations = value.valueOrNull() ? *value.valueOrNull() : QList<db::KitchenStation>{};
+        // A choice no chip offers any more would filter with no way back to "Todas".
+        const bool offered = stations.size() >= 2 && std::any_of(stations.begin(), stations.end(), [this](const auto& s) {
+                                 return s.id == _station;
+                             });
+        if (_station && !offered) selectStation(std::nullopt);
         _chipsArea->setVisible(stations.size() >= 2);
         if (stations.size() < 2) return;
         QList<std::pair<std::optional<qint64>, QString>> entries{{std::nullopt, QStringLiteral("Todas")}};

@@ -18,6 +18,7 @@
 #include "ui/theme/theme_controller.h"
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -234,6 +235,63 @@ TEST_F(KitchenFixture, OneStationShowsNoChips) {
     auto* screen = open();
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
     EXPECT_TRUE(screen->chips().isEmpty());
+}
+
+TEST_F(KitchenFixture, AChosenStationThatIsNoLongerOfferedGivesBackEveryTicket) {
+    // Chosen: "Barra"; then it goes with another station left (chips stay), or the stations
+    // drop below two (no chips), or it is renamed only (still offered, still chosen).
+    struct Case {
+        const char* what;
+        std::function<void(db::AppDatabase&)> change;
+        std::optional<qint64> selection;
+        int chips;
+    };
+    const Case cases[] = {
+        {"la estación elegida se va",
+         [](db::AppDatabase& d) {
+             await(d.insert(d.kitchenStations(), db::KitchenStationsCompanion{.id = 3, .name = QString("Postres")}));
+             await(d.deleteWhere(d.kitchenStations(), d.kitchenStations().id.equals(2)));
+         },
+         std::nullopt, 3},
+        {"queda una sola estación",
+         [](db::AppDatabase& d) { await(d.deleteWhere(d.kitchenStations(), d.kitchenStations().id.equals(1))); },
+         std::nullopt, 0},
+        {"no queda ninguna", [](db::AppDatabase& d) { await(d.deleteWhere(d.kitchenStations(), std::nullopt)); },
+         std::nullopt, 0},
+        {"solo cambia de nombre",
+         [](db::AppDatabase& d) {
+             await(d.update(d.kitchenStations(), d.kitchenStations().id.equals(2),
+                            db::KitchenStationsCompanion{.name = QString("Bar")}));
+         },
+         2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FloorHarness fresh;
+        fresh.seedDemo();
+        OrderRepository repo{*fresh.database};
+        const QString id = await(repo.open({.channel = orderChannel::mesa, .tableId = 1, .waiterId = waiterId,
+                                            .terminalCode = QStringLiteral("T01")}));
+        await(repo.addItem(id, {.productId = 1}));
+        await(repo.addItem(id, {.productId = 7}));
+        await(repo.sendToKitchen(id));
+        auto* screen = fresh.show(new KitchenScreen(*fresh.container));
+        ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 2 && screen->chips().size() == 3; }));
+        QTest::mouseClick(screen->chips()[2], Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1 && screen->selectedStation() == 2; }));
+
+        c.change(*fresh.database);
+        ASSERT_TRUE(waitUntil([&] { return screen->chips().size() == c.chips; })) << screen->chips().size();
+        fresh.settle();
+        EXPECT_EQ(screen->selectedStation(), c.selection);
+        EXPECT_TRUE(waitUntil([&] { return screen->cards().size() == (c.selection ? 1 : 2); })) << screen->cards().size();
+        if (c.chips) {
+            EXPECT_EQ(screen->chips()[0]->isSelected(), !c.selection.has_value());
+            int selected = 0;
+            for (auto* chip : screen->chips()) selected += chip->isSelected() ? 1 : 0;
+            EXPECT_EQ(selected, 1);
+        }
+    }
 }
 
 TEST_F(KitchenFixture, OfflineBannersFollowTheSyncStatus) {
