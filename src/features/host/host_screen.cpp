@@ -14,6 +14,7 @@
 #include "ui/kit/text.h"
 #include "ui/theme/theme_controller.h"
 
+#include <QHash>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -138,10 +139,13 @@ void HostScreen::refresh() {
         const Reservation* reservation = nullptr;
     };
     QList<Item> items;
+    // The list comes from the server: an id it repeats still gets a card of its own.
+    QHash<qint64, int> seen;
+    auto cardKey = [&seen](const Reservation& r) { return QStringLiteral("r:%1#%2").arg(r.id).arg(seen[r.id]++); };
     if (!todays.isEmpty()) items.append({QStringLiteral("h:Hoy"), QStringLiteral("Hoy")});
-    for (const auto& r : todays) items.append({QStringLiteral("r:%1").arg(r.id), {}, &r});
+    for (const auto& r : todays) items.append({cardKey(r), {}, &r});
     if (!others.isEmpty()) items.append({QStringLiteral("h:Mañana"), QStringLiteral("Mañana")});
-    for (const auto& r : others) items.append({QStringLiteral("r:%1").arg(r.id), {}, &r});
+    for (const auto& r : others) items.append({cardKey(r), {}, &r});
     _resItems->update(
         items, [](const Item& i) { return i.key; },
         [this](const Item& i) -> QWidget* {

@@ -40,6 +40,8 @@ namespace {
 
 // The stand's clock stands still at 19:00 on 5 March.
 const QDateTime clockNow(QDate(2026, 3, 5), QTime(19, 0));
+// What the stand's clock gives; a test may move it on.
+QDateTime standNow = clockNow;
 
 Reservation reservation(qint64 id, const QString& name, const QDateTime& at, const QString& status, qint64 party = 4) {
     Reservation r;
@@ -67,10 +69,13 @@ struct HostFixture : ::testing::Test {
     std::shared_ptr<test::FakeUrlLauncher> launcher = std::make_shared<test::FakeUrlLauncher>();
     test::FloorHarness h{{
         ui::urlLauncherProvider.overrideWithValue(launcher),
-        hostClockProvider.overrideWith(TickerSpec{std::chrono::milliseconds(10), [] { return clockNow; }}),
+        hostClockProvider.overrideWith(TickerSpec{std::chrono::milliseconds(10), [] { return standNow; }}),
     }};
 
-    void SetUp() override { h.seedDemo(); }
+    void SetUp() override {
+        standNow = clockNow;
+        h.seedDemo();
+    }
 
     void store(const QList<Reservation>& list) {
         Json j = Json::array();
@@ -326,6 +331,48 @@ TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
     tap(0, "Se fue");
     ASSERT_TRUE(waitUntil([&] { return storedWaitlist()[0].status == "se_fue"; }));
     EXPECT_EQ(ops("waitlist.update"), 3);
+}
+
+TEST_F(HostFixture, TheClockUpdatesWaitingRowsInPlaceSoATapStillLands) {
+    // Two entries share an id (a server's list may): each still gets its own row.
+    auto twin = waiting("b", "Beto bis", 2);
+    store(QList<WaitlistEntry>{waiting("a", "Ana", 5), waiting("b", "Beto", 3), twin, waiting("c", "Carla", 1)});
+    auto* screen = open();
+    screen->showTab(1);
+    ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 4; }));
+    QList<QPointer<QWidget>> before;
+    for (QWidget* row : screen->waitlist()->rows()) before << row;
+    ui::IconButton* seated = nullptr;
+    for (auto* b : before[3]->findChildren<ui::IconButton*>())
+        if (b->toolTip() == QString::fromUtf8("Ya se sentó")) seated = b;
+    ASSERT_NE(seated, nullptr);
+
+    // The 30 s tick: the minutes move on, the rows and their buttons are the same widgets.
+    standNow = clockNow.addSecs(2 * 60);
+    ASSERT_TRUE(waitUntil([&] {
+        return host::WaitlistView::subtitleOf(screen->waitlist()->rows()[0])->text() == "Espera 7 de 15 min";
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_FALSE(before[i].isNull()) << i;
+        EXPECT_EQ(screen->waitlist()->rows()[i], before[i].data()) << i;
+    }
+    EXPECT_EQ(host::WaitlistView::subtitleOf(before[3])->text(), "Espera 3 de 15 min");
+
+    QTest::mouseClick(seated, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return storedWaitlist()[3].status == "sentado"; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 3; }));
+    EXPECT_EQ(screen->waitlist()->rows()[0], before[0].data());
+    EXPECT_EQ(storedWaitlist()[0].status, "esperando");
+}
+
+TEST_F(HostFixture, AReservationIdTheServerRepeatsStillShowsBothCards) {
+    const QDate today = clockNow.date();
+    store(QList<Reservation>{reservation(1, "Ana", QDateTime(today, QTime(20, 30)), "confirmada"),
+                             reservation(1, "Ana Sofía", QDateTime(today, QTime(21, 0)), "pendiente")});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->reservationCards().size() == 2; }));
+    EXPECT_EQ(screen->reservationOutline(), QStringList({"Hoy", "Ana", QString::fromUtf8("Ana Sofía")}));
 }
 
 TEST_F(HostFixture, EmptyListsAndUnreadableOnes) {
