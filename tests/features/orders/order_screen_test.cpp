@@ -23,6 +23,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 
+#include <QMenu>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -332,3 +333,28 @@ TEST(OrderScreen, EveryOptionTheWholeNoteAndTheStateShowOnTheTicketRow) {
         themeController().setBrightness(Brightness::Light);
     }
 }
+
+TEST(OrderScreen, TheOptionsMenuEntriesCarryTheirIcons) {
+    for (const auto& [table, labels] : {std::pair{std::optional<qint64>(5), QStringList{"Cambiar de mesa", "Liberar mesa"}},
+                                        std::pair{std::optional<qint64>(), QStringList{"Cancelar pedido"}}}) {
+        OpenOrder o(waiterSession(), {"pendiente"}, table);
+        ui::IconButton* options = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* b : o.screen->findChildren<ui::IconButton*>())
+                if (b->toolTip() == QString::fromUtf8("Más opciones")) options = b;
+            return options != nullptr;
+        }));
+        tap(options);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = o.screen->findChild<QMenu*>()) && menu->isVisible(); }));
+        QStringList shown;
+        for (QAction* a : menu->actions()) {
+            shown << a->text();
+            EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        }
+        EXPECT_EQ(shown, labels);
+        if (table) EXPECT_TRUE(menu->grab().save(screenshotDir() + "/order_options_menu_light.png"));
+        menu->close();
+    }
+}
+
