@@ -358,3 +358,22 @@ TEST(OrderScreen, TheOptionsMenuEntriesCarryTheirIcons) {
     }
 }
 
+TEST(OrderScreen, AmountsAlignWithOrWithoutAnActionInTheirFortyEightPixelSlot) {
+    OpenOrder o(waiterSession(), {"listo", "enviado", "enviado"});
+    auto& repo = o.floor.container->read(orderRepositoryProvider);
+    EXPECT_EQ(await(repo.voidItems(o.orderId, {o.lineIds[2]}, {.force = true, .reason = "Se pidió por error"})), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return o.row(2) && o.row(2)->action() == TicketLineRow::Action::None; }));
+    QTest::qWait(50);
+    // Amount, 8 px apart, a 48 px slot for the action (empty or not), the row's 4 px margin.
+    for (int i = 0; i < 3; ++i) {
+        TicketLineRow* row = o.row(i);
+        const int amountRight = row->amountText()->geometry().right() + 1;
+        EXPECT_EQ(row->width() - amountRight, 8 + 48 + 4) << i;
+        if (auto* b = row->actionButton()) {
+            const QRect r(b->mapTo(row, QPoint(0, 0)), b->size());
+            EXPECT_GE(r.left(), amountRight + 8) << i;
+            EXPECT_LE(r.right() + 1, row->width() - 4) << i;
+        }
+    }
+}
+
