@@ -292,6 +292,26 @@ TEST_F(HostFixture, AddingAPartyToTheWaitingList) {
     EXPECT_EQ(screen->waitlist()->rows()[0]->findChildren<ui::IconButton*>().size(), 2);
 }
 
+TEST_F(HostFixture, TheWaitChipsShowTheirWholeLabels) {
+    auto* screen = open();
+    screen->showTab(1);
+    // Styled as the program is from its start (the pictures apply the theme's style sheet).
+    h.screenshots("host_waitlist_dialog");
+    screen->openAddDialog();
+    host::AddWaitlistDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<host::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window))); }));
+    h.settle(400);  // the dialog's opening animation
+    QStringList labels;
+    for (ui::Chip* chip : dialog->quotedChips()) {
+        labels << chip->text();
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+        const QRect r(chip->mapTo(dialog, QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(dialog->rect().contains(r)) << chip->text().toStdString();
+    }
+    EXPECT_EQ(labels, QStringList({"10 min", "15 min", "20 min", "30 min", "45 min"}));
+    h.screenshots("host_waitlist_dialog");
+}
+
 TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
     auto ana = waiting("a", "Ana", 20);
     ana.phone = QStringLiteral("9999-0000");
