@@ -18,6 +18,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/icon_view.h"
 #include "ui/kit/list_tile.h"
 #include "ui/kit/overlay_panel.h"
 #include "ui/kit/stepper.h"
@@ -310,6 +311,29 @@ TEST_F(HostFixture, TheWaitChipsShowTheirWholeLabels) {
     }
     EXPECT_EQ(labels, QStringList({"10 min", "15 min", "20 min", "30 min", "45 min"}));
     h.screenshots("host_waitlist_dialog");
+}
+
+TEST_F(HostFixture, EachTabIconStandsJustBeforeItsLabel) {
+    store(QList<WaitlistEntry>{waiting("a", "Ana", 5)});
+    auto* screen = open();
+    QTabBar* tabs = screen->tabBar();
+    ASSERT_TRUE(waitUntil([&] { return tabs->tabText(1) == "Lista de espera (1)"; }));
+    h.settle();
+    QStringList icons;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect tab = tabs->tabRect(i);
+        const int textWidth = tabs->fontMetrics().horizontalAdvance(tabs->tabText(i));
+        ui::IconView* icon = nullptr;
+        for (auto* v : tabs->findChildren<ui::IconView*>())
+            if (v->isVisible() && tab.contains(v->geometry().center())) icon = v;
+        ASSERT_NE(icon, nullptr) << i;
+        icons << icon->iconName();
+        // Between the icon and its label only a small gap, whatever the tab's width.
+        const int textLeft = tab.center().x() - textWidth / 2;
+        EXPECT_LE(std::abs(textLeft - (icon->geometry().right() + 1)), 14) << i;
+        EXPECT_EQ(std::abs(tab.center().y() - icon->geometry().center().y()) <= 2, true) << i;
+    }
+    EXPECT_EQ(icons, QStringList({"event_seat", "hourglass_top"}));
 }
 
 TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
