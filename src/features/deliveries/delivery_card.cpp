@@ -23,9 +23,10 @@
 #include "ui/url_launcher.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include <charconv>
 
 namespace qv::deliveries {
 
@@ -35,7 +36,12 @@ bool isActive(const QString& status) {
     return status == deliveryStatus::pendiente || status == deliveryStatus::asignado || status == deliveryStatus::enCamino;
 }
 
-QString number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+// The shortest digits that read back as the same number, never with an exponent ("0.00001").
+QString number(double value) {
+    char buffer[400];  // room for any double in plain decimal form
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+}
 
 }  // namespace
 

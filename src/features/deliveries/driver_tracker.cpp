@@ -25,12 +25,17 @@ void DriverTracker::start(qint64 userId) {
     ++_generation;
     _user = userId;
     _timer.start();
-    detach(tick());
+    if (_busy) {
+        _reportWhenFree = true;
+    } else {
+        detach(tick());
+    }
 }
 
 void DriverTracker::stop() {
     _timer.stop();
     _user.reset();
+    _reportWhenFree = false;
     ++_generation;
 }
 
@@ -38,12 +43,17 @@ QCoro::Task<bool> DriverTracker::tick() {
     if (!_user || !_api || isBusy()) co_return false;
     const quint64 generation = _generation;
     const qint64 userId = *_user;
-    _busy = generation;
+    _busy = true;
     // The tracker outlives its ticks in the program, but a test may drop it first.
     QPointer<DriverTracker> self(this);
     auto current = [&] { return self && self->_generation == generation; };
     auto finish = [&] {
-        if (self && self->_busy == generation) self->_busy.reset();
+        if (!self) return;
+        self->_busy = false;
+        if (self->_reportWhenFree) {
+            self->_reportWhenFree = false;
+            detach(self->tick());
+        }
     };
     try {
         const auto active = co_await _deliveries.activeOf(userId);

@@ -27,8 +27,8 @@ public:
                   std::chrono::milliseconds period = defaultPeriod);
     ~DriverTracker() override;
 
-    // Tracks `userId`: a report at once and one every period. Again with the same user while
-    // running: nothing.
+    // Tracks `userId`: a report at once (or as soon as one still running ends) and one every
+    // period. Again with the same user while running: nothing.
     void start(qint64 userId);
     // One report; true when a position was reported and stored.
     QCoro::Task<bool> tick();
@@ -36,7 +36,7 @@ public:
 
     std::optional<qint64> trackedUser() const { return _user; }
     bool isRunning() const { return _timer.isActive(); }
-    bool isBusy() const { return _busy && *_busy == _generation; }
+    bool isBusy() const { return _busy; }
 
 private:
     const DeliveryRepository& _deliveries;
@@ -46,7 +46,10 @@ private:
     std::optional<qint64> _user;
     // Every start and stop begins a new generation; a report belongs to the one it began in.
     quint64 _generation = 0;
-    std::optional<quint64> _busy;
+    // Set while a report of any generation runs: a sign-out and in does not start a second.
+    bool _busy = false;
+    // A start found an older report still running: its first report follows that one.
+    bool _reportWhenFree = false;
 };
 
 }  // namespace qv

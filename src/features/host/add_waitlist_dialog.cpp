@@ -5,6 +5,7 @@
 #include "core/providers/shell_providers.h"
 #include "features/orders/sync_request.h"
 #include "ui/kit/chip.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/stepper.h"
 #include "ui/kit/still_shown.h"
 #include "ui/kit/text.h"
@@ -51,8 +52,10 @@ AddWaitlistDialog::AddWaitlistDialog(Container& container, QWidget* parent)
     partyRow->addWidget(_party);
     column->addLayout(partyRow);
 
-    auto* chipsRow = new QHBoxLayout;
-    chipsRow->setSpacing(8);
+    // The chips wrap rather than squeeze their labels when the dialog is narrow.
+    auto* chipsHost = new QWidget;
+    auto* chipsRow = new ui::FlowLayout(chipsHost, 8, 8);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
     for (int minutes : quotedChoices) {
         auto* chip = new ui::Chip(QStringLiteral("%1 min").arg(minutes), ui::Chip::Kind::Choice);
         connect(chip, &QAbstractButton::clicked, this, [this, minutes] {
@@ -62,9 +65,9 @@ AddWaitlistDialog::AddWaitlistDialog(Container& container, QWidget* parent)
         chipsRow->addWidget(chip);
         _chips << chip;
     }
-    chipsRow->addStretch();
-    column->addLayout(chipsRow);
+    column->addWidget(chipsHost);
     setContent(content);
+    setPanelWidth(480);  // room for the five chips on one line
 
     addAction(QStringLiteral("Cancelar"), QVariant());
     _add = addAction(QStringLiteral("Anotar"), QVariant(), ui::Button::Variant::Filled);

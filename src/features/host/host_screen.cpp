@@ -10,10 +10,13 @@
 #include "features/host/waitlist_view.h"
 #include "features/orders/floor_providers.h"
 #include "ui/kit/keyed_children.h"
-#include "ui/kit/material_icons.h"
+#include "ui/kit/icon_view.h"
 #include "ui/kit/text.h"
 #include "ui/theme/theme_controller.h"
 
+#include <QHash>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -21,16 +24,60 @@
 
 namespace qv {
 
+// One icon just before each tab's centred label, in the label's colour; it lets taps through.
+class HostScreen::TabIcons : public QObject {
+public:
+    static constexpr int size = 20;
+    static constexpr int gap = 8;
+
+    TabIcons(QTabBar* tabs, const QStringList& names) : QObject(tabs), _tabs(tabs) {
+        for (const QString& name : names) {
+            auto* icon = new ui::IconView(name, size, tabs);
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            _icons << icon;
+        }
+        tabs->installEventFilter(this);
+        connect(tabs, &QTabBar::currentChanged, this, [this] { place(); });
+        ThemeController::onChange(this, [this] { place(); });
+        place();
+    }
+
+    void place() {
+        const auto& colors = ThemeController::current().colors;
+        const QFontMetrics fm = _tabs->fontMetrics();
+        for (int i = 0; i < _icons.size(); ++i) {
+            ui::IconView* icon = _icons[i];
+            if (i >= _tabs->count()) {
+                icon->hide();
+                continue;
+            }
+            const QRect tab = _tabs->tabRect(i);
+            const int textLeft = tab.center().x() - fm.horizontalAdvance(_tabs->tabText(i)) / 2;
+            icon->setGeometry(textLeft - gap - size, tab.center().y() - size / 2, size, size);
+            icon->setColor(i == _tabs->currentIndex() ? colors.primary : colors.onSurfaceVariant);
+            icon->show();
+            icon->raise();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _tabs && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                                 event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange))
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTabBar* _tabs;
+    QList<ui::IconView*> _icons;
+};
+
 HostScreen::HostScreen(Container& container, QWidget* parent)
     : ui::Page(QStringLiteral("Recepción"), parent), _container(container) {
     QTabBar* tabs = setTabs({QStringLiteral("Reservaciones (0)"), QStringLiteral("Lista de espera (0)")});
-    auto tabIcons = [tabs] {
-        const QColor c = ThemeController::current().colors.onSurfaceVariant;
-        tabs->setTabIcon(0, ui::MaterialIcons::icon(QStringLiteral("event_seat"), c, 20));
-        tabs->setTabIcon(1, ui::MaterialIcons::icon(QStringLiteral("hourglass_top"), c, 20));
-    };
-    tabIcons();
-    ThemeController::onChange(this, tabIcons);
+    // The tab bar's own icons sit at the far edge of these wide tabs; these stand by the label.
+    _tabIcons = new TabIcons(tabs, {QStringLiteral("event_seat"), QStringLiteral("hourglass_top")});
 
     auto* body = new QWidget;
     auto* bodyColumn = new QVBoxLayout(body);
@@ -127,6 +174,7 @@ void HostScreen::refresh() {
     for (const auto& r : todays) activeToday += r.isActive() ? 1 : 0;
     tabBar()->setTabText(0, QStringLiteral("Reservaciones (%1)").arg(activeToday));
     tabBar()->setTabText(1, QStringLiteral("Lista de espera (%1)").arg(_waiting.size()));
+    _tabIcons->place();
 
     const bool none = todays.isEmpty() && others.isEmpty();
     _resEmpty->setVisible(none);
@@ -138,10 +186,13 @@ void HostScreen::refresh() {
         const Reservation* reservation = nullptr;
     };
     QList<Item> items;
+    // The list comes from the server: an id it repeats still gets a card of its own.
+    QHash<qint64, int> seen;
+    auto cardKey = [&seen](const Reservation& r) { return QStringLiteral("r:%1#%2").arg(r.id).arg(seen[r.id]++); };
     if (!todays.isEmpty()) items.append({QStringLiteral("h:Hoy"), QStringLiteral("Hoy")});
-    for (const auto& r : todays) items.append({QStringLiteral("r:%1").arg(r.id), {}, &r});
+    for (const auto& r : todays) items.append({cardKey(r), {}, &r});
     if (!others.isEmpty()) items.append({QStringLiteral("h:Mañana"), QStringLiteral("Mañana")});
-    for (const auto& r : others) items.append({QStringLiteral("r:%1").arg(r.id), {}, &r});
+    for (const auto& r : others) items.append({cardKey(r), {}, &r});
     _resItems->update(
         items, [](const Item& i) { return i.key; },
         [this](const Item& i) -> QWidget* {

@@ -47,6 +47,7 @@ public:
     void openAddDialog();
 
 private:
+    class TabIcons;
     void refresh();
 
     Container& _container;
@@ -57,6 +58,7 @@ private:
     QString _waitlistError;
     ui::Text* _error;
     QStackedWidget* _pages;
+    TabIcons* _tabIcons;
     host::EmptyView* _resEmpty;
     QWidget* _resScroll;
     QVBoxLayout* _resList;

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+#include <utility>
+
 class QVBoxLayout;
 
 namespace qv {
@@ -13,10 +16,14 @@ namespace qv {
 class Container;
 
 namespace ui {
+template <class Key, class W>
+class KeyedChildren;
 class Text;
 }
 
 namespace host {
+
+class WaitlistRow;
 
 // The parties waiting for a table: position, how long they have waited against the minutes
 // they were quoted, and tell / seated / gone.
@@ -24,8 +31,10 @@ class WaitlistView : public QWidget {
     Q_OBJECT
 public:
     explicit WaitlistView(Container& container, QWidget* parent = nullptr);
+    ~WaitlistView() override;
 
-    // Entries already filtered to those waiting, in the stored order.
+    // Entries already filtered to those waiting, in the stored order. Rows are kept and updated
+    // in place, so a tap as the clock ticks still lands on its button.
     void setEntries(const QList<WaitlistEntry>& entries, const QDateTime& clock);
     // One card per party, in list order.
     QList<QWidget*> rows() const;
@@ -41,6 +50,8 @@ private:
     Container& _container;
     QWidget* _empty;
     QVBoxLayout* _list;
+    // By entry id and, for an id listed more than once, its occurrence.
+    std::unique_ptr<ui::KeyedChildren<std::pair<QString, int>, WaitlistRow>> _rows;
 };
 
 }  // namespace host

@@ -19,12 +19,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
 
-QString ticketKey(const KitchenTicket& t) {
-    return t.orderId + QLatin1Char('|') + t.stationName;
+// A ticket is one order at one station id; names repeat (two stations may share one, and lines
+// without a known station are shown as "Cocina").
+KitchenScreen::TicketKey ticketKey(const KitchenTicket& t) {
+    return {t.orderId, t.stationId};
 }
 
 }  // namespace
@@ -92,7 +96,7 @@ KitchenScreen::KitchenScreen(Container& container, QWidget* parent)
     scroll->setWidget(grid);
     _state->setContent(scroll);
     column->addWidget(_state, 1);
-    _cards = std::make_unique<ui::KeyedChildren<QString, kitchen::TicketCard>>(_flow);
+    _cards = std::make_unique<ui::KeyedChildren<TicketKey, kitchen::TicketCard>>(_flow);
     setBody(body);
 
     auto applyTheme = [this] {
@@ -116,6 +120,11 @@ KitchenScreen::KitchenScreen(Container& container, QWidget* parent)
         _chips.clear();
         _chipIds.clear();
         const QList<db::KitchenStation> stations = value.valueOrNull() ? *value.valueOrNull() : QList<db::KitchenStation>{};
+        // A choice no chip offers any more would filter with no way back to "Todas".
+        const bool offered = stations.size() >= 2 && std::any_of(stations.begin(), stations.end(), [this](const auto& s) {
+                                 return s.id == _station;
+                             });
+        if (_station && !offered) selectStation(std::nullopt);
         _chipsArea->setVisible(stations.size() >= 2);
         if (stations.size() < 2) return;
         QList<std::pair<std::optional<qint64>, QString>> entries{{std::nullopt, QStringLiteral("Todas")}};

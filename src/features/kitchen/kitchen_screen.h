@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 class QHBoxLayout;
 class QScrollArea;
@@ -33,6 +34,9 @@ class Text;
 class KitchenScreen : public ui::Page {
     Q_OBJECT
 public:
+    // Order id and station id.
+    using TicketKey = std::pair<QString, std::optional<qint64>>;
+
     explicit KitchenScreen(Container& container, QWidget* parent = nullptr);
     ~KitchenScreen() override;
 
@@ -72,7 +76,7 @@ private:
     QList<std::optional<qint64>> _chipIds;
     ui::StateView* _state;
     ui::FlowLayout* _flow;
-    std::unique_ptr<ui::KeyedChildren<QString, kitchen::TicketCard>> _cards;
+    std::unique_ptr<ui::KeyedChildren<TicketKey, kitchen::TicketCard>> _cards;
 };
 
 }  // namespace qv

@@ -77,6 +77,11 @@ int TicketCard::elapsedMinutes(const QDateTime& sentAt, const QDateTime& now) {
     return static_cast<int>(std::clamp<qint64>(minutes, 0, 999));
 }
 
+QSize TicketCard::sizeHint() const {
+    const QSize hint = ui::Card::sizeHint();
+    return hasHeightForWidth() ? QSize(width, std::max(hint.height(), heightForWidth(width))) : hint;
+}
+
 QString TicketCard::minutesText() const { return _minutesLabel->text(); }
 
 void TicketCard::setTicket(const KitchenTicket& ticket, const QDateTime& now, bool showStation) {

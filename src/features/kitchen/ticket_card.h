@@ -39,6 +39,10 @@ public:
     // The tappable rows, in line order.
     QList<QWidget*> lineRows() const { return _rows; }
 
+    // The height that shows every wrapped line at the card's fixed width: the flow of cards
+    // places them by their hint.
+    QSize sizeHint() const override;
+
 signals:
     void advanceRequested(const QString& orderId, const QStringList& lineIds, const QString& targetStatus);
 

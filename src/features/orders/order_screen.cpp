@@ -19,8 +19,10 @@
 #include "ui/kit/dialog.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/material_icons.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/still_shown.h"
+#include "ui/theme/theme_controller.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -141,8 +143,10 @@ void OrderScreen::runOption(const QString& label) {
 void OrderScreen::showOptions() {
     if (!_optionsMenu) _optionsMenu = new QMenu(this);
     _optionsMenu->clear();
+    const QColor iconColor = ThemeController::current().colors.onSurfaceVariant;
     for (const QString& label : optionLabels()) {
-        QAction* a = _optionsMenu->addAction(label);
+        const QString icon = label == optionMove ? QStringLiteral("swap_horiz") : QStringLiteral("event_seat");
+        QAction* a = _optionsMenu->addAction(ui::MaterialIcons::icon(icon, iconColor, 20), label);
         connect(a, &QAction::triggered, this, [this, label] { runOption(label); });
     }
     _optionsMenu->popup(_options->mapToGlobal(QPoint(0, _options->height())));

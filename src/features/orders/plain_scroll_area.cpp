@@ -12,7 +12,11 @@ PlainScrollArea::PlainScrollArea(QWidget* content, int maxHeight, QWidget* paren
     setWidgetResizable(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Only the viewport and the content itself: a rule without a selector would reach every
+    // child and take the tonal and filled buttons' backgrounds too.
+    viewport()->setObjectName(QStringLiteral("plainScrollViewport"));
+    viewport()->setStyleSheet(
+        QStringLiteral("#plainScrollViewport, #plainScrollViewport > QWidget { background: transparent; }"));
     content->setAutoFillBackground(false);
     setWidget(content);
     content->installEventFilter(this);

@@ -22,6 +22,7 @@
 #include "ui/kit/text.h"
 
 #include <QSet>
+#include <QDebug>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -79,7 +80,9 @@ TablesScreen::TablesScreen(Container& container, Session session, QWidget* paren
 
     _container.watch(tablesProvider, this, [this](const AsyncValue<QList<db::DiningTable>>& v) {
         if (const auto* t = v.valueOrNull()) _tables = *t;
-        _tablesError = v.hasError() ? v.errorText() : QString();
+        // Staff get a sentence; the database's own words go to the log.
+        _tablesError = v.hasError() ? QStringLiteral("la base de datos de este equipo no respondió.") : QString();
+        if (v.hasError()) qWarning() << "tables: the tables could not be read:" << v.errorText();
         scheduleRebuild();
     });
     _container.watch(deliveryPartnersProvider, this, [this](const AsyncValue<QList<db::DeliveryPartner>>& v) {
@@ -148,12 +151,13 @@ void TablesScreen::rebuildNow() {
         _fabShown = _profile.pickup;
     }
 
+    // An error hides even a map read before: it may no longer tell the truth.
+    if (!_tablesError.isEmpty()) {
+        _state->showError(QStringLiteral("No se pudieron leer las mesas: ") + _tablesError);
+        return;
+    }
     if (!_tables) {
-        if (!_tablesError.isEmpty()) {
-            _state->showError(QStringLiteral("No se pudieron leer las mesas: ") + _tablesError);
-        } else {
-            _state->showLoading();
-        }
+        _state->showLoading();
         return;
     }
     if (_tables->isEmpty()) {

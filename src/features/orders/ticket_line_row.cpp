@@ -18,7 +18,11 @@ TicketLineRow::TicketLineRow(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 4, 10);
     row->setSpacing(8);
-    auto* texts = new QVBoxLayout;
+    // The texts sit in a widget of their own: held at the top, a widget gets the height its
+    // wrapped lines need, where an aligned layout would get only its size hint's.
+    auto* textBox = new QWidget;
+    auto* texts = new QVBoxLayout(textBox);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     _title = new ui::Text(QString(), TextRole::BodyLarge);
     _title->setWordWrap(true);
@@ -32,13 +36,17 @@ TicketLineRow::TicketLineRow(QWidget* parent) : QWidget(parent) {
     _remove = new ui::IconButton(QStringLiteral("delete"), QStringLiteral("Quitar"));
     _deliver = new ui::IconButton(QStringLiteral("room_service"), QStringLiteral("Marcar entregado"));
     _void = new ui::IconButton(QStringLiteral("block"), QStringLiteral("Anular"));
-    _spacer = new QWidget;
-    _spacer->setFixedSize(_void->sizeHint().width(), 1);
-    row->addLayout(texts, 1);
-    row->setAlignment(texts, Qt::AlignTop);
+    // One 48 px slot holds the action or stays empty, so the amounts line up either way.
+    _slot = new QWidget;
+    _slot->setFixedWidth(actionSlotWidth);
+    auto* slotRow = new QHBoxLayout(_slot);
+    slotRow->setContentsMargins(0, 0, 0, 0);
+    slotRow->setSpacing(0);
+    for (QWidget* w : {static_cast<QWidget*>(_remove), static_cast<QWidget*>(_deliver), static_cast<QWidget*>(_void)})
+        slotRow->addWidget(w, 0, Qt::AlignHCenter | Qt::AlignTop);
+    row->addWidget(textBox, 1, Qt::AlignTop);
     row->addWidget(_amount, 0, Qt::AlignTop);
-    for (QWidget* w : {static_cast<QWidget*>(_remove), static_cast<QWidget*>(_deliver), static_cast<QWidget*>(_void), _spacer})
-        row->addWidget(w, 0, Qt::AlignTop);
+    row->addWidget(_slot);
     connect(_remove, &QAbstractButton::clicked, this, [this] { emit actionTriggered(_line, Action::Remove); });
     connect(_deliver, &QAbstractButton::clicked, this, [this] { emit actionTriggered(_line, Action::Deliver); });
     connect(_void, &QAbstractButton::clicked, this, [this] { emit actionTriggered(_line, Action::Void); });
@@ -70,7 +78,6 @@ void TicketLineRow::set(const db::OrderItem& line, const QList<db::OrderItemModi
     _remove->setVisible(action == Action::Remove);
     _deliver->setVisible(action == Action::Deliver);
     _void->setVisible(action == Action::Void);
-    _spacer->setVisible(action == Action::None);
     applyStrike();
 }
 

@@ -21,6 +21,7 @@ class TicketLineRow : public QWidget {
     Q_OBJECT
 public:
     enum class Action { None, Remove, Deliver, Void };
+    static constexpr int actionSlotWidth = 48;
 
     explicit TicketLineRow(QWidget* parent = nullptr);
 
@@ -57,7 +58,7 @@ private:
     ui::IconButton* _remove;
     ui::IconButton* _deliver;
     ui::IconButton* _void;
-    QWidget* _spacer;
+    QWidget* _slot;
     QTimer _press;
 };
 

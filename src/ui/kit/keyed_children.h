@@ -4,11 +4,13 @@
 #include "ui/kit/tile_grid_layout.h"
 
 #include <QBoxLayout>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -36,13 +38,24 @@ public:
 
     // `keyOf(item)` gives the key, `make(item)` a new widget, `update(widget, item)` refreshes
     // a widget (new or kept) from the item.
+    // Items must have distinct keys: a repeated key would leave an item without its widget, so
+    // such an update is refused whole (std::logic_error) before any widget changes.
     template <class Items, class KeyOf, class Make, class Update>
     void update(const Items& items, KeyOf keyOf, Make make, Update update) {
+        std::vector<Key> keys;
+        std::set<Key> seen;
+        for (const auto& item : items) {
+            keys.push_back(keyOf(item));
+            if (!seen.insert(keys.back()).second) {
+                qCritical("KeyedChildren: two items share one key; the list was not updated");
+                throw std::logic_error("KeyedChildren: repeated key");
+            }
+        }
         std::map<Key, QPointer<W>> next;
         std::vector<W*> order;
+        std::size_t index = 0;
         for (const auto& item : items) {
-            Key key = keyOf(item);
-            if (next.count(key)) continue;  // a repeated key keeps its first item
+            const Key& key = keys[index++];
             W* w = nullptr;
             auto it = _widgets.find(key);
             if (it != _widgets.end() && it->second) {

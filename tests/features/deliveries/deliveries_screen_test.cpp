@@ -18,6 +18,7 @@
 #include "ui/kit/text.h"
 
 #include <QTest>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -217,3 +218,19 @@ TEST_F(BoardFixture, Screenshots) {
     ASSERT_EQ(screen->cards().size(), 2);
     h.screenshots("deliveries");
 }
+
+TEST(DeliveryDirections, CoordinatesAreWrittenInTheirShortestExactDecimalFormNeverWithAnExponent) {
+    struct Case {
+        double latitude, longitude;
+        const char* destination;
+    };
+    for (const Case& c : {Case{14.0938, -87.1832, "14.0938,-87.1832"}, Case{0.00001, -0.0000001, "0.00001,-0.0000001"},
+                          Case{90, -180, "90,-180"}, Case{1.0 / 3, 0.1 + 0.2, "0.3333333333333333,0.30000000000000004"},
+                          Case{1e-12, 0, "0.000000000001,0"}}) {
+        const QUrl url = deliveries::DeliveryCard::directionsUrl(c.latitude, c.longitude);
+        EXPECT_EQ(QUrlQuery(url).queryItemValue("destination").toStdString(), c.destination);
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded).toStdString(),
+                  std::string("https://www.google.com/maps/dir/?api=1&destination=") + c.destination);
+    }
+}
+

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace qv;
@@ -29,11 +30,13 @@ class GatedLocation : public LocationService {
 public:
     QCoro::Task<GeoPoint> current() override {
         ++calls;
+        maxReading = std::max(maxReading, ++reading);
         if (gated) {
             auto gate = std::make_shared<Completer<bool>>();
             gates.append(gate);
             co_await gate->wait();
         }
+        --reading;
         if (failure) throw LocationUnavailable(*failure);
         co_return point;
     }
@@ -46,6 +49,8 @@ public:
     bool gated = false;
     std::optional<QString> failure;
     int calls = 0;
+    int reading = 0;     // reads under way now
+    int maxReading = 0;  // the most ever under way together
     QList<std::shared_ptr<Completer<bool>>> gates;
 };
 
@@ -154,6 +159,30 @@ TEST_F(TrackerFixture, AReportInFlightWhenTrackingStopsStoresNothing) {
     EXPECT_EQ(reports(), 0);
     EXPECT_FALSE(tracker->isRunning());
     EXPECT_FALSE(await(tracker->tick()));  // nobody tracked
+}
+
+TEST_F(TrackerFixture, SigningOutAndInDuringAReportStillRunsOneReportAtATime) {
+    const auto before = storedPosition();
+    location.gated = true;
+    tracker->start(driverId);
+    ASSERT_TRUE(waitUntil([&] { return location.calls == 1; }));
+    tracker->stop();  // sign-out while the position is being read
+    tracker->start(driverId);  // and straight back in
+    h.settle(100);
+    EXPECT_TRUE(tracker->isBusy());
+    EXPECT_EQ(location.calls, 1);
+    EXPECT_FALSE(await(tracker->tick()));  // an expiry meanwhile does nothing either
+    EXPECT_EQ(location.calls, 1);
+
+    // The old report ends without storing; the new sign-in's report follows it, alone.
+    location.release();
+    ASSERT_TRUE(waitUntil([&] { return location.calls == 2; }));
+    EXPECT_EQ(storedPosition(), before);
+    EXPECT_EQ(reports(), 0);
+    location.release();
+    ASSERT_TRUE(waitUntil([&] { return reports() == 1 && !tracker->isBusy(); }));
+    EXPECT_EQ(storedPosition(), std::pair(14.0999, -87.2011));
+    EXPECT_EQ(location.maxReading, 1);
 }
 
 TEST_F(TrackerFixture, StartingAgainOnlyRestartsForAnotherUser) {

@@ -18,6 +18,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/icon_view.h"
 #include "ui/kit/list_tile.h"
 #include "ui/kit/overlay_panel.h"
 #include "ui/kit/stepper.h"
@@ -40,6 +41,8 @@ namespace {
 
 // The stand's clock stands still at 19:00 on 5 March.
 const QDateTime clockNow(QDate(2026, 3, 5), QTime(19, 0));
+// What the stand's clock gives; a test may move it on.
+QDateTime standNow = clockNow;
 
 Reservation reservation(qint64 id, const QString& name, const QDateTime& at, const QString& status, qint64 party = 4) {
     Reservation r;
@@ -67,10 +70,13 @@ struct HostFixture : ::testing::Test {
     std::shared_ptr<test::FakeUrlLauncher> launcher = std::make_shared<test::FakeUrlLauncher>();
     test::FloorHarness h{{
         ui::urlLauncherProvider.overrideWithValue(launcher),
-        hostClockProvider.overrideWith(TickerSpec{std::chrono::milliseconds(10), [] { return clockNow; }}),
+        hostClockProvider.overrideWith(TickerSpec{std::chrono::milliseconds(10), [] { return standNow; }}),
     }};
 
-    void SetUp() override { h.seedDemo(); }
+    void SetUp() override {
+        standNow = clockNow;
+        h.seedDemo();
+    }
 
     void store(const QList<Reservation>& list) {
         Json j = Json::array();
@@ -287,6 +293,49 @@ TEST_F(HostFixture, AddingAPartyToTheWaitingList) {
     EXPECT_EQ(screen->waitlist()->rows()[0]->findChildren<ui::IconButton*>().size(), 2);
 }
 
+TEST_F(HostFixture, TheWaitChipsShowTheirWholeLabels) {
+    auto* screen = open();
+    screen->showTab(1);
+    // Styled as the program is from its start (the pictures apply the theme's style sheet).
+    h.screenshots("host_waitlist_dialog");
+    screen->openAddDialog();
+    host::AddWaitlistDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<host::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window))); }));
+    h.settle(400);  // the dialog's opening animation
+    QStringList labels;
+    for (ui::Chip* chip : dialog->quotedChips()) {
+        labels << chip->text();
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+        const QRect r(chip->mapTo(dialog, QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(dialog->rect().contains(r)) << chip->text().toStdString();
+    }
+    EXPECT_EQ(labels, QStringList({"10 min", "15 min", "20 min", "30 min", "45 min"}));
+    h.screenshots("host_waitlist_dialog");
+}
+
+TEST_F(HostFixture, EachTabIconStandsJustBeforeItsLabel) {
+    store(QList<WaitlistEntry>{waiting("a", "Ana", 5)});
+    auto* screen = open();
+    QTabBar* tabs = screen->tabBar();
+    ASSERT_TRUE(waitUntil([&] { return tabs->tabText(1) == "Lista de espera (1)"; }));
+    h.settle();
+    QStringList icons;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect tab = tabs->tabRect(i);
+        const int textWidth = tabs->fontMetrics().horizontalAdvance(tabs->tabText(i));
+        ui::IconView* icon = nullptr;
+        for (auto* v : tabs->findChildren<ui::IconView*>())
+            if (v->isVisible() && tab.contains(v->geometry().center())) icon = v;
+        ASSERT_NE(icon, nullptr) << i;
+        icons << icon->iconName();
+        // Between the icon and its label only a small gap, whatever the tab's width.
+        const int textLeft = tab.center().x() - textWidth / 2;
+        EXPECT_LE(std::abs(textLeft - (icon->geometry().right() + 1)), 14) << i;
+        EXPECT_EQ(std::abs(tab.center().y() - icon->geometry().center().y()) <= 2, true) << i;
+    }
+    EXPECT_EQ(icons, QStringList({"event_seat", "hourglass_top"}));
+}
+
 TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
     auto ana = waiting("a", "Ana", 20);
     ana.phone = QStringLiteral("9999-0000");
@@ -326,6 +375,48 @@ TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
     tap(0, "Se fue");
     ASSERT_TRUE(waitUntil([&] { return storedWaitlist()[0].status == "se_fue"; }));
     EXPECT_EQ(ops("waitlist.update"), 3);
+}
+
+TEST_F(HostFixture, TheClockUpdatesWaitingRowsInPlaceSoATapStillLands) {
+    // Two entries share an id (a server's list may): each still gets its own row.
+    auto twin = waiting("b", "Beto bis", 2);
+    store(QList<WaitlistEntry>{waiting("a", "Ana", 5), waiting("b", "Beto", 3), twin, waiting("c", "Carla", 1)});
+    auto* screen = open();
+    screen->showTab(1);
+    ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 4; }));
+    QList<QPointer<QWidget>> before;
+    for (QWidget* row : screen->waitlist()->rows()) before << row;
+    ui::IconButton* seated = nullptr;
+    for (auto* b : before[3]->findChildren<ui::IconButton*>())
+        if (b->toolTip() == QString::fromUtf8("Ya se sentó")) seated = b;
+    ASSERT_NE(seated, nullptr);
+
+    // The 30 s tick: the minutes move on, the rows and their buttons are the same widgets.
+    standNow = clockNow.addSecs(2 * 60);
+    ASSERT_TRUE(waitUntil([&] {
+        return host::WaitlistView::subtitleOf(screen->waitlist()->rows()[0])->text() == "Espera 7 de 15 min";
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_FALSE(before[i].isNull()) << i;
+        EXPECT_EQ(screen->waitlist()->rows()[i], before[i].data()) << i;
+    }
+    EXPECT_EQ(host::WaitlistView::subtitleOf(before[3])->text(), "Espera 3 de 15 min");
+
+    QTest::mouseClick(seated, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return storedWaitlist()[3].status == "sentado"; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 3; }));
+    EXPECT_EQ(screen->waitlist()->rows()[0], before[0].data());
+    EXPECT_EQ(storedWaitlist()[0].status, "esperando");
+}
+
+TEST_F(HostFixture, AReservationIdTheServerRepeatsStillShowsBothCards) {
+    const QDate today = clockNow.date();
+    store(QList<Reservation>{reservation(1, "Ana", QDateTime(today, QTime(20, 30)), "confirmada"),
+                             reservation(1, "Ana Sofía", QDateTime(today, QTime(21, 0)), "pendiente")});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->reservationCards().size() == 2; }));
+    EXPECT_EQ(screen->reservationOutline(), QStringList({"Hoy", "Ana", QString::fromUtf8("Ana Sofía")}));
 }
 
 TEST_F(HostFixture, EmptyListsAndUnreadableOnes) {

@@ -18,6 +18,7 @@
 #include "ui/theme/theme_controller.h"
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -119,6 +120,38 @@ TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStage
     EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 3; }));
 }
 
+TEST_F(KitchenFixture, EveryTicketOfAnOrderGetsItsOwnCardEvenWhenStationNamesRepeat) {
+    // Station 1 is called like the default ticket of lines without a known station, and a new
+    // station 3 is called like station 2: five tickets, five names only partly distinct.
+    const auto& stations = h.database->kitchenStations();
+    await(h.database->update(stations, stations.id.equals(1), db::KitchenStationsCompanion{.name = QString("Cocina")}));
+    await(h.database->insert(stations, db::KitchenStationsCompanion{.id = 3, .name = QString("Barra")}));
+    const QString id = sendOrder(2, {{1, 1}, {3, 1}, {4, 1}, {6, 1}, {7, 1}});
+    const auto& items = h.database->orderItems();
+    const auto lines = await(h.database->get(db::select(items).where(items.orderId.equals(id)).orderBy({items.id.asc()})));
+    ASSERT_EQ(lines.size(), 5);
+    const QList<std::optional<qint64>> stationOf{1, std::nullopt, 99, 2, 3};
+    for (int i = 0; i < 5; ++i)
+        await(h.database->update(items, items.id.equals(lines[i].id),
+                                 db::OrderItemsCompanion{.kitchenStationId = stationOf[i]}));
+
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 5; })) << screen->cards().size();
+    QList<std::optional<qint64>> shown;
+    for (auto* c : screen->cards()) {
+        ASSERT_EQ(c->lineRows().size(), 1);
+        shown << c->ticket().stationId;
+    }
+    EXPECT_EQ(shown, stationOf);
+
+    // Each card advances its own line; the others stay until their turn.
+    for (int left = 5; left > 0; --left) {
+        QTest::mouseClick(screen->cards().last()->allReadyButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == left - 1; })) << left;
+    }
+    EXPECT_EQ(lineStatuses(id), QStringList(5, lineStatus::listo));
+}
+
 TEST_F(KitchenFixture, TheSyncAfterAnAdvancePushesIt) {
     h.connectToServer();
     const QString id = sendOrder(4, {{2, 1}});
@@ -204,6 +237,63 @@ TEST_F(KitchenFixture, OneStationShowsNoChips) {
     EXPECT_TRUE(screen->chips().isEmpty());
 }
 
+TEST_F(KitchenFixture, AChosenStationThatIsNoLongerOfferedGivesBackEveryTicket) {
+    // Chosen: "Barra"; then it goes with another station left (chips stay), or the stations
+    // drop below two (no chips), or it is renamed only (still offered, still chosen).
+    struct Case {
+        const char* what;
+        std::function<void(db::AppDatabase&)> change;
+        std::optional<qint64> selection;
+        int chips;
+    };
+    const Case cases[] = {
+        {"la estación elegida se va",
+         [](db::AppDatabase& d) {
+             await(d.insert(d.kitchenStations(), db::KitchenStationsCompanion{.id = 3, .name = QString("Postres")}));
+             await(d.deleteWhere(d.kitchenStations(), d.kitchenStations().id.equals(2)));
+         },
+         std::nullopt, 3},
+        {"queda una sola estación",
+         [](db::AppDatabase& d) { await(d.deleteWhere(d.kitchenStations(), d.kitchenStations().id.equals(1))); },
+         std::nullopt, 0},
+        {"no queda ninguna", [](db::AppDatabase& d) { await(d.deleteWhere(d.kitchenStations(), std::nullopt)); },
+         std::nullopt, 0},
+        {"solo cambia de nombre",
+         [](db::AppDatabase& d) {
+             await(d.update(d.kitchenStations(), d.kitchenStations().id.equals(2),
+                            db::KitchenStationsCompanion{.name = QString("Bar")}));
+         },
+         2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FloorHarness fresh;
+        fresh.seedDemo();
+        OrderRepository repo{*fresh.database};
+        const QString id = await(repo.open({.channel = orderChannel::mesa, .tableId = 1, .waiterId = waiterId,
+                                            .terminalCode = QStringLiteral("T01")}));
+        await(repo.addItem(id, {.productId = 1}));
+        await(repo.addItem(id, {.productId = 7}));
+        await(repo.sendToKitchen(id));
+        auto* screen = fresh.show(new KitchenScreen(*fresh.container));
+        ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 2 && screen->chips().size() == 3; }));
+        QTest::mouseClick(screen->chips()[2], Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1 && screen->selectedStation() == 2; }));
+
+        c.change(*fresh.database);
+        ASSERT_TRUE(waitUntil([&] { return screen->chips().size() == c.chips; })) << screen->chips().size();
+        fresh.settle();
+        EXPECT_EQ(screen->selectedStation(), c.selection);
+        EXPECT_TRUE(waitUntil([&] { return screen->cards().size() == (c.selection ? 1 : 2); })) << screen->cards().size();
+        if (c.chips) {
+            EXPECT_EQ(screen->chips()[0]->isSelected(), !c.selection.has_value());
+            int selected = 0;
+            for (auto* chip : screen->chips()) selected += chip->isSelected() ? 1 : 0;
+            EXPECT_EQ(selected, 1);
+        }
+    }
+}
+
 TEST_F(KitchenFixture, OfflineBannersFollowTheSyncStatus) {
     auto* screen = open();
     auto& controller = h.container->notifier(syncControllerProvider);
@@ -272,3 +362,52 @@ TEST_F(KitchenFixture, Screenshots) {
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 3; }));
     h.screenshots("kitchen");
 }
+
+namespace {
+
+const QString allergyNote = QString::fromUtf8(
+    "sin cebolla y con la salsa aparte por favor, el cliente es alérgico al ajo, muy importante");
+
+// Every text of `w` gets the height its wrapped lines need, no two texts overlap and all of
+// them lie inside `frame`.
+void expectWholeTexts(QWidget* frame, QWidget* w, const char* what) {
+    const auto texts = w->findChildren<ui::Text*>();
+    for (int i = 0; i < texts.size(); ++i) {
+        ui::Text* t = texts[i];
+        if (!t->isVisibleTo(frame) || t->text().isEmpty()) continue;
+        const int need = t->wordWrap() ? t->heightForWidth(t->width()) : t->sizeHint().height();
+        EXPECT_GE(t->height(), need) << what << ": " << t->text().toStdString();
+        const QRect r(t->mapTo(frame, QPoint(0, 0)), t->size());
+        EXPECT_TRUE(frame->rect().contains(r)) << what << ": " << t->text().toStdString();
+        for (int j = i + 1; j < texts.size(); ++j) {
+            ui::Text* u = texts[j];
+            if (!u->isVisibleTo(frame) || u->text().isEmpty()) continue;
+            const QRect o(u->mapTo(frame, QPoint(0, 0)), u->size());
+            EXPECT_FALSE(r.intersects(o)) << what << ": " << t->text().toStdString() << " / " << u->text().toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(KitchenFixture, ALongNoteAndEveryOptionShowWhole) {
+    const QString id = await(orders.open({.channel = orderChannel::mesa, .tableId = 6, .waiterId = waiterId,
+                                          .terminalCode = QStringLiteral("T01")}));
+    await(orders.addItem(id, {.productId = 3, .quantity = 1, .modifierIds = {2, 4}, .notes = allergyNote}));
+    await(orders.addItem(id, {.productId = 1, .quantity = 2}));
+    await(orders.sendToKitchen(id));
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    h.settle(120);
+    TicketCard* card = screen->cards()[0];
+    ASSERT_EQ(card->lineRows().size(), 2);
+    auto* burger = qobject_cast<ui::ListTile*>(card->lineRows()[0]);
+    EXPECT_TRUE(burger->subtitleLabel()->text().contains(QString::fromUtf8("** ") + allergyNote + " **"));
+    expectWholeTexts(card, card, "tarjeta");
+    // The buttons stay under the last line.
+    const QRect last(card->lineRows()[1]->mapTo(card, QPoint(0, 0)), card->lineRows()[1]->size());
+    EXPECT_GE(card->allReadyButton()->mapTo(card, QPoint(0, 0)).y(), last.bottom());
+    EXPECT_LE(card->allReadyButton()->mapTo(card, QPoint(0, card->allReadyButton()->height())).y(), card->height());
+    h.screenshots("kitchen_long_note");
+}
+

@@ -1,6 +1,7 @@
 #include "features/orders/item_options_dialog.h"
 
 #include "orders_fixture.h"
+#include "ui/kit/button.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/overlay_panel.h"
@@ -160,6 +161,33 @@ TEST(ItemOptionsDialog, ShowGivesTheChoiceOrNothing) {
             EXPECT_FALSE(result.has_value());
         }
     }
+}
+
+TEST(ItemOptionsDialog, QuantityButtonsKeepTheirTonalBackground) {
+    // The list scrolls inside the dialog; its scroll area must not clear the buttons' own colours.
+    for (auto brightness : {Brightness::Light, Brightness::Dark}) {
+        themeController().setBrightness(brightness);
+        TestWindow w;
+        auto* screen = new QWidget(&w.window);
+        screen->show();
+        auto task = showItemOptions(screen, {group(1, 1, 1, {{11, 0}, {12, 0}})}, product());
+        ItemOptionsDialog* d = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (d = qobject_cast<ItemOptionsDialog*>(ui::OverlayPanel::topmost(&w.window))); }));
+        QTest::mouseClick(d->moreButton(), Qt::LeftButton);  // both enabled
+        QTest::mouseMove(d->addButton());                      // and not hovered
+        QTest::qWait(50);
+        const QColor tonal = ThemeController::current().colors.secondaryContainer;
+        for (ui::Button* b : {d->lessButton(), d->moreButton()}) {
+            const QImage image = b->grab().toImage();
+            int tonalPixels = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) tonalPixels += image.pixelColor(x, y) == tonal ? 1 : 0;
+            EXPECT_GT(tonalPixels, image.width() * image.height() / 3) << b->toolTip().toStdString();
+        }
+        d->dismiss();
+        EXPECT_FALSE(await(std::move(task)).has_value());
+    }
+    themeController().setBrightness(Brightness::Light);
 }
 
 TEST(ItemOptionsDialog, Screenshots) {

@@ -23,6 +23,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 
+#include <QMenu>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -288,3 +289,91 @@ TEST(OrderScreen, LongDishNamesTakeTwoLinesAtMost) {
     EXPECT_TRUE(shown.startsWith("Parrillada"));
     EXPECT_TRUE(shown.endsWith(QString::fromUtf8("…"))) << shown.toStdString();
 }
+
+TEST(OrderScreen, EveryOptionTheWholeNoteAndTheStateShowOnTheTicketRow) {
+    const QString note = QString::fromUtf8(
+        "sin cebolla y con la salsa aparte por favor, el cliente es alérgico al ajo, muy importante");
+    // Enough lines that the list scrolls: its scroll bar narrows the rows and their titles wrap.
+    for (const auto& [size, name] : {std::pair{QSize(1280, 800), QString("order_long_note")},
+                                     std::pair{QSize(600, 800), QString("order_long_note_narrow")}}) {
+        SCOPED_TRACE(name.toStdString());
+        OpenOrder o(waiterSession(), {}, 5, size);
+        if (!o.screen->isWide()) o.screen->tabBar()->setCurrentIndex(1);
+        auto& repo = o.floor.container->read(orderRepositoryProvider);
+        await(repo.addItem(o.orderId, {.productId = 3, .modifierIds = {2, 4}, .notes = note}));
+        await(repo.addItem(o.orderId, {.productId = 1, .quantity = 2}));
+        for (int i = 0; i < 4; ++i) await(repo.addItem(o.orderId, {.productId = 3, .modifierIds = {2, 4}, .notes = note}));
+        // Shown first while pending, then sent: the state line comes into rows already laid out.
+        ASSERT_TRUE(waitUntil([&] { return o.screen->ticket()->rowCount() == 6; }));
+        QTest::qWait(80);
+        await(repo.sendToKitchen(o.orderId));
+        ASSERT_TRUE(waitUntil([&] { return o.screen->lines().first().status == "enviado"; }));
+        QTest::qWait(120);
+        auto* first = static_cast<TicketLineRow*>(o.screen->ticket()->row(o.screen->lines().first().id));
+        EXPECT_EQ(first->detailText()->text(),
+                  QString::fromUtf8("+ Tres cuartos\n+ Queso extra\n“") + note + QString::fromUtf8("”\nEn cocina"));
+        // Each text has the height its wrapped lines need, inside its row, and none covers another.
+        for (const auto& line : o.screen->lines()) {
+            auto* row = static_cast<TicketLineRow*>(o.screen->ticket()->row(line.id));
+            const QList<ui::Text*> texts{row->titleText(), row->detailText(), row->amountText()};
+            for (int i = 0; i < texts.size(); ++i) {
+                ui::Text* t = texts[i];
+                const int need = t->wordWrap() ? t->heightForWidth(t->width()) : t->sizeHint().height();
+                EXPECT_GE(t->height(), need) << t->text().toStdString();
+                const QRect r(t->mapTo(row, QPoint(0, 0)), t->size());
+                EXPECT_TRUE(row->rect().contains(r)) << t->text().toStdString();
+                for (int j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(r.intersects(QRect(texts[j]->mapTo(row, QPoint(0, 0)), texts[j]->size())));
+            }
+        }
+        EXPECT_TRUE(saveShot(o.window.window, name + "_light"));
+        themeController().setBrightness(Brightness::Dark);
+        QTest::qWait(80);
+        EXPECT_TRUE(saveShot(o.window.window, name + "_dark"));
+        themeController().setBrightness(Brightness::Light);
+    }
+}
+
+TEST(OrderScreen, TheOptionsMenuEntriesCarryTheirIcons) {
+    for (const auto& [table, labels] : {std::pair{std::optional<qint64>(5), QStringList{"Cambiar de mesa", "Liberar mesa"}},
+                                        std::pair{std::optional<qint64>(), QStringList{"Cancelar pedido"}}}) {
+        OpenOrder o(waiterSession(), {"pendiente"}, table);
+        ui::IconButton* options = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* b : o.screen->findChildren<ui::IconButton*>())
+                if (b->toolTip() == QString::fromUtf8("Más opciones")) options = b;
+            return options != nullptr;
+        }));
+        tap(options);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = o.screen->findChild<QMenu*>()) && menu->isVisible(); }));
+        QStringList shown;
+        for (QAction* a : menu->actions()) {
+            shown << a->text();
+            EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        }
+        EXPECT_EQ(shown, labels);
+        if (table) EXPECT_TRUE(menu->grab().save(screenshotDir() + "/order_options_menu_light.png"));
+        menu->close();
+    }
+}
+
+TEST(OrderScreen, AmountsAlignWithOrWithoutAnActionInTheirFortyEightPixelSlot) {
+    OpenOrder o(waiterSession(), {"listo", "enviado", "enviado"});
+    auto& repo = o.floor.container->read(orderRepositoryProvider);
+    EXPECT_EQ(await(repo.voidItems(o.orderId, {o.lineIds[2]}, {.force = true, .reason = "Se pidió por error"})), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return o.row(2) && o.row(2)->action() == TicketLineRow::Action::None; }));
+    QTest::qWait(50);
+    // Amount, 8 px apart, a 48 px slot for the action (empty or not), the row's 4 px margin.
+    for (int i = 0; i < 3; ++i) {
+        TicketLineRow* row = o.row(i);
+        const int amountRight = row->amountText()->geometry().right() + 1;
+        EXPECT_EQ(row->width() - amountRight, 8 + 48 + 4) << i;
+        if (auto* b = row->actionButton()) {
+            const QRect r(b->mapTo(row, QPoint(0, 0)), b->size());
+            EXPECT_GE(r.left(), amountRight + 8) << i;
+            EXPECT_LE(r.right() + 1, row->width() - 4) << i;
+        }
+    }
+}
+

@@ -1,6 +1,8 @@
 #include "features/orders/tables_screen.h"
 
+#include "core/data/local/sql_connection.h"
 #include "core/data/repositories/kitchen_repository.h"
+#include "features/orders/catalog_providers.h"
 #include "core/providers/shell_providers.h"
 #include "features/orders/floor_providers.h"
 #include "features/orders/order_screen.h"
@@ -226,3 +228,35 @@ TEST(TablesScreen, DemonstrationNumbersAndNoTablesYet) {
     EXPECT_EQ(screen->stateView()->messageText(), "Todavía no hay mesas en este dispositivo.");
     EXPECT_EQ(screen->stateView()->detailText(), "Se descargan al sincronizar con el servidor.");
 }
+
+TEST(TablesScreen, AReadErrorAfterTheMapLoadedIsShownInItsPlace) {
+    // The tables stream answers with data, then fails the way the database does, then recovers.
+    auto sink = std::make_shared<std::optional<Sink<QList<db::DiningTable>>>>();
+    Floor floor({tablesProvider.overrideWith([sink](Ref&) {
+        return Stream<QList<db::DiningTable>>([sink](Sink<QList<db::DiningTable>> s) {
+            *sink = s;
+            return Subscription();
+        });
+    })});
+    floor.seedDemo();
+    TestWindow window;
+    auto* screen = new TablesScreen(*floor.container, waiterSession());
+    window.navigator->setRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return sink->has_value(); }));
+    (*sink)->data({table("libre")});
+    ASSERT_TRUE(waitUntil([&] { return screen->card(1) != nullptr; }));
+    EXPECT_EQ(screen->stateView()->state(), ui::StateView::State::Content);
+
+    (*sink)->error(std::make_exception_ptr(db::SqliteException(10, "disk I/O error")));
+    ASSERT_TRUE(waitUntil([&] { return screen->stateView()->state() == ui::StateView::State::Message; }));
+    EXPECT_EQ(screen->stateView()->messageText(),
+              QString::fromUtf8("No se pudieron leer las mesas: la base de datos de este equipo no respondió."));
+    EXPECT_TRUE(saveShot(window.window, "table_map_error_light"));
+    themeController().setBrightness(Brightness::Dark);
+    EXPECT_TRUE(saveShot(window.window, "table_map_error_dark"));
+    themeController().setBrightness(Brightness::Light);
+
+    (*sink)->data({table("ocupada")});
+    ASSERT_TRUE(waitUntil([&] { return screen->stateView()->state() == ui::StateView::State::Content; }));
+}
+

@@ -92,6 +92,32 @@ TEST(KeyedChildren, KeepsWidgetsByKeyAndFollowsTheOrder) {
     EXPECT_EQ(rows.size(), 3);
 }
 
+TEST(KeyedChildren, RefusesARepeatedKeyAndLeavesTheRowsAsTheyWere) {
+    // A repeated key would leave one item without a widget: the update is refused whole.
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    KeyedChildren<int, QLineEdit> rows(column);
+    int made = 0;
+    const auto make = [&](int) {
+        ++made;
+        return new QLineEdit;
+    };
+    const auto fill = [](QLineEdit* e, int v) { e->setPlaceholderText(QString::number(v)); };
+    rows.update(std::vector<int>{1, 2}, [](int v) { return v; }, make, fill);
+    QLineEdit* one = rows.find(1);
+    QLineEdit* two = rows.find(2);
+
+    const std::vector<int> repeated{3, 2, 1, 2};
+    EXPECT_THROW(rows.update(repeated, [](int v) { return v; }, make, fill), std::logic_error);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.find(1), one);
+    EXPECT_EQ(rows.find(2), two);
+    EXPECT_EQ(column->indexOf(one), 0);
+    EXPECT_EQ(column->indexOf(two), 1);
+    EXPECT_EQ(column->count(), 2);
+}
+
 TEST(MaterialIcons, NamesTheScreensUseHaveGlyphs) {
     ASSERT_TRUE(MaterialIcons::available());
     const QRawFont raw = QRawFont::fromFont(MaterialIcons::font(24));

@@ -85,6 +85,7 @@ QList<KitchenTicket> buildTickets(Tx& tx, std::optional<qint64> stationId) {
         t.orderId = order->id;
         t.number = order->number;
         t.destination = KitchenRepository::destination(*order, tables);
+        t.stationId = station;
         t.stationName = station && stations.contains(*station) ? stations.value(*station) : defaultStationName;
         t.sentAt = group.first().sentAt.value_or(order->openedAt);
         for (const auto& l : group) t.lines << KitchenLine{l, modifierNames.value(l.id)};

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace qv {
 
 // One order at one kitchen station.
@@ -13,7 +15,8 @@ struct KitchenTicket {
     QString orderId;
     QString number;
     QString destination;
-    QString stationName;  // "Cocina" for lines without a known station
+    std::optional<qint64> stationId;  // of the lines, absent for lines without station
+    QString stationName;              // "Cocina" for lines without a known station
     QDateTime sentAt;     // of the first line, or the order's opening time
     QList<KitchenLine> lines;
 
