@@ -1,6 +1,8 @@
 #include "main_window.h"
 #include "run_host.h"
 
+#include "../src/core/util/leak_check.h"
+
 #include <QApplication>
 
 #include <memory>
@@ -64,5 +66,9 @@ int main(int argc, char** argv) {
 #endif
             return window;
         },
-        [] { return QApplication::exec(); });
+        [] {
+            const int code = QApplication::exec();
+            qv::checkLeaksBeforeExit();
+            return code;
+        });
 }

@@ -1,3 +1,5 @@
+#include "core/util/leak_check.h"
+
 #include <QApplication>
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -20,5 +22,6 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    qv::checkLeaksBeforeExit();
     return result;
 }

@@ -24,6 +24,8 @@
 #include "ui/kit/text.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qv::customer {
@@ -170,6 +172,10 @@ void OrderTrackingScreen::_show() {
         host->setContentsMargins(0, 0, 0, 0);
         setScrollBody(_content);
     }
+    // The old page goes before the new one is laid out, which shortens the column for a moment
+    // and would pull the scroll bar up: its place is put back once the new page has its height.
+    QScrollBar* bar = scrollArea() ? scrollArea()->verticalScrollBar() : nullptr;
+    const int place = bar ? bar->value() : 0;
     if (_drawn) {
         _content->layout()->removeWidget(_drawn);
         _drawn->hide();
@@ -177,6 +183,12 @@ void OrderTrackingScreen::_show() {
     }
     _content->layout()->addWidget(drawn);
     _drawn = drawn;
+    if (bar && place > 0) {
+        bar->setValue(place);
+        connect(bar, &QScrollBar::rangeChanged, bar, [bar, place](int, int max) {
+            if (max >= place) bar->setValue(place);
+        }, Qt::SingleShotConnection);
+    }
 }
 
 }  // namespace qv::customer

@@ -3,6 +3,7 @@
 
 #include "support/hostile_json.h"
 #include "support/lan_terminal.h"
+#include "support/sanitizer.h"
 #include "support/wait.h"
 
 #include "core/hub/http_hub_client.h"
@@ -409,7 +410,7 @@ TEST(HubServerBackPressure, APeerThatNeverReadsItsAnswersHoldsLittleMemoryAndIsS
     clock.start();
     while (clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // Answered without a pause, the pages would take 150 MB.
-    EXPECT_LT(residentBytes() - before, qint64(40) * 1024 * 1024);
+    if (test::residentSizeIsMeaningful) EXPECT_LT(residentBytes() - before, qint64(40) * 1024 * 1024);
 
     // The peer reads: every answer follows, in order.
     socket.setReadBufferSize(0);

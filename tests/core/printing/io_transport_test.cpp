@@ -5,6 +5,7 @@
 
 #include "support/fake_printer.h"
 #include "support/hostile_printer.h"
+#include "support/sanitizer.h"
 #include "support/wait.h"
 #include "support/await.h"
 
@@ -232,7 +233,7 @@ TEST(IoTransport, APrinterThatTalksBackCannotFillTheMemory) {
 
     EXPECT_EQ(printer.talked(0), answer);
     // What the printer said was dropped as it came, never held: far less than it said.
-    EXPECT_LT(statusKilobytes("VmHWM:") - before, 64 * 1024);
+    if (test::residentSizeIsMeaningful) EXPECT_LT(statusKilobytes("VmHWM:") - before, 64 * 1024);
     ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
     EXPECT_EQ(printer.received().value(0), bytes);
 }
