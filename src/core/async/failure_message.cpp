@@ -1,5 +1,6 @@
 #include "core/async/failure_message.h"
 
+#include "core/data/local/database_engine.h"
 #include "core/data/local/demo_data.h"
 #include "core/data/remote/api_exception.h"
 #include "core/data/repositories/benefits_exception.h"
@@ -12,9 +13,11 @@
 
 #include <QDebug>
 
+#include <optional>
+
 namespace qv {
 
-QString failureMessage(std::exception_ptr error) {
+std::optional<QString> systemMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const SecureStoreError& e) {
@@ -35,10 +38,23 @@ QString failureMessage(std::exception_ptr error) {
         return e.message();
     } catch (const DemoDataRefused& e) {
         return QString::fromUtf8(e.what());
+    } catch (const db::DatabaseUnavailableException& e) {
+        return QString::fromUtf8(e.what());
     } catch (...) {
     }
+    return std::nullopt;
+}
+
+QString failureMessage(std::exception_ptr error) {
+    if (auto own = systemMessage(error)) return *own;
     return QStringLiteral("No se pudo completar la acción; inténtalo de nuevo y, si vuelve a pasar, avisa al "
                           "encargado.");
+}
+
+QString readFailureMessage(std::exception_ptr error) {
+    if (auto own = systemMessage(error)) return *own;
+    logFailure("A read failed:", error);
+    return QStringLiteral("los datos guardados en este equipo no se pudieron leer.");
 }
 
 std::string failureDetail(std::exception_ptr error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/failure_message.h"
+
 #include <QString>
 
 #include <exception>
@@ -64,16 +66,11 @@ public:
         return std::move(*_value);
     }
     std::exception_ptr error() const { return _error; }
-    // The error's own text (what() of a std::exception, else a generic word); empty without error.
+    // The error as a screen says it: the system's own Spanish message, or one sentence for a read
+    // that failed otherwise (its detail goes to the log); empty without error.
     QString errorText() const {
         if (!_error) return {};
-        try {
-            std::rethrow_exception(_error);
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-            return QStringLiteral("error desconocido");
-        }
+        return readFailureMessage(_error);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "features/orders/order_screen.h"
 
+#include "core/async/failure_message.h"
 #include "core/async/detach.h"
 #include "features/orders/sync_request.h"
 #include "core/di/container.h"
@@ -37,14 +38,11 @@ const QString optionMove = QStringLiteral("Cambiar de mesa");
 const QString optionRelease = QStringLiteral("Liberar mesa");
 const QString optionCancel = QStringLiteral("Cancelar pedido");
 
+// The system's own message, or a plain sentence with the detail in the log.
 QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("error desconocido");
-    }
+    if (auto message = systemMessage(error)) return *message;
+    logFailure("Sending to the kitchen failed:", error);
+    return QStringLiteral("este equipo no pudo terminar la operación");
 }
 
 }  // namespace

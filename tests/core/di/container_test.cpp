@@ -248,7 +248,7 @@ TEST(Container, AsyncValueKeepsLastDataWhileReloadingAndAfterAnError) {
     src.sinks[0].error(std::make_exception_ptr(std::runtime_error("disk")));
     AsyncValue<int> v = c.read(numbers);
     EXPECT_TRUE(v.hasError());
-    EXPECT_EQ(v.errorText(), "disk");
+    EXPECT_EQ(v.errorText(), "los datos guardados en este equipo no se pudieron leer.");  // the detail goes to the log
     ASSERT_NE(v.valueOrNull(), nullptr);
     EXPECT_EQ(*v.valueOrNull(), 5);
 

@@ -236,7 +236,7 @@ TEST(TillScreen, AFailedReadOfTheTillSaysSoWithTheError) {
     CashScreen* till = t.openTill();
     ASSERT_TRUE(waitUntil([&] { return till->stateView()->state() == ui::StateView::State::Message; }));
     EXPECT_EQ(till->title(), "Caja");
-    EXPECT_EQ(till->stateView()->messageText(), "No se pudo leer la caja: disk I/O error");
+    EXPECT_EQ(till->stateView()->messageText(), "No se pudo leer la caja: los datos guardados en este equipo no se pudieron leer.");
     EXPECT_FALSE(till->closeButton()->isVisible());
 }
 

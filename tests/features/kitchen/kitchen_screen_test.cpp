@@ -346,7 +346,7 @@ TEST_F(KitchenFixture, AFailingTicketQueryShowsItsError) {
     })});
     auto* screen = failing.show(new KitchenScreen(*failing.container));
     ASSERT_TRUE(waitUntil([&] { return screen->tickets()->state() == ui::StateView::State::Message; }));
-    EXPECT_EQ(screen->tickets()->messageText(), "No se pudieron leer las comandas: disco lleno");
+    EXPECT_EQ(screen->tickets()->messageText(), "No se pudieron leer las comandas: los datos guardados en este equipo no se pudieron leer.");
 }
 
 TEST_F(KitchenFixture, Screenshots) {

@@ -49,7 +49,8 @@ TEST(SendOutcome, MessagesJobsAndSyncByPrinterAndTerminal) {
         {"printer refuses", QString("T01"), Printer::Refuses,
          "Pedido registrado, pero 1 comanda(s) no se imprimieron. Avisa a cocina.", true, 1, true},
         {"print step fails", QString("T01"), Printer::Broken,
-         "Pedido registrado, pero las comandas no se imprimieron (sin memoria para la comanda). Avisa a cocina.", true, 1,
+         "Pedido registrado, pero las comandas no se imprimieron (este equipo no pudo terminar la operación). Avisa a "
+         "cocina.", true, 1,
          true},
         {"demonstration", std::nullopt, Printer::Refuses, "Enviado a cocina", false, 0, false},
     };

@@ -202,7 +202,7 @@ TEST(StartScreenConfiguration, UnreadableConfigurationIsShown) {
     auto* start = app.waitForRoot<StartScreen>();
     ASSERT_NE(start, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<ui::Text*>(start->body()) != nullptr; }));
-    EXPECT_EQ(qobject_cast<ui::Text*>(start->body())->text(), QStringLiteral("No se pudo leer la configuración: disco lleno"));
+    EXPECT_EQ(qobject_cast<ui::Text*>(start->body())->text(), QStringLiteral("No se pudo leer la configuración: los datos guardados en este equipo no se pudieron leer."));
     EXPECT_EQ(start->pinPad(), nullptr);
     EXPECT_EQ(start->wizard(), nullptr);
 }

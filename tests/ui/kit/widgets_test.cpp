@@ -289,7 +289,7 @@ TEST(StateView, ShowsLoadingErrorEmptyOrContent) {
     view.show(AsyncValue<std::vector<int>>::error(std::make_exception_ptr(std::runtime_error("disco lleno"))),
               "No se pudieron leer las mesas: ", onData);
     EXPECT_EQ(view.state(), StateView::State::Message);
-    EXPECT_EQ(view.messageText(), "No se pudieron leer las mesas: disco lleno");
+    EXPECT_EQ(view.messageText(), "No se pudieron leer las mesas: los datos guardados en este equipo no se pudieron leer.");
     view.show(AsyncValue<std::vector<int>>::data({}), "x", onData);
     EXPECT_EQ(view.messageText(), "Todavía no hay mesas en este dispositivo.");
     EXPECT_EQ(view.detailText(), "Se descargan al sincronizar con el servidor.");

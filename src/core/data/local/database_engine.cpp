@@ -116,13 +116,13 @@ void DatabaseEngine::ensureOpen() {
     if (_conn && _conn->isOpen()) return;
 
     if (_paths.tempDir.isEmpty()) {
-        _failure = std::make_exception_ptr(DatabaseUnavailableException("No temporary folder for the database"));
+        _failure = std::make_exception_ptr(DatabaseUnavailableException("No se encontró la carpeta temporal donde este terminal trabaja sus datos."));
         _state = State::Failed;
         std::rethrow_exception(_failure);
     }
     setSqliteTempDirectory(_paths.tempDir);
     if (_paths.documentsDir.isEmpty()) {
-        _failure = std::make_exception_ptr(DatabaseUnavailableException("No documents folder for the database file"));
+        _failure = std::make_exception_ptr(DatabaseUnavailableException("No se encontró la carpeta de documentos donde este terminal guarda sus datos."));
         _state = State::Failed;
         std::rethrow_exception(_failure);
     }
