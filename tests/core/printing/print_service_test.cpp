@@ -593,3 +593,29 @@ TEST_F(PrintServiceTest, AFailureOfTheRunAfterTheReceiptReturnedIsStillReported)
     EXPECT_THROW(std::rethrow_exception(reported[0]), std::runtime_error);
     EXPECT_EQ(transport->payloads, (QList<QByteArray>{"comanda", "recibo", "comanda"}));
 }
+
+TEST_F(PrintServiceTest, AQueueClosedWhileItsRunGoesOnLeavesTheRestAlone) {
+    FakePrinter dead(FakePrinter::Mode::NeverAnswer);
+    FakePrinter till;
+    addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
+    auto job = db::PrintJobsCompanion::insert(
+        {.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"), .bytes = QByteArray("comanda"), .createdAt = kNow});
+    job.address = std::optional<QString>(QString("127.0.0.1"));
+    job.port = qint64(dead.port());
+    await(db->insert(db->printJobs(), job));
+    auto transport =
+        std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 1000, 300));
+    QList<std::exception_ptr> reported;
+    setDetachedErrorHandler([&](std::exception_ptr e) { reported << e; });
+    {
+        PrintService queue(*db, transport, [] { return kNow; });
+        EXPECT_EQ(await(queue.flush()), 1);
+        EXPECT_TRUE(await(queue.printReceipt("recibo", "o1", "Factura")));
+        ASSERT_TRUE(test::waitUntil([&] { return transport->events.count("send " + QString::number(dead.port())) == 2; }));
+    }  // closed while the kitchen printer's retry is out
+    const QString failed = "failed " + QString::number(dead.port());
+    ASSERT_TRUE(test::waitUntil([&] { return transport->events.count(failed) == 2; }));
+    EXPECT_EQ(jobs()[0].attempts, 1);  // the closed queue wrote nothing more
+    EXPECT_TRUE(reported.isEmpty());
+    setDetachedErrorHandler({});
+}
