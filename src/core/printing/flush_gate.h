@@ -27,6 +27,8 @@ public:
     QCoro::Task<std::optional<int>> requestUntil(Job job, std::function<bool()> enough);
     // Called by the running job when a waiting request may have what it waits for.
     void progress() { emit changed(); }
+    // Whether a request waits for the run after the one under way.
+    bool awaited() const { return _waiting.value(_started + 1) > 0; }
 
 signals:
     void changed();

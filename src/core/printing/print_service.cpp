@@ -299,12 +299,22 @@ QCoro::Task<int> PrintService::flushOnce() {
         if (!open) co_return 0;
     }
     const auto keyOf = [](const Lane& lane) { return std::tuple(lane.address, lane.port, lane.connection); };
-    const auto rank = [&](const Lane& lane) { return std::pair(_failing.contains(keyOf(lane)), *lane.next); };
+    bool triedFailed = false;
+    // Healthy printers by id; then the failed ones, the one left longest first.
+    const auto rank = [&](const Lane& lane) {
+        const auto failed = _failing.find(keyOf(lane));
+        return std::tuple(failed != _failing.end(), failed != _failing.end() ? failed->second : 0, *lane.next);
+    };
     for (;;) {
         Lane* turn = nullptr;
         for (Lane& lane : lanes)
             if (lane.next && (!turn || rank(lane) < rank(*turn))) turn = &lane;
         if (!turn) break;
+        // Only failed printers are left. Once one of them had its try, a flush already waiting goes
+        // first and the others wait for it; trying one per run still reaches each in turn.
+        const bool failed = _failing.contains(keyOf(*turn));
+        if (failed && triedFailed && _gate->awaited()) break;
+        triedFailed = triedFailed || failed;
         const qint64 id = *turn->next;
         const std::optional<db::PrintJob> job =
             co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(id) && jobs.status.equals(kPending)));
@@ -328,7 +338,7 @@ QCoro::Task<int> PrintService::flushOnce() {
                                 db::PrintJobsCompanion{.attempts = job->attempts + 1,
                                                        .lastError = std::optional<QString>(*failure)});
             if (!open) co_return 0;
-            _failing.insert(keyOf(*turn));
+            _failing[keyOf(*turn)] = ++_failures;
         } else {
             co_await _db.update(jobs, jobs.id.equals(job->id), db::PrintJobsCompanion{.status = kPrinted});
             if (!open) co_return 0;

@@ -14,7 +14,7 @@
 
 #include <functional>
 #include <memory>
-#include <set>
+#include <map>
 #include <tuple>
 
 namespace qv {
@@ -52,7 +52,7 @@ public:
     // Paper width of the receipt printer, 80 without one.
     QCoro::Task<int> receiptPaperWidth();
     // Tries every pending job once, oldest first, leaving the printers that failed last time for
-    // the end; the number still pending. Runs one at a time: a flush asked for during a run waits
+    // the end (and for the next run when another flush is waiting); the number still pending. Runs one at a time: a flush asked for during a run waits
     // for it and then runs once more.
     QCoro::Task<int> flush();
     Stream<QList<db::PrintJob>> watchPending() const;
@@ -67,8 +67,10 @@ private:
     const db::AppDatabase& _db;
     std::shared_ptr<PrintTransport> _transport;
     Clock _clock;
-    // Printers (address, port, connection) whose last delivery failed.
-    std::set<std::tuple<QString, qint64, QString>> _failing;
+    // Printers (address, port, connection) whose last delivery failed, with when they failed (a
+    // count of failures), so that the one left longest is tried first.
+    std::map<std::tuple<QString, qint64, QString>, quint64> _failing;
+    quint64 _failures = 0;
     // Jobs whose callers wait for them, and whether a run has settled them yet.
     QHash<qint64, bool> _awaited;
     std::unique_ptr<FlushGate> _gate;

@@ -619,3 +619,36 @@ TEST_F(PrintServiceTest, AQueueClosedWhileItsRunGoesOnLeavesTheRestAlone) {
     EXPECT_TRUE(reported.isEmpty());
     setDetachedErrorHandler({});
 }
+
+TEST_F(PrintServiceTest, AReceiptAskedForWhileAFailedPrinterIsTriedWaitsForThatTryOnly) {
+    FakePrinter kitchen(FakePrinter::Mode::NeverAnswer);
+    FakePrinter bar(FakePrinter::Mode::Refuse);
+    FakePrinter till;
+    addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
+    for (const FakePrinter* printer : {&kitchen, &bar}) {
+        auto job = db::PrintJobsCompanion::insert(
+            {.orderId = QString("o1"), .title = QString("t"), .bytes = QByteArray("comanda"), .createdAt = kNow});
+        job.address = std::optional<QString>(QString("127.0.0.1"));
+        job.port = qint64(printer->port());
+        await(db->insert(db->printJobs(), job));
+    }
+    auto transport =
+        std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 1000, 300));
+    PrintService queue(*db, transport, [] { return kNow; });
+    EXPECT_EQ(await(queue.flush()), 2);
+    transport->events.clear();
+
+    const QString k = QString::number(kitchen.port()), b = QString::number(bar.port()),
+                  t = QString::number(till.port());
+    auto retry = queue.flush();
+    ASSERT_TRUE(test::waitUntil([&] { return transport->events.contains("send " + k); }));
+    // Asked for while the kitchen printer is being tried: the bar printer, which failed too, waits
+    // for the receipt's run, and there goes after it.
+    auto receipt = queue.printReceipt("recibo", "o1", "Factura");
+    EXPECT_TRUE(await(std::move(receipt)));
+    EXPECT_EQ(await(std::move(retry)), 3);
+    ASSERT_TRUE(test::waitUntil([&] { return transport->events.size() >= 8; }));
+    EXPECT_EQ(transport->events, (QStringList{"send " + k, "failed " + k,                        // the retry
+                                              "send " + t, "sent " + t, "send " + b, "failed " + b,  // the receipt's run
+                                              "send " + k, "failed " + k}));
+}
