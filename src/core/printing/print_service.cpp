@@ -289,9 +289,9 @@ QCoro::Task<int> PrintService::flushOnce() {
         co_await _db.getColumns(db::selectOnly(jobs, {jobs.id}).orderBy({jobs.id.desc()}).limit(1));
     if (!open) co_return 0;
     const qint64 last = newest.isEmpty() ? 0 : newest[0].read(jobs.id).value_or(0);
-    // Jobs go one at a time in id order, each looked up when its turn comes, so a job discarded
-    // meanwhile is not sent. A printer that fails keeps its other jobs for the next run, and in
-    // that run waits until every other printer is done: a dead printer's time-out holds up nobody.
+    // Jobs go one at a time, each printer's in id order, each looked up when its turn comes, so a
+    // job discarded meanwhile is not sent. A printer that fails keeps its other jobs for the next
+    // run, and there waits until every other printer is done: its time-out holds up nobody.
     QList<Lane> lanes = co_await lanesOf(_db, last);
     if (!open) co_return 0;
     for (Lane& lane : lanes) {
