@@ -1,41 +1,62 @@
 #include "core/printing/flush_gate.h"
 
+#include "core/async/detach.h"
+
 #include <QCoroSignal>
 #include <QPointer>
+
+#include <stdexcept>
 
 namespace qv {
 
 QCoro::Task<int> FlushGate::request(Job job) {
+    co_return *co_await requestUntil(std::move(job), nullptr);
+}
+
+QCoro::Task<std::optional<int>> FlushGate::requestUntil(Job job, std::function<bool()> enough) {
     QPointer<FlushGate> self(this);
     const quint64 needed = _started + 1;  // the first run that starts from now on
-    while (_finished < needed) {
-        if (!_running) {
-            _running = true;
-            const quint64 mine = ++_started;
-            Outcome outcome;
-            try {
-                outcome.value = co_await job();
-            } catch (...) {
-                outcome.error = std::current_exception();
-            }
-            if (!self) {
-                if (outcome.error) std::rethrow_exception(outcome.error);
-                co_return outcome.value;
-            }
-            _running = false;
-            _finished = mine;
-            _outcomes.insert(mine, outcome);
-            while (_outcomes.size() > 16) _outcomes.erase(_outcomes.begin());
-            emit runFinished();
+    ++_waiting[needed];
+    const auto leave = [this, needed] {
+        if (--_waiting[needed] <= 0) _waiting.remove(needed);
+    };
+    for (;;) {
+        if (_finished >= needed) {
+            leave();
+            const Outcome outcome = _outcomes.value(needed);
             if (outcome.error) std::rethrow_exception(outcome.error);
             co_return outcome.value;
         }
-        co_await qCoro(this, &FlushGate::runFinished);
+        if (!_running) {
+            _running = true;
+            detach(run(++_started, job));
+            continue;  // a run may end without ever suspending
+        }
+        if (enough && enough()) {
+            leave();
+            co_return std::nullopt;
+        }
+        co_await qCoro(this, &FlushGate::changed);
         if (!self) throw std::runtime_error("print queue closed");
     }
-    const Outcome outcome = _outcomes.value(needed);
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return outcome.value;
+}
+
+QCoro::Task<void> FlushGate::run(quint64 number, Job job) {
+    QPointer<FlushGate> self(this);
+    Outcome outcome;
+    try {
+        outcome.value = co_await job();
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    if (!self) co_return;  // the queue was closed meanwhile; nobody is left to tell
+    _running = false;
+    _finished = number;
+    _outcomes.insert(number, outcome);
+    while (_outcomes.size() > 16) _outcomes.erase(_outcomes.begin());
+    // Everyone who asked for this run stopped waiting: its failure must still be heard.
+    if (outcome.error && _waiting.value(number) == 0) reportDetachedError(outcome.error);
+    emit changed();
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "core/printing/print_exception.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <utility>
 
@@ -165,7 +166,16 @@ QCoro::Task<bool> PrintService::printReceipt(QByteArray bytes, QString reference
         job.lastError = std::optional<QString>(QStringLiteral("No hay impresora de facturas configurada."));
     const std::optional<qint64> queued = co_await enqueue({job}, standIn);
     const qint64 id = queued ? *queued : standIn->jobId;
-    co_await flush();
+    // Waits for this job only: printers tried after it, dead ones included, do not hold it up.
+    QPointer<FlushGate> gate(_gate.get());
+    _awaited.insert(id, false);
+    try {
+        co_await _gate->requestUntil([this] { return flushOnce(); }, [this, id] { return _awaited.value(id); });
+    } catch (...) {
+        if (gate) _awaited.remove(id);
+        throw;
+    }
+    _awaited.remove(id);
     const db::PrintJobsTable& jobs = _db.printJobs();
     const std::optional<db::PrintJob> stored = co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(id)));
     co_return stored && stored->status == kPrinted;
@@ -269,45 +279,79 @@ QCoro::Task<QList<Lane>> lanesOf(const db::AppDatabase& db, qint64 last) {
 }  // namespace
 
 QCoro::Task<int> PrintService::flushOnce() {
+    // The run may outlive the queue (a receipt stops waiting for it): after every wait it checks
+    // that the queue is still there, and it keeps the transport alive while a ticket is out.
+    const QPointer<FlushGate> open(_gate.get());
+    const std::shared_ptr<PrintTransport> transport = _transport;
     const db::PrintJobsTable& jobs = _db.printJobs();
     // Jobs queued after the run began wait for the next run.
     const QList<db::ColumnsRow> newest =
         co_await _db.getColumns(db::selectOnly(jobs, {jobs.id}).orderBy({jobs.id.desc()}).limit(1));
+    if (!open) co_return 0;
     const qint64 last = newest.isEmpty() ? 0 : newest[0].read(jobs.id).value_or(0);
-    // Jobs go one at a time in id order, each looked up when its turn comes, so a job discarded
-    // meanwhile is not sent. A printer that fails keeps its other jobs for the next run: one dead
-    // printer costs one time-out, and the others go on.
+    // Jobs go one at a time, each printer's in id order, each looked up when its turn comes, so a
+    // job discarded meanwhile is not sent. A printer that fails keeps its other jobs for the next
+    // run, and there waits until every other printer is done: its time-out holds up nobody.
     QList<Lane> lanes = co_await lanesOf(_db, last);
-    for (Lane& lane : lanes) lane.next = co_await nextJobOf(_db, lane, 0, last);
+    if (!open) co_return 0;
+    for (Lane& lane : lanes) {
+        lane.next = co_await nextJobOf(_db, lane, 0, last);
+        if (!open) co_return 0;
+    }
+    const auto keyOf = [](const Lane& lane) { return std::tuple(lane.address, lane.port, lane.connection); };
+    bool triedFailed = false;
+    // Healthy printers by id; then the failed ones, the one left longest first.
+    const auto rank = [&](const Lane& lane) {
+        const auto failed = _failing.find(keyOf(lane));
+        return std::tuple(failed != _failing.end(), failed != _failing.end() ? failed->second : 0, *lane.next);
+    };
     for (;;) {
         Lane* turn = nullptr;
         for (Lane& lane : lanes)
-            if (lane.next && (!turn || *lane.next < *turn->next)) turn = &lane;
+            if (lane.next && (!turn || rank(lane) < rank(*turn))) turn = &lane;
         if (!turn) break;
+        // Only failed printers are left. Once one of them had its try, a flush already waiting goes
+        // first and the others wait for it; trying one per run still reaches each in turn.
+        const bool failed = _failing.contains(keyOf(*turn));
+        if (failed && triedFailed && _gate->awaited()) break;
+        triedFailed = triedFailed || failed;
         const qint64 id = *turn->next;
         const std::optional<db::PrintJob> job =
             co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(id) && jobs.status.equals(kPending)));
+        if (!open) co_return 0;
         if (!job) {
             turn->next = co_await nextJobOf(_db, *turn, id, last);
+            if (!open) co_return 0;
             continue;
         }
         PrintTarget target{job->connection, *job->address, static_cast<int>(job->port),
                            static_cast<int>(job->paperWidthMm), job->title};
         std::optional<QString> failure;
         try {
-            co_await _transport->send(std::move(target), job->bytes);
+            co_await transport->send(std::move(target), job->bytes);
         } catch (const PrintException& e) {
             failure = e.message();
         }
+        if (!open) co_return 0;
         if (failure) {
             co_await _db.update(jobs, jobs.id.equals(job->id),
                                 db::PrintJobsCompanion{.attempts = job->attempts + 1,
                                                        .lastError = std::optional<QString>(*failure)});
-            turn->next = std::nullopt;
+            if (!open) co_return 0;
+            _failing[keyOf(*turn)] = ++_failures;
         } else {
             co_await _db.update(jobs, jobs.id.equals(job->id), db::PrintJobsCompanion{.status = kPrinted});
-            turn->next = co_await nextJobOf(_db, *turn, id, last);
+            if (!open) co_return 0;
+            _failing.erase(keyOf(*turn));
         }
+        if (_awaited.contains(id)) _awaited[id] = true;
+        _gate->progress();
+        if (failure) {
+            turn->next = std::nullopt;
+            continue;
+        }
+        turn->next = co_await nextJobOf(_db, *turn, id, last);
+        if (!open) co_return 0;
     }
     co_return static_cast<int>(co_await _db.count(jobs, jobs.status.equals(kPending)));
 }

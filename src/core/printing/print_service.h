@@ -10,8 +10,12 @@
 #include <QList>
 #include <QString>
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
+#include <map>
+#include <tuple>
 
 namespace qv {
 
@@ -41,13 +45,15 @@ public:
     QCoro::Task<int> printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName,
                                          std::optional<StandIn> standIn = std::nullopt);
     // Queues a receipt for the receipt printer (in the place of `standIn`, as above) and flushes;
-    // whether this job was printed.
+    // whether this job was printed. Returns once this job was sent or failed; the rest of the run
+    // goes on without it.
     QCoro::Task<bool> printReceipt(QByteArray bytes, QString reference, QString title,
                                    std::optional<StandIn> standIn = std::nullopt);
     // Paper width of the receipt printer, 80 without one.
     QCoro::Task<int> receiptPaperWidth();
-    // Tries every pending job once, oldest first; the number still pending. Runs one at a time: a
-    // flush asked for during a run waits for it and then runs once more.
+    // Tries every pending job once, oldest first, leaving the printers that failed last time for
+    // the end (and for the next run when another flush is waiting); the number still pending. Runs one at a time: a flush asked for during a run waits
+    // for it and then runs once more.
     QCoro::Task<int> flush();
     Stream<QList<db::PrintJob>> watchPending() const;
     QCoro::Task<qint64> discard(qint64 jobId);
@@ -61,6 +67,12 @@ private:
     const db::AppDatabase& _db;
     std::shared_ptr<PrintTransport> _transport;
     Clock _clock;
+    // Printers (address, port, connection) whose last delivery failed, with when they failed (a
+    // count of failures), so that the one left longest is tried first.
+    std::map<std::tuple<QString, qint64, QString>, quint64> _failing;
+    quint64 _failures = 0;
+    // Jobs whose callers wait for them, and whether a run has settled them yet.
+    QHash<qint64, bool> _awaited;
     std::unique_ptr<FlushGate> _gate;
 };
 

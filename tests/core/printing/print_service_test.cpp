@@ -1,3 +1,4 @@
+#include "core/async/detach.h"
 #include "core/data/local/query.h"
 #include "core/printing/io_transport.h"
 #include "core/printing/kitchen_ticket.h"
@@ -30,14 +31,38 @@ public:
             const qint64 id = *std::exchange(discardDuringSend, std::nullopt);
             co_await queue->discard(id);
         }
-        if (target.address == "fails") throw PrintException("sin papel");
-        if (target.address == "breaks") throw std::runtime_error("transport bug");
+        if (target.address == "fails" || down.contains(target.address)) throw PrintException("sin papel");
+        if (target.address == "breaks" || broken.contains(target.address)) throw std::runtime_error("transport bug");
         co_return;
     }
     QList<PrintTarget> sent;
     QList<QByteArray> payloads;
+    QSet<QString> down;    // printers that fail as a printer does
+    QSet<QString> broken;  // printers whose sends fail with another error
     PrintService* queue = nullptr;
     std::optional<qint64> discardDuringSend;
+};
+
+// Hands every ticket to the real transport and records, by port, when each delivery starts and
+// how it ends.
+class RecordingTransport : public PrintTransport {
+public:
+    explicit RecordingTransport(std::shared_ptr<PrintTransport> inner) : _inner(std::move(inner)) {}
+    QCoro::Task<void> send(PrintTarget target, QByteArray bytes) override {
+        const int port = target.port;
+        events << QString("send %1").arg(port);
+        try {
+            co_await _inner->send(std::move(target), std::move(bytes));
+        } catch (const PrintException&) {
+            events << QString("failed %1").arg(port);
+            throw;
+        }
+        events << QString("sent %1").arg(port);
+    }
+    QStringList events;
+
+private:
+    std::shared_ptr<PrintTransport> _inner;
 };
 
 class PrintServiceTest : public ::testing::Test {
@@ -214,6 +239,8 @@ TEST_F(PrintServiceTest, FlushCountsWhatIsStillPendingAndRecordsFailures) {
     await(db->update(db->printers(), db->printers().id.equals(1),
                      db::PrintersCompanion{.address = std::optional<QString>(QString("ok"))}));
     EXPECT_TRUE(await(queue.printReceipt("third", "o3", "Factura 00000003")));
+    // The printer that failed is tried after the receipt, by the run the receipt no longer waits for.
+    ASSERT_TRUE(test::waitUntil([&] { return jobs()[0].attempts == 3; }));
 
     QList<db::PrintJob> all = jobs();
     ASSERT_EQ(all.size(), 3);
@@ -458,4 +485,170 @@ TEST_F(PrintServiceTest, JobsOfSeveralPrintersGoInIdOrderAndAFailedPrinterSitsOu
     EXPECT_EQ(all[4].attempts, 0);
     EXPECT_EQ(all[4].status, "pendiente");
     EXPECT_EQ(all[7].attempts, 1);
+}
+
+TEST_F(PrintServiceTest, AReceiptGoesBeforeAPrinterThatFailedAndDoesNotWaitForItsRetry) {
+    FakePrinter dead(FakePrinter::Mode::NeverAnswer);
+    FakePrinter till;
+    addPrinter(1, "Cocina", "comanda", "lan", QString("127.0.0.1"), std::nullopt, dead.port());
+    addPrinter(2, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
+    for (int i = 0; i < 3; ++i) {
+        auto job = db::PrintJobsCompanion::insert({.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"),
+                                                   .bytes = QByteArray("comanda"), .createdAt = kNow});
+        job.address = std::optional<QString>(QString("127.0.0.1"));
+        job.port = qint64(dead.port());
+        await(db->insert(db->printJobs(), job));
+    }
+    auto transport =
+        std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 1000, 300));
+    PrintService queue(*db, transport, [] { return kNow; });
+    EXPECT_EQ(await(queue.flush()), 3);  // the kitchen printer times out once
+    transport->events.clear();
+
+    QStringList whenAnswered;
+    auto receipt = [&]() -> QCoro::Task<bool> {
+        const bool printed = co_await queue.printReceipt("recibo", "o1", "Factura");
+        whenAnswered = transport->events;
+        co_return printed;
+    };
+    EXPECT_TRUE(await(receipt()));
+    const QString toTill = QString::number(till.port());
+    const QString toDead = QString::number(dead.port());
+    // The receipt went first, and its caller had the answer before the kitchen printer's retry
+    // in that same run timed out.
+    ASSERT_GE(whenAnswered.size(), 2);
+    EXPECT_EQ(whenAnswered.mid(0, 2), (QStringList{"send " + toTill, "sent " + toTill}));
+    EXPECT_FALSE(whenAnswered.contains("failed " + toDead));
+
+    // The run went on by itself; the next one again tries the receipt printer's jobs first.
+    EXPECT_EQ(await(queue.flush()), 3);
+    EXPECT_EQ(transport->events, (QStringList{"send " + toTill, "sent " + toTill, "send " + toDead,
+                                              "failed " + toDead, "send " + toDead, "failed " + toDead}));
+    const QList<db::PrintJob> all = jobs();
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(all[0].attempts, 3);
+    EXPECT_EQ(all[1].attempts, 0);
+    EXPECT_EQ(all[2].attempts, 0);
+    EXPECT_EQ(all[3].status, "impreso");
+    ASSERT_TRUE(test::waitUntil([&] { return till.jobs().size() == 1; }));
+    EXPECT_EQ(till.jobs().first(), "recibo");
+}
+
+TEST_F(PrintServiceTest, PrintersThatFailedWaitForTheOthersUntilTheyPrintAgain) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    struct Round {
+        QList<QString> queued;  // the printer of each new job; job bytes are the job ids
+        QSet<QString> down;
+        QList<QByteArray> sent;
+        int pending;
+    };
+    const QList<Round> rounds{
+        // Nothing failed yet: plain id order; the kitchen's second job waits for the next run.
+        {{"cocina", "caja", "cocina", "caja"}, {"cocina"}, {"1", "2", "4"}, 2},
+        // The kitchen failed last time: the receipt printer's new job goes before its old one.
+        {{"caja"}, {"cocina"}, {"5", "1"}, 2},
+        // Still after the others, until one of its jobs prints; then it goes on.
+        {{"caja", "cocina"}, {}, {"6", "1", "3", "7"}, 0},
+        // Printing again: plain id order.
+        {{"cocina", "caja"}, {}, {"8", "9"}, 0},
+    };
+    for (qsizetype r = 0; r < rounds.size(); ++r) {
+        for (const QString& printer : rounds[r].queued) {
+            auto job = db::PrintJobsCompanion::insert(
+                {.orderId = QString("o1"), .title = QString("t"), .bytes = QByteArray("-"), .createdAt = kNow});
+            job.address = std::optional<QString>(printer);
+            const qint64 id = await(db->insert(db->printJobs(), job));
+            await(db->update(db->printJobs(), db->printJobs().id.equals(id),
+                             db::PrintJobsCompanion{.bytes = QByteArray::number(id)}));
+        }
+        transport->down = rounds[r].down;
+        transport->payloads.clear();
+        EXPECT_EQ(await(queue.flush()), rounds[r].pending) << "round " << r;
+        EXPECT_EQ(transport->payloads, rounds[r].sent) << "round " << r;
+    }
+}
+
+TEST_F(PrintServiceTest, AFailureOfTheRunAfterTheReceiptReturnedIsStillReported) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    addPrinter(1, "Caja", "factura", "lan", QString("ok"));
+    auto job = db::PrintJobsCompanion::insert(
+        {.orderId = QString("o1"), .title = QString("t"), .bytes = QByteArray("comanda"), .createdAt = kNow});
+    job.address = std::optional<QString>(QString("cocina"));
+    await(db->insert(db->printJobs(), job));
+    transport->down = {"cocina"};
+    EXPECT_EQ(await(queue.flush()), 1);
+
+    QList<std::exception_ptr> reported;
+    setDetachedErrorHandler([&](std::exception_ptr e) { reported << e; });
+    transport->down.clear();
+    transport->broken = {"cocina"};
+    // The receipt is answered first; the kitchen printer's send then breaks the run, with nobody
+    // waiting for it.
+    EXPECT_TRUE(await(queue.printReceipt("recibo", "o1", "Factura")));
+    EXPECT_TRUE(test::waitUntil([&] { return !reported.isEmpty(); }));
+    setDetachedErrorHandler({});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_THROW(std::rethrow_exception(reported[0]), std::runtime_error);
+    EXPECT_EQ(transport->payloads, (QList<QByteArray>{"comanda", "recibo", "comanda"}));
+}
+
+TEST_F(PrintServiceTest, AQueueClosedWhileItsRunGoesOnLeavesTheRestAlone) {
+    FakePrinter dead(FakePrinter::Mode::NeverAnswer);
+    FakePrinter till;
+    addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
+    auto job = db::PrintJobsCompanion::insert(
+        {.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"), .bytes = QByteArray("comanda"), .createdAt = kNow});
+    job.address = std::optional<QString>(QString("127.0.0.1"));
+    job.port = qint64(dead.port());
+    await(db->insert(db->printJobs(), job));
+    auto transport =
+        std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 1000, 300));
+    QList<std::exception_ptr> reported;
+    setDetachedErrorHandler([&](std::exception_ptr e) { reported << e; });
+    {
+        PrintService queue(*db, transport, [] { return kNow; });
+        EXPECT_EQ(await(queue.flush()), 1);
+        EXPECT_TRUE(await(queue.printReceipt("recibo", "o1", "Factura")));
+        ASSERT_TRUE(test::waitUntil([&] { return transport->events.count("send " + QString::number(dead.port())) == 2; }));
+    }  // closed while the kitchen printer's retry is out
+    const QString failed = "failed " + QString::number(dead.port());
+    ASSERT_TRUE(test::waitUntil([&] { return transport->events.count(failed) == 2; }));
+    EXPECT_EQ(jobs()[0].attempts, 1);  // the closed queue wrote nothing more
+    EXPECT_TRUE(reported.isEmpty());
+    setDetachedErrorHandler({});
+}
+
+TEST_F(PrintServiceTest, AReceiptAskedForWhileAFailedPrinterIsTriedWaitsForThatTryOnly) {
+    FakePrinter kitchen(FakePrinter::Mode::NeverAnswer);
+    FakePrinter bar(FakePrinter::Mode::Refuse);
+    FakePrinter till;
+    addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
+    for (const FakePrinter* printer : {&kitchen, &bar}) {
+        auto job = db::PrintJobsCompanion::insert(
+            {.orderId = QString("o1"), .title = QString("t"), .bytes = QByteArray("comanda"), .createdAt = kNow});
+        job.address = std::optional<QString>(QString("127.0.0.1"));
+        job.port = qint64(printer->port());
+        await(db->insert(db->printJobs(), job));
+    }
+    auto transport =
+        std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 1000, 300));
+    PrintService queue(*db, transport, [] { return kNow; });
+    EXPECT_EQ(await(queue.flush()), 2);
+    transport->events.clear();
+
+    const QString k = QString::number(kitchen.port()), b = QString::number(bar.port()),
+                  t = QString::number(till.port());
+    auto retry = queue.flush();
+    ASSERT_TRUE(test::waitUntil([&] { return transport->events.contains("send " + k); }));
+    // Asked for while the kitchen printer is being tried: the bar printer, which failed too, waits
+    // for the receipt's run, and there goes after it.
+    auto receipt = queue.printReceipt("recibo", "o1", "Factura");
+    EXPECT_TRUE(await(std::move(receipt)));
+    EXPECT_EQ(await(std::move(retry)), 3);
+    ASSERT_TRUE(test::waitUntil([&] { return transport->events.size() >= 8; }));
+    EXPECT_EQ(transport->events, (QStringList{"send " + k, "failed " + k,                        // the retry
+                                              "send " + t, "sent " + t, "send " + b, "failed " + b,  // the receipt's run
+                                              "send " + k, "failed " + k}));
 }
