@@ -32,10 +32,15 @@ QCoro::Task<CustomerMenu> loadMenu(CustomerApi* api, AsyncValue<std::optional<Cu
 }
 
 QCoro::Task<QList<QString>> loadSocialProviders(CustomerApi* api, SocialSignIn* social) {
+    // Asked before the answer comes: the sign-in object may be gone by then.
+    QList<QString> supported;
+    for (const QString& word : {QStringLiteral("google"), QStringLiteral("facebook")}) {
+        if (social->supports(word)) supported.append(word);
+    }
     const QList<QString> offered = co_await api->authProviders();
     QList<QString> out;
-    for (const QString& word : {QStringLiteral("google"), QStringLiteral("facebook")}) {
-        if (offered.contains(word) && social->supports(word)) out.append(word);
+    for (const QString& word : supported) {
+        if (offered.contains(word)) out.append(word);
     }
     co_return out;
 }

@@ -183,11 +183,16 @@ void OrderTrackingScreen::_show() {
     }
     _content->layout()->addWidget(drawn);
     _drawn = drawn;
+    // The new page may be laid out in steps (shorter before it is polished): the place is put
+    // back at the first range that holds it.
+    disconnect(_keepPlace);
     if (bar && place > 0) {
         bar->setValue(place);
-        connect(bar, &QScrollBar::rangeChanged, bar, [bar, place](int, int max) {
-            if (max >= place) bar->setValue(place);
-        }, Qt::SingleShotConnection);
+        _keepPlace = connect(bar, &QScrollBar::rangeChanged, this, [this, bar, place](int, int max) {
+            if (max < place) return;
+            bar->setValue(place);
+            disconnect(_keepPlace);
+        });
     }
 }
 

@@ -40,6 +40,7 @@ private:
     QTimer _timer;
     QWidget* _content = nullptr;  // the scroll area's page, kept across polls with its scroll position
     QWidget* _drawn = nullptr;    // what the last poll drew inside it
+    QMetaObject::Connection _keepPlace;  // puts the reader's place back once the new page is laid out
 };
 
 }  // namespace qv::customer
