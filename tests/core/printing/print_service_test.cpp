@@ -107,6 +107,19 @@ protected:
         return l;
     }
 
+    // A kitchen printer that never answers holding three tickets, and the till's receipt printer.
+    void kitchenJobsForADeadPrinter(const test::FakePrinter& dead, const test::FakePrinter& till) {
+        addPrinter(1, "Cocina", "comanda", "lan", QString("127.0.0.1"), std::nullopt, dead.port());
+        addPrinter(2, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
+        for (int i = 0; i < 3; ++i) {
+            auto job = db::PrintJobsCompanion::insert({.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"),
+                                                       .bytes = QByteArray("comanda"), .createdAt = kNow});
+            job.address = std::optional<QString>(QString("127.0.0.1"));
+            job.port = qint64(dead.port());
+            await(db->insert(db->printJobs(), job));
+        }
+    }
+
     QList<db::PrintJob> jobs() {
         return await(db->get(db::select(db->printJobs()).orderBy({db->printJobs().id.asc()})));
     }
@@ -405,15 +418,7 @@ TEST_F(PrintServiceTest, QueuingWhileThePrinterFailsTriesOnlyItsOldestJobEachTim
 TEST_F(PrintServiceTest, AReceiptDoesNotWaitBehindEveryJobOfADeadPrinter) {
     FakePrinter dead(FakePrinter::Mode::NeverAnswer);
     FakePrinter till;
-    addPrinter(1, "Cocina", "comanda", "lan", QString("127.0.0.1"), std::nullopt, dead.port());
-    addPrinter(2, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
-    for (int i = 0; i < 3; ++i) {
-        auto job = db::PrintJobsCompanion::insert({.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"),
-                                                   .bytes = QByteArray("comanda"), .createdAt = kNow});
-        job.address = std::optional<QString>(QString("127.0.0.1"));
-        job.port = qint64(dead.port());
-        await(db->insert(db->printJobs(), job));
-    }
+    kitchenJobsForADeadPrinter(dead, till);
     PrintService queue(*db, std::make_shared<IoTransport>(TicketSurfaceFactory{}, 200, 300), [] { return kNow; });
 
     EXPECT_TRUE(await(queue.printReceipt("recibo", "o1", "Factura")));
@@ -490,15 +495,7 @@ TEST_F(PrintServiceTest, JobsOfSeveralPrintersGoInIdOrderAndAFailedPrinterSitsOu
 TEST_F(PrintServiceTest, AReceiptGoesBeforeAPrinterThatFailedAndDoesNotWaitForItsRetry) {
     FakePrinter dead(FakePrinter::Mode::NeverAnswer);
     FakePrinter till;
-    addPrinter(1, "Cocina", "comanda", "lan", QString("127.0.0.1"), std::nullopt, dead.port());
-    addPrinter(2, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
-    for (int i = 0; i < 3; ++i) {
-        auto job = db::PrintJobsCompanion::insert({.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"),
-                                                   .bytes = QByteArray("comanda"), .createdAt = kNow});
-        job.address = std::optional<QString>(QString("127.0.0.1"));
-        job.port = qint64(dead.port());
-        await(db->insert(db->printJobs(), job));
-    }
+    kitchenJobsForADeadPrinter(dead, till);
     auto transport =
         std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 1000, 300));
     PrintService queue(*db, transport, [] { return kNow; });
