@@ -4,6 +4,7 @@
 
 #include "support/await.h"
 #include "support/fake_printer.h"
+#include "support/ticket_terminal.h"
 #include "support/wait.h"
 
 #include <QProcess>
@@ -29,9 +30,7 @@ TEST(HostProgram, PrintsTheTicketsTheLastRunOwedWhenItStarts) {
         p.address = std::optional<QString>("127.0.0.1");
         p.port = printer.port();
         await(db.insert(db.printers(), p));
-        await(settings.write("invoice_range",
-                             R"({"id":7,"cai":"35A1B2-C3D4E5-F6A7B8-C9D0E1-F2A3B4-C5","prefix":"000-001-01-",)"
-                             R"("range_start":1,"range_end":500,"next_number":9,"deadline":"2099-12-31"})"));
+        await(settings.write("invoice_range", test::invoiceRangeJson(9, 500)));
         const CashierRepository cashier(db, settings);
         const OrderRepository orders(db);
         const QString session = await(cashier.openSession(0));

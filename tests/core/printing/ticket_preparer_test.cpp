@@ -12,6 +12,7 @@
 
 #include "support/await.h"
 #include "support/fake_printer.h"
+#include "support/ticket_terminal.h"
 #include "support/wait.h"
 
 #include <QTemporaryDir>
@@ -27,26 +28,15 @@ namespace {
 
 // The demonstration restaurant in a real file, with a fiscal range and both printers on a fake
 // network printer.
-struct Till {
-    Till()
-        : db(db::DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"}),
-          settings(db),
-          cashier(db, settings),
-          orders(db),
-          print(db, createPlatformTransport({})),
-          tickets(db, settings, print) {
-        await(DemoData(db, settings).ensureLoaded());
-        for (const auto& [id, purpose] : {std::pair<qint64, const char*>{1, "factura"}, {2, "comanda"}}) {
-            auto p = db::PrintersCompanion::insert(
-                {.name = QString::fromLatin1(purpose), .purpose = QString::fromLatin1(purpose), .connection = "lan"});
-            p.id = id;
-            p.address = std::optional<QString>("127.0.0.1");
-            p.port = printer.port();
-            await(db.insert(db.printers(), p));
-        }
-        await(settings.write("invoice_range",
-                             R"({"id":7,"cai":"35A1B2-C3D4E5-F6A7B8-C9D0E1-F2A3B4-C5","prefix":"000-001-01-",)"
-                             R"("range_start":1,"range_end":500,"next_number":1,"deadline":"2099-12-31"})"));
+// What outlives the terminal's objects: their folder and the printer they print to.
+struct Surroundings {
+    QTemporaryDir dir;
+    FakePrinter printer;
+};
+
+struct Till : Surroundings, test::TicketTerminal {
+    Till() : TicketTerminal(dir.path()) {
+        seed(printer.port(), 500);
         session = await(cashier.openSession(10000));
     }
 
@@ -70,14 +60,6 @@ struct Till {
 
     QList<db::PrintJob> jobs() { return await(db.get(db::select(db.printJobs()).orderBy({db.printJobs().id.asc()}))); }
 
-    QTemporaryDir dir;
-    FakePrinter printer;
-    db::AppDatabase db;
-    db::SettingsStore settings;
-    CashierRepository cashier;
-    OrderRepository orders;
-    PrintService print;
-    TicketPreparer tickets;
     QString session;
 };
 

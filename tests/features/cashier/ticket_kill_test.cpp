@@ -13,6 +13,7 @@
 
 #include "support/await.h"
 #include "support/fake_printer.h"
+#include "support/ticket_terminal.h"
 #include "support/wait.h"
 
 #include <QCoreApplication>
@@ -35,41 +36,6 @@ const char* const folderVariable = "QV_TICKET_KILL_DIR";
 const char* const printerVariable = "QV_TICKET_KILL_PRINTER";
 const QString terminal = QStringLiteral("K01");
 
-// The terminal as the program builds it, over the folder's database.
-struct Terminal {
-    explicit Terminal(const QString& folder)
-        : db(db::DatabasePaths{folder + "/docs", folder + "/tmp"}),
-          settings(db),
-          cashier(db, settings),
-          orders(db),
-          print(db, createPlatformTransport({})),
-          tickets(db, settings, print) {}
-
-    db::AppDatabase db;
-    db::SettingsStore settings;
-    CashierRepository cashier;
-    OrderRepository orders;
-    PrintService print;
-    TicketPreparer tickets;
-};
-
-// The demonstration catalogue, a receipt printer and a kitchen printer on 127.0.0.1, and a range.
-void setUp(Terminal& t, quint16 printerPort) {
-    await(DemoData(t.db, t.settings).ensureLoaded());
-    for (const auto& [id, purpose] : {std::pair<qint64, const char*>{1, "factura"}, {2, "comanda"}}) {
-        auto p = db::PrintersCompanion::insert(
-            {.name = QString::fromLatin1(purpose), .purpose = QString::fromLatin1(purpose), .connection = "lan"});
-        p.id = id;
-        p.address = std::optional<QString>("127.0.0.1");
-        p.port = printerPort;
-        await(t.db.insert(t.db.printers(), p, db::InsertMode::OrReplace));
-    }
-    if (!await(t.settings.read("invoice_range")))
-        await(t.settings.write("invoice_range",
-                               R"({"id":7,"cai":"35A1B2-C3D4E5-F6A7B8-C9D0E1-F2A3B4-C5","prefix":"000-001-01-",)"
-                               R"("range_start":1,"range_end":999999,"next_number":1,"deadline":"2099-12-31"})"));
-}
-
 }  // namespace
 
 // Run only as the child of the test below: starts as the program does (owed tickets first), then
@@ -77,8 +43,8 @@ void setUp(Terminal& t, quint16 printerPort) {
 TEST(TicketKill, TerminalChild) {
     const QString folder = qEnvironmentVariable(folderVariable);
     if (folder.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
-    Terminal t(folder);
-    setUp(t, quint16(qEnvironmentVariableIntValue(printerVariable)));
+    test::TicketTerminal t(folder);
+    t.seed(quint16(qEnvironmentVariableIntValue(printerVariable)), 999999);
     std::cout << "started" << std::endl;
     await(t.tickets.prepareOwed());
     const CheckoutCharge charge(t.cashier, t.tickets, {});
@@ -151,7 +117,7 @@ TEST(TicketKill, EveryCommittedTicketIsQueuedWhateverInstantTheTerminalDies) {
     }
 
     // The next start.
-    Terminal t(dir.path());
+    test::TicketTerminal t(dir.path());
     await(t.tickets.prepareOwed());
 
     const QList<db::PrintJob> jobs = await(t.db.get(db::select(t.db.printJobs())));

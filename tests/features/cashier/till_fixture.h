@@ -9,6 +9,7 @@
 #include "core/printing/ticket_preparer.h"
 
 #include "support/await.h"
+#include "support/ticket_terminal.h"
 
 #include <QTemporaryDir>
 
@@ -53,13 +54,7 @@ public:
 
     // A fiscal range with `left` numbers still to use, valid until `deadline`.
     void setInvoiceRange(qint64 next, qint64 end, const QString& deadline = QStringLiteral("2099-12-31")) {
-        await(settings.write(
-            QStringLiteral("invoice_range"),
-            QStringLiteral(R"({"id":7,"cai":"35A1B2-C3D4E5-F6A7B8-C9D0E1-F2A3B4-C5","prefix":"000-001-01-",)"
-                           R"("range_start":1,"range_end":%1,"next_number":%2,"deadline":"%3"})")
-                .arg(end)
-                .arg(next)
-                .arg(deadline)));
+        await(settings.write(QStringLiteral("invoice_range"), invoiceRangeJson(next, end, deadline)));
     }
 
     QList<db::OrderItem> chargeable(const QString& orderId) {
