@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace qv::ui {
 
 namespace {
@@ -28,7 +30,6 @@ Chip::Chip(const QString& label, Kind kind, QWidget* parent) : QAbstractButton(p
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::toggled, this, [this] { updateGeometry(); });
     ThemeController::onChange(this, [this] {
         updateGeometry();
         update();
@@ -51,11 +52,13 @@ void Chip::nextCheckState() {
 }
 
 QSize Chip::sizeHint() const {
-    const bool selected = isChecked();
-    const QFontMetrics fm(labelFont(selected));
-    int w = kPadding * 2 + fm.horizontalAdvance(text());
-    const bool showsCheck = _kind == Kind::Filter && selected;
-    if (!_iconName.isEmpty() || showsCheck) w += kIcon + kGap;
+    // The same size selected or not: a chip that grew when chosen would push its neighbours
+    // away from the finger aiming at them. Room for the bolder label and the check mark is
+    // kept in both states.
+    const int label = std::max(QFontMetrics(labelFont(false)).horizontalAdvance(text()),
+                               QFontMetrics(labelFont(true)).horizontalAdvance(text()));
+    int w = kPadding * 2 + label;
+    if (!_iconName.isEmpty() || _kind == Kind::Filter) w += kIcon + kGap;
     return {w, kHeight};
 }
 
@@ -87,8 +90,11 @@ void Chip::paintEvent(QPaintEvent*) {
         p.setPen(QPen(theme.chip.border, 1));
         p.drawPath(path);
     }
-    int x = kPadding;
     const QString icon = _kind == Kind::Filter && selected ? QStringLiteral("check") : _iconName;
+    const QFont font = labelFont(selected);
+    // The content is centred, so an unchosen filter chip does not show the check's room as a gap.
+    const int content = (icon.isEmpty() ? 0 : kIcon + kGap) + QFontMetrics(font).horizontalAdvance(text());
+    int x = std::max(kPadding, (width() - content) / 2);
     if (!icon.isEmpty()) {
         QColor iconColor = selected ? fg : (isEnabled() ? theme.colors.primary : fg);
         p.setFont(MaterialIcons::font(kIcon));
@@ -96,7 +102,7 @@ void Chip::paintEvent(QPaintEvent*) {
         p.drawText(QRect(x, (height() - kIcon) / 2, kIcon, kIcon), Qt::AlignCenter, MaterialIcons::glyph(icon));
         x += kIcon + kGap;
     }
-    p.setFont(labelFont(selected));
+    p.setFont(font);
     p.setPen(fg);
     p.drawText(QRect(x, 0, width() - x - kPadding + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
