@@ -1,10 +1,12 @@
 #include "ui/kit/button.h"
 
 #include "ui/kit/material_icons.h"
+#include "ui/kit/tap_guard.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QStyle>
 
 #include <optional>
@@ -48,6 +50,14 @@ void Button::setIconName(const QString& name) {
 void Button::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) refresh();
+}
+
+void Button::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !TapGuard::admits(this, text(), event)) {
+        event->accept();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
 }
 
 void Button::refresh() {

@@ -20,6 +20,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Refuses the second tap of a double tap when this button took the place of what was
+    // pressed (see TapGuard).
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void refresh();

@@ -1,6 +1,7 @@
 #include "ui/kit/card.h"
 
 #include "ui/kit/content_color.h"
+#include "ui/kit/tap_guard.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QKeyEvent>
@@ -140,6 +141,8 @@ void Card::mousePressEvent(QMouseEvent* event) {
         QFrame::mousePressEvent(event);
         return;
     }
+    // Identity only: tapping the same card twice (a product added twice) is meant.
+    if (!TapGuard::admits(this, QString(), event)) return;
     _pressed = true;
     _longPressFired = false;
     _longPress.start(gLongPressMs);

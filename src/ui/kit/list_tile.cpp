@@ -1,6 +1,7 @@
 #include "ui/kit/list_tile.h"
 
 #include "ui/kit/icon_view.h"
+#include "ui/kit/tap_guard.h"
 #include "ui/kit/text.h"
 #include "ui/theme/theme_controller.h"
 
@@ -81,6 +82,7 @@ void ListTile::paintEvent(QPaintEvent*) {
 
 void ListTile::mousePressEvent(QMouseEvent* event) {
     if (_tappable && event->button() == Qt::LeftButton) {
+        if (!TapGuard::admits(this, _title->text(), event)) return;
         _pressed = true;
         update();
         return;

@@ -8,6 +8,7 @@
 #include "features/kitchen/ticket_card.h"
 #include "support/await.h"
 #include "support/floor_harness.h"
+#include "support/tap.h"
 #include "support/wait.h"
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
@@ -17,6 +18,7 @@
 #include "ui/kit/text.h"
 #include "ui/theme/theme_controller.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -118,6 +120,36 @@ TEST_F(KitchenFixture, SentOrderShowsOneCardPerStationAndAdvancesThroughTheStage
     EXPECT_EQ(screen->cards()[0]->ticket().stationName, "Barra");
     EXPECT_EQ(ops("items.advance").size(), 3);
     EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 3; }));
+}
+
+// "Empezar" turns into a full-width "Todo listo" under the cook's finger: the second tap of a
+// double tap must not finish the whole ticket.
+TEST_F(KitchenFixture, ADoubleTapOnEmpezarDoesNotFinishTheTicket) {
+    const QString id = sendOrder(3, {{3, 2}, {1, 1}});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    TicketCard* card = screen->cards()[0];
+    ASSERT_TRUE(card->startButton()->isVisible());
+    const QPoint spot = card->startButton()->mapTo(&h.window, card->startButton()->rect().center());
+    QSignalSpy advances(card, &TicketCard::advanceRequested);
+
+    const quint64 t0 = test::freshTapTime();
+    ASSERT_TRUE(test::tapAt(&h.window, spot, t0));
+    ASSERT_EQ(advances.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !card->startButton()->isVisible(); }));
+    // The filled "Todo listo" now stands where "Empezar" was.
+    ASSERT_TRUE(card->allReadyButton()->geometry().contains(card->allReadyButton()->parentWidget()->mapFrom(&h.window, spot)));
+
+    ASSERT_TRUE(test::tapAt(&h.window, spot, t0 + 180));
+    EXPECT_EQ(advances.count(), 1);  // refused at the press: nothing started
+    EXPECT_EQ(lineStatuses(id), QStringList({lineStatus::enPreparacion, lineStatus::enPreparacion}));
+    ASSERT_EQ(ops("items.advance").size(), 1);
+
+    // A deliberate tap a moment later finishes it.
+    ASSERT_TRUE(test::tapAt(&h.window, spot, t0 + 1500));
+    EXPECT_EQ(advances.count(), 2);
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().isEmpty(); }));
+    EXPECT_EQ(lineStatuses(id), QStringList({lineStatus::listo, lineStatus::listo}));
 }
 
 TEST_F(KitchenFixture, EveryTicketOfAnOrderGetsItsOwnCardEvenWhenStationNamesRepeat) {

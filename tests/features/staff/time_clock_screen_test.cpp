@@ -5,6 +5,7 @@
 #include "features/staff/time_clock_providers.h"
 #include "support/await.h"
 #include "support/floor_harness.h"
+#include "support/tap.h"
 #include "support/wait.h"
 #include "ui/kit/button.h"
 #include "ui/kit/state_view.h"
@@ -95,6 +96,30 @@ TEST_F(TimeClockFixture, ADoublePressNeverOpensASecondShift) {
     EXPECT_EQ(ops("clock.out"), 0);
     // A demonstration terminal clocks without asking for a sync.
     EXPECT_EQ(h.syncRuns(), 0);
+}
+
+// "Marcar entrada" becomes "Marcar salida" in the same place: the second tap of a double tap
+// must not end the shift it just opened.
+TEST_F(TimeClockFixture, ADoubleTapDoesNotClockOutTheShiftItOpened) {
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->state()->state() == ui::StateView::State::Content; }));
+    const QPoint spot = screen->clockButton()->mapTo(&h.window, screen->clockButton()->rect().center());
+    const quint64 t0 = test::freshTapTime();
+    ASSERT_TRUE(test::tapAt(&h.window, spot, t0));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->clockButton()->text() == "Marcar salida" && screen->clockButton()->isEnabled();
+    }));
+    ASSERT_TRUE(test::tapAt(&h.window, spot, t0 + 200));
+    // Refused at the press: the button is not busy with a clock-out.
+    EXPECT_TRUE(screen->clockButton()->isEnabled());
+    EXPECT_EQ(screen->clockButton()->text(), "Marcar salida");
+    EXPECT_EQ(h.messageText(), QString::fromUtf8("Entrada marcada. ¡Buen turno!"));
+    EXPECT_EQ(ops("clock.in"), 1);
+    EXPECT_EQ(ops("clock.out"), 0);
+
+    ASSERT_TRUE(test::tapAt(&h.window, spot, t0 + 2000));
+    ASSERT_TRUE(waitUntil([&] { return screen->clockButton()->text() == "Marcar entrada"; }));
+    EXPECT_EQ(ops("clock.out"), 1);
 }
 
 TEST_F(TimeClockFixture, ARefusedMarkShowsTheRepositorysMessage) {

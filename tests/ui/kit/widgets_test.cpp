@@ -1,12 +1,16 @@
+#include "support/tap.h"
 #include "support/wait.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/chip.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/keyed_children.h"
+#include "ui/kit/list_tile.h"
 #include "ui/kit/material_icons.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/state_view.h"
 #include "ui/kit/stepper.h"
+#include "ui/kit/tap_guard.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
@@ -185,12 +189,141 @@ TEST(Chip, ChoiceStaysChosenAndFilterToggles) {
     const int plainWidth = filter.sizeHint().width();
     QTest::mouseClick(&filter, Qt::LeftButton);
     EXPECT_TRUE(filter.isSelected());
-    EXPECT_GT(filter.sizeHint().width(), plainWidth);  // room for the check mark
+    EXPECT_EQ(filter.sizeHint().width(), plainWidth);  // the check mark's room is kept unchosen too
     QTest::mouseClick(&filter, Qt::LeftButton);
     EXPECT_FALSE(filter.isSelected());
     QTest::mouseClick(&action, Qt::LeftButton);
     EXPECT_FALSE(action.isSelected());
     EXPECT_EQ(actionClicks.count(), 1);
+}
+
+// A choice never moves the chips of its row: the next tap lands where the finger aims.
+TEST(Chip, ChoosingKeepsEveryChipOfAWrappingRowInPlace) {
+    struct Case {
+        const char* name;
+        Chip::Kind kind;
+        QString icon;
+    };
+    const QStringList labels{"Aguacate  +L 25.00", "Sin tomate", "Extra queso  +L 15.00", "Sin cebolla",
+                             "Papas  +L 30.00", "Bien cocido", "Tocino  +L 20.00", "Todo"};
+    for (const Case& c : {Case{"filter", Chip::Kind::Filter, {}}, Case{"choice", Chip::Kind::Choice, {}},
+                          Case{"filter with icon", Chip::Kind::Filter, "local_offer"},
+                          Case{"choice with icon", Chip::Kind::Choice, "schedule"}}) {
+        {
+            QWidget row;
+            auto* flow = new FlowLayout(&row, 8, 8);
+            QList<Chip*> chips;
+            for (const QString& label : labels) {
+                auto* chip = new Chip(label, c.kind);
+                if (!c.icon.isEmpty()) chip->setIconName(c.icon);
+                flow->addWidget(chip);
+                chips << chip;
+            }
+            row.resize(420, 200);
+            row.show();
+            const auto geometries = [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QList<QRect> out;
+                for (Chip* chip : chips) out << chip->geometry();
+                return out;
+            };
+            const QList<QRect> before = geometries();
+            ASSERT_GT(before.last().y(), before.first().y()) << c.name << ": the row must wrap to test anything";
+            // Every chip chosen in turn, then each taken off again.
+            for (int round = 0; round < 2; ++round) {
+                for (Chip* chip : chips) {
+                    QTest::mouseClick(chip, Qt::LeftButton);
+                    EXPECT_EQ(geometries(), before) << c.name << ", after a tap on " << chip->text().toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The second tap of a double tap never acts on what the first tap put under the finger.
+TEST(TapGuard, ASecondTapOnWhatTookThePressedPlaceIsRefusedForAMoment) {
+    enum class Then { Replaced, Retitled, Unchanged, PressedElsewhere };
+    struct Case {
+        const char* name;
+        Then then;
+        int secondAfterMs;
+        bool asDoubleClick;
+        bool secondCounts;
+    };
+    const Case cases[] = {
+        {"another button in the place", Then::Replaced, 120, false, false},
+        {"another button, as the platform's double click", Then::Replaced, 120, true, false},
+        {"another button, just inside the moment", Then::Replaced, TapGuard::guardMs - 1, false, false},
+        {"another button, once the moment has passed", Then::Replaced, TapGuard::guardMs, false, true},
+        {"the same button with another text", Then::Retitled, 120, false, false},
+        {"the same button unchanged (a quick \"Más\" twice)", Then::Unchanged, 120, false, true},
+        {"a button that came with data, the press was elsewhere", Then::PressedElsewhere, 120, false, true},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(400, 200);
+        auto* first = new Button("Empezar", Button::Variant::Outlined, &window);
+        first->setGeometry(20, 20, 160, 40);
+        auto* second = new Button("Todo listo", Button::Variant::Filled, &window);
+        second->setGeometry(20, 20, 320, 40);
+        second->hide();
+        auto* elsewhere = new Button("Otro", Button::Variant::Text, &window);
+        elsewhere->setGeometry(20, 120, 160, 40);
+        window.show();
+        QSignalSpy firstClicks(first, &QAbstractButton::clicked);
+        QSignalSpy secondClicks(second, &QAbstractButton::clicked);
+        const QPoint spot(100, 40);
+        const quint64 t0 = test::freshTapTime();
+        if (c.then == Then::PressedElsewhere) {
+            ASSERT_TRUE(test::tapAt(&window, QPoint(100, 140), t0));
+            first->hide();
+            second->show();
+        } else {
+            ASSERT_TRUE(test::tapAt(&window, spot, t0));
+            ASSERT_EQ(firstClicks.count(), 1) << c.name;
+            if (c.then == Then::Replaced) {
+                first->hide();
+                second->show();
+            } else if (c.then == Then::Retitled) {
+                first->setText("Marcar salida");
+            }
+        }
+        ASSERT_TRUE(test::tapAt(&window, spot, t0 + c.secondAfterMs, c.asDoubleClick));
+        const int secondTaps = c.then == Then::Replaced || c.then == Then::PressedElsewhere
+                                   ? static_cast<int>(secondClicks.count())
+                                   : static_cast<int>(firstClicks.count()) - 1;
+        EXPECT_EQ(secondTaps, c.secondCounts ? 1 : 0) << c.name;
+        if (!c.secondCounts) {
+            // Refused, not swallowed for good: a tap after the moment acts.
+            ASSERT_TRUE(test::tapAt(&window, spot, t0 + TapGuard::guardMs + 200));
+            const int later = c.then == Then::Replaced ? static_cast<int>(secondClicks.count())
+                                                       : static_cast<int>(firstClicks.count()) - 1;
+            EXPECT_EQ(later, 1) << c.name;
+        }
+    }
+}
+
+// A list row that appears where a button was just pressed (the demonstration's roles under
+// "Modo demostración") is guarded like a button.
+TEST(TapGuard, GuardsListRowsToo) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* button = new Button("Modo demostración", Button::Variant::Text, &window);
+    button->setGeometry(20, 20, 300, 56);
+    auto* row = new ListTile("Mesero", "Daniela Reyes", &window);
+    row->setTappable(true);
+    row->setGeometry(20, 10, 300, 72);
+    row->hide();
+    window.show();
+    QSignalSpy rowTaps(row, &ListTile::clicked);
+    const quint64 t0 = test::freshTapTime();
+    ASSERT_TRUE(test::tapAt(&window, QPoint(150, 40), t0));
+    button->hide();
+    row->show();
+    ASSERT_TRUE(test::tapAt(&window, QPoint(150, 40), t0 + 150));
+    EXPECT_EQ(rowTaps.count(), 0);
+    ASSERT_TRUE(test::tapAt(&window, QPoint(150, 40), t0 + 900));
+    EXPECT_EQ(rowTaps.count(), 1);
 }
 
 TEST(Pill, WithAnIconItWrapsToTwoLinesThenEndsInAnEllipsis) {
