@@ -5,9 +5,10 @@
 #include "ui/kit/chip.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/text.h"
-#include "ui/kit/text_field.h"
+#include "ui/kit/text_area.h"
 
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -53,9 +54,10 @@ ItemOptionsDialog::ItemOptionsDialog(QList<ModifierGroupOptions> groups, db::Pro
         column->addWidget(chips);
     }
 
-    _note = new ui::TextField(QStringLiteral("Nota para cocina"));
+    // A few lines that wrap: an allergy note is read whole while it is typed, not scrolled sideways.
+    _note = new ui::TextArea(QStringLiteral("Nota para cocina"), noteLines);
     _note->setHint(QStringLiteral("Sin cebolla, bien caliente…"));
-    _note->setMaxLength(255, false);
+    _note->setMaxLength(noteMaxLength);
     column->addWidget(_note);
 
     auto* quantityRow = new QHBoxLayout;
@@ -85,7 +87,7 @@ ItemOptionsDialog::ItemOptionsDialog(QList<ModifierGroupOptions> groups, db::Pro
 
     addAction(QStringLiteral("Cancelar"), QVariant());
     _add = addAction(QStringLiteral("Agregar"), true, ui::Button::Variant::Filled);
-    setInitialFocus(_note->lineEdit());
+    setInitialFocus(_note->edit());
     refresh();
 }
 

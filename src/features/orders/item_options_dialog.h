@@ -16,7 +16,7 @@ namespace qv {
 namespace ui {
 class Chip;
 class Text;
-class TextField;
+class TextArea;
 }  // namespace ui
 
 // Choosing a product's options group by group, a kitchen note and a quantity. "Agregar" is
@@ -41,7 +41,7 @@ public:
 
     ui::Chip* chip(qint64 optionId) const { return _chips.value(optionId); }
     ui::Text* ruleLabel(qint64 groupId) const { return _rules.value(groupId); }
-    ui::TextField* noteField() const { return _note; }
+    ui::TextArea* noteField() const { return _note; }
     ui::Button* lessButton() const { return _less; }
     ui::Button* moreButton() const { return _more; }
     ui::Button* addButton() const { return _add; }
@@ -49,6 +49,8 @@ public:
 
     static constexpr int minQuantity = 1;
     static constexpr int maxQuantity = 99;
+    static constexpr int noteMaxLength = 255;
+    static constexpr int noteLines = 6;
 
 protected:
     bool event(QEvent* event) override;
@@ -64,7 +66,7 @@ private:
     int _quantity = minQuantity;
     QHash<qint64, ui::Chip*> _chips;
     QHash<qint64, ui::Text*> _rules;
-    ui::TextField* _note = nullptr;
+    ui::TextArea* _note = nullptr;
     ui::Button* _less = nullptr;
     ui::Button* _more = nullptr;
     ui::Text* _quantityText = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/kit/text_field.h"
 
+#include "ui/kit/field_box.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/text.h"
@@ -7,8 +8,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace qv::ui {
@@ -20,21 +19,7 @@ public:
     explicit Box(TextField* field) : QWidget(field), _field(field) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        const auto& t = ThemeController::current();
-        const bool focused = _field->_edit->hasFocus();
-        const bool error = _field->_error.has_value();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal w = focused ? t.textField.focusedWidth : 1;
-        const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        QPainterPath path;
-        path.addRoundedRect(r, t.textField.radius, t.textField.radius);
-        p.fillPath(path, t.textField.fill);
-        const QColor border = error ? t.colors.error : focused ? t.textField.focusedBorder : t.textField.border;
-        p.setPen(QPen(border, w));
-        p.drawPath(path);
-    }
+    void paintEvent(QPaintEvent*) override { paintFieldBox(this, _field->_edit->hasFocus(), _field->_error.has_value()); }
 
 private:
     TextField* _field;
@@ -50,7 +35,7 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent) {
     column->addWidget(_label);
 
     _box = new Box(this);
-    _box->setFixedHeight(48);
+    _box->setFixedHeight(boxHeight);
     auto* row = new QHBoxLayout(_box);
     row->setContentsMargins(12, 4, 4, 4);
     row->setSpacing(6);
@@ -70,7 +55,11 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent) {
     row->addWidget(_prefix);
     row->addWidget(_edit, 1);
     row->addWidget(_clear);
-    column->addWidget(_box);
+    _boxRow = new QHBoxLayout;
+    _boxRow->setContentsMargins(0, 0, 0, 0);
+    _boxRow->setSpacing(8);
+    _boxRow->addWidget(_box, 1);
+    column->addLayout(_boxRow);
 
     auto* under = new QHBoxLayout;
     under->setContentsMargins(12, 0, 12, 0);
@@ -137,6 +126,15 @@ void TextField::setClearButton(bool enabled, const QString& tooltip) {
     _clear->setToolTip(tooltip);
     _clear->setAccessibleName(tooltip);
     refresh();
+}
+
+void TextField::setTrailing(QWidget* widget) {
+    if (_trailing == widget) return;
+    delete _trailing.data();
+    _trailing = widget;
+    if (!widget) return;
+    widget->setFixedHeight(boxHeight);
+    _boxRow->addWidget(widget);
 }
 
 void TextField::setPrefix(const QString& prefix) {

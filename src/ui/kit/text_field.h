@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
+
+class QHBoxLayout;
 
 namespace qv::ui {
 
@@ -19,6 +22,8 @@ class TextField : public QWidget {
 public:
     enum class InputKind { Text, Number, Decimal, Phone, Email, Password };
 
+    static constexpr int boxHeight = 48;
+
     explicit TextField(const QString& label = {}, QWidget* parent = nullptr);
 
     QString text() const;
@@ -32,6 +37,11 @@ public:
     void setMaxLength(int maxLength, bool showCounter = true);
     // A clear button while the text is not empty; it empties the field.
     void setClearButton(bool enabled, const QString& tooltip = QStringLiteral("Borrar"));
+    // A widget on the box's line, right of it (an action such as "Aplicar"): it takes the box's
+    // height and stays level with it whatever the label and the helper text under the box.
+    // Takes ownership; replaces (and deletes) the one set before; none removes it.
+    void setTrailing(QWidget* widget);
+    QWidget* trailing() const { return _trailing; }
     void setPrefix(const QString& prefix);
     void setLeadingIcon(const QString& iconName);
     void setInputKind(InputKind kind);
@@ -56,6 +66,8 @@ private:
 
     Text* _label;
     Box* _box;
+    QHBoxLayout* _boxRow;
+    QPointer<QWidget> _trailing;
     IconView* _leading;
     Text* _prefix;
     QLineEdit* _edit;

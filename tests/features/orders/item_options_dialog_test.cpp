@@ -6,9 +6,14 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/overlay_panel.h"
 #include "ui/kit/text.h"
-#include "ui/kit/text_field.h"
+#include "ui/kit/text_area.h"
 
-#include <QLineEdit>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -45,6 +50,16 @@ ModifierGroupOptions group(qint64 id, qint64 min, qint64 max, QList<std::pair<qi
         g.options << m;
     }
     return g;
+}
+
+// Key by key, accents included (QTest's key clicks take ASCII only).
+void typeInto(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 QColor textColor(ui::Text* t) { return t->palette().color(QPalette::Active, QPalette::WindowText); }
@@ -138,7 +153,95 @@ TEST(ItemOptionsDialog, QuantityBoundsAmountAndBlankNote) {
     EXPECT_EQ(d.result().note, std::nullopt);
     d.noteField()->setText("  <b>sin cebolla</b> ");
     EXPECT_EQ(d.result().note, std::optional<QString>("<b>sin cebolla</b>"));
-    EXPECT_EQ(d.noteField()->lineEdit()->maxLength(), 255);
+    EXPECT_EQ(d.noteField()->maxLength(), 255);
+}
+
+// Choosing "Aguacate" must not move "Sin tomate" from under the finger: every chip of every
+// wrapping row keeps its place after each tap.
+TEST(ItemOptionsDialog, ChoosingNeverMovesAChip) {
+    TestWindow w({1280, 720});
+    auto* screen = new QWidget(&w.window);
+    screen->show();
+    auto extras = group(2, 0, 6, {{4, 2000}, {5, 2500}, {6, 0}, {7, 0}, {8, 1500}, {9, 0}});
+    const QStringList names{"Queso extra", "Aguacate", "Sin tomate", "Sin cebolla", "Tocino", "Salsa aparte"};
+    for (int i = 0; i < names.size(); ++i) extras.options[i].name = names[i];
+    auto meat = group(1, 1, 1, {{1, 0}, {2, 0}, {3, 0}});
+    auto task = showItemOptions(screen, {meat, extras}, product());
+    ItemOptionsDialog* d = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (d = qobject_cast<ItemOptionsDialog*>(ui::OverlayPanel::topmost(&w.window))); }));
+    const QList<qint64> ids{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // Places once the dialog has settled: after it shows, its content's width decides its height
+    // over a few turns of the event loop (no timer involved).
+    const auto places = [&] {
+        for (int stable = 0, turns = 0; stable < 3 && turns < 50; ++turns) {
+            const QRect was = d->geometry();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            stable = d->geometry() == was ? stable + 1 : 0;
+        }
+        QList<QRect> out;
+        for (qint64 id : ids) out << QRect(d->chip(id)->mapTo(&w.window, QPoint()), d->chip(id)->size());
+        return out;
+    };
+    const QList<QRect> before = places();
+    ASSERT_GT(before.last().y(), before[3].y()) << "the extras must wrap to a second row";
+    for (int round = 0; round < 2; ++round) {
+        for (qint64 id : ids) {
+            QTest::mouseClick(d->chip(id), Qt::LeftButton);
+            EXPECT_EQ(places(), before) << "after a tap on " << d->chip(id)->text().toStdString();
+        }
+    }
+    d->dismiss();
+    EXPECT_FALSE(await(std::move(task)).has_value());
+}
+
+// A long allergy note is read whole while it is typed: the field grows line by line instead of
+// scrolling the start of the note sideways out of sight; 255 characters are kept, on one line.
+TEST(ItemOptionsDialog, ALongKitchenNoteStaysInSightWhileTyped) {
+    TestWindow w({1280, 720});
+    auto* screen = new QWidget(&w.window);
+    screen->show();
+    auto task = showItemOptions(screen, {group(1, 1, 1, {{11, 0}, {12, 0}})}, product());
+    ItemOptionsDialog* d = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (d = qobject_cast<ItemOptionsDialog*>(ui::OverlayPanel::topmost(&w.window))); }));
+    ui::TextArea* note = d->noteField();
+    QPlainTextEdit* edit = note->edit();
+    const int oneLineHeight = edit->parentWidget()->height();
+    EXPECT_EQ(note->shownLines(), 1);
+
+    const QString allergy = QString::fromUtf8(
+        "Alergia severa al maní y a los frutos secos: cocinar aparte, plancha limpia, sin salsa de la casa; "
+        "sin cebolla, pan sin ajonjolí");
+    edit->setFocus();
+    typeInto(edit, allergy);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(note->text(), allergy);
+    EXPECT_GE(note->shownLines(), 3);
+    EXPECT_EQ(note->shownLines(), note->textLines());       // every line of it in sight
+    EXPECT_GT(edit->parentWidget()->height(), oneLineHeight);
+    EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);      // nothing scrolled away
+    EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0);
+
+    // Enter does not break the note; pasted breaks become blanks; typing stops at 255 characters.
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(note->text(), allergy);
+    note->setText(QString());
+    edit->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("sin sal\nbien cocido"));
+    edit->paste();
+    EXPECT_EQ(note->text(), QStringLiteral("sin sal bien cocido"));
+    note->setText(QString());
+    typeInto(edit, QString(300, u'a'));
+    EXPECT_EQ(note->text().size(), 255);
+    // The longest note the field keeps is shown whole.
+    note->setText(QString::fromUtf8("Sin gluten ni lácteos, ").repeated(12));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(note->text().size(), 255);
+    EXPECT_EQ(note->shownLines(), note->textLines());
+    EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(d->result().note, note->text().trimmed());
+    d->dismiss();
+    EXPECT_FALSE(await(std::move(task)).has_value());
 }
 
 TEST(ItemOptionsDialog, ShowGivesTheChoiceOrNothing) {
@@ -194,7 +297,7 @@ TEST(ItemOptionsDialog, Screenshots) {
     for (auto [brightness, name] : {std::pair{Brightness::Light, "item_options_light"},
                                     std::pair{Brightness::Dark, "item_options_dark"}}) {
         themeController().setBrightness(brightness);
-        TestWindow w({1000, 760});
+        TestWindow w({1280, 720});
         auto* screen = new QWidget(&w.window);
         screen->show();
         auto meat = group(1, 1, 1, {{1, 0}, {2, 0}, {3, 0}});
@@ -210,7 +313,11 @@ TEST(ItemOptionsDialog, Screenshots) {
         auto task = showItemOptions(screen, {meat, extras}, product(18500));
         ItemOptionsDialog* d = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (d = qobject_cast<ItemOptionsDialog*>(ui::OverlayPanel::topmost(&w.window))); }));
+        d->toggle(1, 2);
         d->toggle(2, 5);
+        d->toggle(2, 6);
+        d->noteField()->setText(QString::fromUtf8(
+            "Alergia al maní: cocinar aparte y con plancha limpia, sin salsa de la casa, pan sin ajonjolí"));
         EXPECT_TRUE(saveShot(w.window, name));
         d->dismiss();
         EXPECT_FALSE(await(std::move(task)).has_value());

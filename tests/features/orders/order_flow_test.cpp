@@ -12,6 +12,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/pill.h"
+#include "ui/kit/text_area.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/overlay_panel.h"
 #include "ui/kit/text.h"
