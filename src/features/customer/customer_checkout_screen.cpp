@@ -361,10 +361,10 @@ QWidget* CustomerCheckoutScreen::_couponBox() {
     _coupon->show();
     _coupon->setError(_couponError);
     auto* apply = new ui::Button(_checkingCoupon ? QStringLiteral("…") : QStringLiteral("Aplicar"), ui::Button::Variant::Tonal);
-    apply->setMinimumHeight(56);
     apply->setEnabled(!_checkingCoupon);
     connect(apply, &QPushButton::clicked, this, [this] { detach(applyCoupon()); });
-    row->addWidget(apply, 0, Qt::AlignTop);
+    // On the field's own line, level with its box, not with its label.
+    _coupon->setTrailing(apply);
     return box;
 }
 

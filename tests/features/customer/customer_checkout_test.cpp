@@ -143,6 +143,35 @@ TEST_F(CustomerCheckoutTest, CouponsValidInvalidAndLargerThanTheSubtotal) {
     EXPECT_EQ(env.server.last("POST", "coupons/check").json()["channel"], "domicilio");
 }
 
+// "Aplicar" stands level with the coupon's box (not with its label above), with an error under
+// the field or without, and applies what is typed.
+TEST_F(CustomerCheckoutTest, ApplySitsLevelWithTheCouponBox) {
+    auto* screen = open();
+    const auto level = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget* apply = screen->couponField()->trailing();
+        QWidget* box = screen->couponField()->lineEdit()->parentWidget();
+        if (!apply || !apply->isVisible()) return false;
+        const QRect a(apply->mapToGlobal(QPoint()), apply->size());
+        const QRect b(box->mapToGlobal(QPoint()), box->size());
+        EXPECT_EQ(a.top(), b.top());
+        EXPECT_EQ(a.bottom(), b.bottom());
+        EXPECT_GT(a.left(), b.right());
+        return a.top() == b.top() && a.bottom() == b.bottom();
+    };
+    ASSERT_TRUE(waitFor(level));
+    EXPECT_EQ(qobject_cast<QPushButton*>(screen->couponField()->trailing())->text(), QStringLiteral("Aplicar"));
+    test::await(screen->applyCoupon(QStringLiteral("  ")));
+    EXPECT_EQ(screen->couponError(), QStringLiteral("Escribe el código de tu cupón."));
+    EXPECT_TRUE(waitFor(level));
+
+    screen->couponField()->setText(QStringLiteral("PROMO10"));
+    env.server.once("POST", "coupons/check", ScriptedResponse::json(Json{{"valid", true}, {"code", "PROMO10"}, {"discount_cents", 1000}}));
+    QTest::mouseClick(screen->couponField()->trailing(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return screen->checkout().coupon.has_value(); }));
+    EXPECT_EQ(env.server.last("POST", "coupons/check").json()["code"], "PROMO10");
+}
+
 TEST_F(CustomerCheckoutTest, CouponTypedInCapitalsAndAnAnswerWithoutCodeSendsNone) {
     auto* screen = open();
     QTest::keyClicks(screen->couponField()->lineEdit(), QStringLiteral("promo10"));
@@ -209,6 +238,13 @@ TEST_F(CustomerCheckoutTest, CheckoutScreenshots) {
         auto* screen = open();
         screen->chooseChannel(QStringLiteral("domicilio"));
         screen->chooseZone(1);
+    });
+    // The coupon row with its error, scrolled into sight.
+    shoot(QStringLiteral("customer_checkout_coupon"), [&] {
+        auto* screen = open();
+        test::await(screen->applyCoupon(QStringLiteral("  ")));
+        QCoreApplication::processEvents();
+        if (auto* scroll = screen->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(screen->couponField(), 0, 200);
     });
 }
 
