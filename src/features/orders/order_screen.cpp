@@ -22,6 +22,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/material_icons.h"
 #include "ui/kit/message_bar.h"
+#include "ui/kit/popup_menu.h"
 #include "ui/kit/still_shown.h"
 #include "ui/theme/theme_controller.h"
 
@@ -147,7 +148,7 @@ void OrderScreen::showOptions() {
         QAction* a = _optionsMenu->addAction(ui::MaterialIcons::icon(icon, iconColor, 20), label);
         connect(a, &QAction::triggered, this, [this, label] { runOption(label); });
     }
-    _optionsMenu->popup(_options->mapToGlobal(QPoint(0, _options->height())));
+    ui::popupMenu(_optionsMenu, _options);
 }
 
 void OrderScreen::scheduleRefresh() {

@@ -24,6 +24,7 @@
 #include "ui/kit/text_field.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -354,6 +355,49 @@ TEST(OrderScreen, TheOptionsMenuEntriesCarryTheirIcons) {
         }
         EXPECT_EQ(shown, labels);
         if (table) EXPECT_TRUE(menu->grab().save(screenshotDir() + "/order_options_menu_light.png"));
+        menu->close();
+    }
+}
+
+// "Más opciones" sits at the window's right edge: its menu opens inside the window, not past it.
+TEST(OrderScreen, TheOptionsMenuOpensInsideTheWindow) {
+    struct Case {
+        QSize size;
+        QPoint at;  // on the test screen (800 x 600): the window's right edge before the screen's
+        const char* shot;
+    };
+    for (const Case& c : {Case{{1280, 720}, {-480, 0}, "order_options_open"}, Case{{600, 500}, {100, 50}, nullptr}}) {
+        OpenOrder o(waiterSession(), {"pendiente"}, 5, c.size);
+        QWidget& window = o.window.window;
+        window.move(c.at);
+        ui::IconButton* options = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* b : o.screen->findChildren<ui::IconButton*>())
+                if (b->toolTip() == QString::fromUtf8("Más opciones") && b->isVisible()) options = b;
+            return options != nullptr;
+        }));
+        tap(options);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = o.screen->findChild<QMenu*>()) && menu->isVisible(); }));
+        const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+        const QRect anchor(options->mapToGlobal(QPoint(0, 0)), options->size());
+        EXPECT_TRUE(inside.contains(menu->geometry())) << c.size.width() << ": " << menu->geometry().x() << ","
+                                                       << menu->geometry().right() << " in " << inside.right();
+        EXPECT_GE(menu->geometry().top(), anchor.bottom());  // under the button, not over it
+        if (c.shot) {
+            for (auto brightness : {Brightness::Light, Brightness::Dark}) {
+                themeController().setBrightness(brightness);
+                QTest::qWait(30);
+                // The menu is a window of its own: drawn over the screen where it stands.
+                QImage image = window.grab().toImage();
+                QPainter painter(&image);
+                painter.drawPixmap(menu->geometry().topLeft() - inside.topLeft(), menu->grab());
+                painter.end();
+                EXPECT_TRUE(image.save(screenshotDir() + "/" + c.shot +
+                                       (brightness == Brightness::Light ? "_light.png" : "_dark.png")));
+            }
+            themeController().setBrightness(Brightness::Light);
+        }
         menu->close();
     }
 }
