@@ -49,7 +49,7 @@ DemoRoles::DemoRoles(Container& container, std::function<void()> onBack, QWidget
     : QWidget(parent), _container(container) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(6);
 
     auto* intro = new ui::Text(QStringLiteral("Modo demostración: un restaurante de ejemplo para probar cada rol. No se "
                                               "conecta al servidor y lo que hagas aquí no se guarda en ningún restaurante real."),

@@ -25,7 +25,7 @@ PinPad::PinPad(Container& container, TerminalConfig config, std::function<void()
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(8);
 
     _terminalLine = new Text(QStringLiteral("Terminal ") + config.terminalCode + QStringLiteral(" · sucursal ") +
                                  config.branchCode,
@@ -63,7 +63,7 @@ PinPad::PinPad(Container& container, TerminalConfig config, std::function<void()
     column->addWidget(status);
 
     auto* keys = new QGridLayout;
-    keys->setSpacing(10);
+    keys->setSpacing(8);
     auto key = [](Button* b) {
         b->setMinimumHeight(60);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

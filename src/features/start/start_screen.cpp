@@ -35,7 +35,9 @@ StartScreen::StartScreen(Container& container, QWidget* parent) : QWidget(parent
 
     auto* page = new QWidget;
     auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 32, 24, 32);
+    // Tight enough that at the program's own window size (1280 x 720) every action of the PIN pad
+    // and of the demonstration's roles is in sight without scrolling.
+    centre->setContentsMargins(24, 20, 24, 16);
     auto* column = new QWidget;
     column->setMaximumWidth(columnWidth);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -46,7 +48,7 @@ StartScreen::StartScreen(Container& container, QWidget* parent) : QWidget(parent
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(12);
     auto* logo = new QLabel;
     logo->setPixmap(QPixmap(QStringLiteral(":/assets/quenvira/icono.png"))
                         .scaled(logoSize * devicePixelRatio(), logoSize * devicePixelRatio(), Qt::KeepAspectRatio,

@@ -16,6 +16,8 @@
 #include "ui/kit/text_field.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -397,6 +399,41 @@ TEST_F(StartScreenTest, DemoRolesSignInOnSampleData) {
     EXPECT_EQ(s.displayName, QStringLiteral("Mesa 5"));
     EXPECT_FALSE(s.isConnected());
     EXPECT_TRUE(test::await(shell->read(demoDataProvider).isLoaded()));
+}
+
+// In the program's own window (1280 x 720) every action of the start screen is in sight without
+// scrolling: the PIN pad's keys, "Cambiar terminal", the customer's and demonstration's buttons,
+// and under the roles "Volver".
+TEST_F(StartScreenTest, EveryActionIsInSightAtTheProgramsWindowSize) {
+    configure();
+    app = std::make_unique<test::AppWindow>(shell, QSize(1280, 720));
+    auto* start = app->waitForRoot<StartScreen>();
+    auto* pad = pinPadOf(start);
+    ASSERT_NE(pad, nullptr);
+    const auto inSight = [&](QWidget* w) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!w->isVisible()) return false;
+        const QRect r(w->mapTo(&app->window, QPoint(0, 0)), w->size());
+        return app->window.rect().contains(r);
+    };
+    const auto unscrolled = [&] {
+        for (auto* scroll : start->findChildren<QScrollArea*>())
+            if (scroll->verticalScrollBar()->maximum() > 0) return false;
+        return true;
+    };
+    for (QWidget* w : {static_cast<QWidget*>(pad->digitKey(0)), static_cast<QWidget*>(pad->enterKey()),
+                       static_cast<QWidget*>(pad->changeTerminalButton()), static_cast<QWidget*>(start->customerButton()),
+                       static_cast<QWidget*>(start->demoButton())})
+        EXPECT_TRUE(inSight(w)) << qobject_cast<QPushButton*>(w)->text().toStdString();
+    EXPECT_TRUE(unscrolled());
+    app->screenshots(QStringLiteral("start_pin_pad_1280x720"));
+
+    click(start->demoButton());
+    ASSERT_TRUE(test::waitUntil([&] { return start->demoRoles() && start->demoRoles()->isVisible(); }));
+    for (AppRole role : allAppRoles()) EXPECT_TRUE(inSight(start->demoRoles()->card(role))) << label(role).toStdString();
+    EXPECT_TRUE(inSight(start->demoRoles()->backButton()));
+    EXPECT_TRUE(unscrolled());
+    app->screenshots(QStringLiteral("start_demo_roles_1280x720"));
 }
 
 TEST(DemoRoles, SessionsOfEveryRole) {
