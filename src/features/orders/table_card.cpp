@@ -4,8 +4,11 @@
 #include "ui/kit/icon_view.h"
 #include "ui/kit/text.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -73,8 +76,19 @@ void TableCard::set(const db::DiningTable& table, std::optional<QDateTime> reser
     _state->setColorRole(usable ? std::nullopt : std::optional(ColorRole::Outline));
     _seats->setColorRole(usable ? std::nullopt : std::optional(ColorRole::Outline));
     setAccessibleName(table.name + QStringLiteral(", ") + _state->text());
-    // Grows with a wrapped state label or the ready mark instead of squeezing them.
-    setMinimumHeight(std::max(minHeight, layout()->totalHeightForWidth(width)));
+    // Every card is as tall as one with a one-line state and the ready mark: a card that grew when
+    // its order got ready would stand taller than its row and push the rows under it away from the
+    // waiter's finger. Only content beyond that (a long state and the mark) makes a card grow.
+    const QMargins m = layout()->contentsMargins();
+    const int inner = width - m.left() - m.right();
+    const int needed = layout()->totalHeightForWidth(width);
+    const int readyRoom = ready ? 0 : _ready->heightForWidth(inner) + layout()->spacing();
+    const QFontMetrics fm(_state->font());
+    const QRect bounds(0, 0, inner, 10000);
+    const int stateBeyondOneLine = std::max(0, fm.boundingRect(bounds, Qt::TextWordWrap, _state->text()).height() -
+                                                   fm.boundingRect(bounds, Qt::TextWordWrap, QStringLiteral("X")).height());
+    const int standard = needed + readyRoom - stateBeyondOneLine;
+    setMinimumHeight(std::max({minHeight, standard, needed}));
 }
 
 QString TableCard::stateLabel(const db::DiningTable& table, const std::optional<QDateTime>& reservation) {

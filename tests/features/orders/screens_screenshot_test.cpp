@@ -53,7 +53,7 @@ TEST(ScreensScreenshot, TableMapAndOrderScreen) {
         Floor floor;
         const QString order = busyFloor(floor);
         {
-            TestWindow w({1100, 800});
+            TestWindow w({1280, 720});
             auto* tables = new TablesScreen(*floor.container, waiterSession());
             w.navigator->setRoot(tables);
             ASSERT_TRUE(waitUntil([&] { return tables->card(12) && tables->card(5)->readyMark()->isVisible(); }));

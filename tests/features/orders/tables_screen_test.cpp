@@ -152,6 +152,34 @@ TEST(TablesScreen, CardsFollowTheDatabase) {
     EXPECT_EQ(m.screen->unprintedChip()->text(), "1 sin imprimir");
 }
 
+// A table whose order is ready shows "Listo para llevar" inside its card, and the card stands as
+// tall as the other cards: the mark appearing moves nothing.
+TEST(TablesScreen, AReadyTablesCardHoldsItsContentAtItsRowsHeight) {
+    Map m;
+    m.window.window.resize(1280, 720);
+    auto& repo = m.floor.container->read(orderRepositoryProvider);
+    const QString order = await(repo.open({.channel = QString("mesa"), .tableId = 5, .waiterId = 7, .terminalCode = QString("T01")}));
+    const QString line = await(repo.addItem(order, {.productId = 1}));
+    await(repo.sendToKitchen(order));
+    await(m.floor.container->read(kitchenRepositoryProvider).advance(order, {line}, "listo"));
+    TableCard* ready = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ready = m.screen->card(5)) && ready->readyMark()->isVisible(); }));
+    QCoreApplication::processEvents();
+    for (qint64 neighbour : {4, 6}) EXPECT_EQ(ready->height(), m.screen->card(neighbour)->height()) << neighbour;
+    for (QWidget* part : ready->findChildren<QWidget*>()) {
+        if (!part->isVisible()) continue;
+        const QRect r(part->mapTo(ready, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(ready->rect().contains(r)) << part->metaObject()->className();
+    }
+    // Every card of the map keeps the mark's room, a table out of service with its two-line state
+    // too: none grows, nothing under it moves.
+    await(m.floor.db().update(m.floor.db().diningTables(), m.floor.db().diningTables().id.equals(qint64(11)),
+                              db::DiningTablesCompanion{.status = QString("fuera_servicio")}));
+    ASSERT_TRUE(waitUntil([&] { return m.screen->card(11)->stateText()->text() == "Fuera de servicio"; }));
+    QCoreApplication::processEvents();
+    for (qint64 other : {1, 7, 11, 12}) EXPECT_EQ(m.screen->card(other)->height(), ready->height()) << other;
+}
+
 TEST(TablesScreen, CounterAndPartnerOrders) {
     const struct {
         const char* name;
