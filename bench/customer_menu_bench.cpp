@@ -5,7 +5,7 @@
 // under 16 ms.
 
 #include "core/customer/customer_menu.h"
-#include "core/customer/customer_providers.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/customer_home_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/theme/theme_controller.h"

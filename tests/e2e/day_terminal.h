@@ -60,7 +60,7 @@ public:
         }));
         overrides.push_back(syncControllerProvider.overrideWith([](Ref& ref) {
             using namespace std::chrono_literals;
-            return std::make_shared<SyncController>(
+            return makeSyncController(
                 ref, SyncController::Options{.realtimeInterval = [](std::chrono::seconds) { return 50ms; }});
         }));
         container = std::make_unique<Container>(std::move(overrides));

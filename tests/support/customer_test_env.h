@@ -3,10 +3,10 @@
 // Everything a customer test needs: a container over a real database file, the in-memory secure
 // store, the customer server double and a scripted social sign-in.
 
-#include "core/customer/customer_providers.h"
 #include "core/data/local/settings_keys.h"
 #include "core/data/local/settings_store.h"
 #include "core/providers/core_providers.h"
+#include "core/providers/customer_providers.h"
 #include "core/security/memory_secure_store.h"
 #include "support/await.h"
 #include "support/customer_server.h"

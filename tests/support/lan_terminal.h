@@ -12,9 +12,9 @@
 #include "core/hub/http_hub_client.h"
 #include "core/hub/hub_store.h"
 #include "core/hub/io_hub_server.h"
+#include "core/hub/local_op_applier.h"
 #include "core/security/memory_secure_store.h"
 #include "core/sync/lan_sync.h"
-#include "core/sync/local_op_applier.h"
 
 #include "support/await.h"
 #include "support/test_database.h"

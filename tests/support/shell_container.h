@@ -34,7 +34,7 @@ public:
         }));
         overrides.push_back(syncControllerProvider.overrideWith([](Ref& ref) {
             using namespace std::chrono_literals;
-            return std::make_shared<SyncController>(
+            return makeSyncController(
                 ref, SyncController::Options{.realtimeInterval = [](std::chrono::seconds) { return 50ms; }});
         }));
         for (auto& o : extra) overrides.push_back(std::move(o));  // later overrides win

@@ -1,6 +1,6 @@
 #include "core/customer/chat_message.h"
 
-#include "core/data/repositories/iso_time.h"
+#include "core/util/iso_time.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 #include "core/customer/customer_order.h"
 
 #include "core/customer/customer_json.h"
-#include "core/data/repositories/iso_time.h"
+#include "core/util/iso_time.h"
 
 namespace qv {
 

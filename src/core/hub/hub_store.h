@@ -2,8 +2,8 @@
 
 #include "core/data/local/app_database.h"
 #include "core/domain/clock.h"
+#include "core/hub/local_op_applier.h"
 #include "core/hub/relayed_op.h"
-#include "core/sync/local_op_applier.h"
 
 #include <QCoroTask>
 #include <QList>

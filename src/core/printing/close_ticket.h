@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/data/repositories/branch_info.h"
-#include "core/data/repositories/close_result.h"
+#include "core/domain/branch_info.h"
+#include "core/domain/close_result.h"
 #include "core/printing/receipt_brand.h"
 
 #include <QByteArray>

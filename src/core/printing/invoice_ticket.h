@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/local/tables.h"
-#include "core/data/repositories/branch_info.h"
-#include "core/data/repositories/invoice_range_info.h"
+#include "core/domain/branch_info.h"
+#include "core/domain/invoice_range_info.h"
 #include "core/printing/receipt_brand.h"
 
 #include <QByteArray>

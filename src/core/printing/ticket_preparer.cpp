@@ -2,8 +2,8 @@
 
 #include "core/data/local/query.h"
 #include "core/data/local/settings_keys.h"
-#include "core/data/repositories/branch_info.h"
-#include "core/data/repositories/invoice_range_info.h"
+#include "core/domain/branch_info.h"
+#include "core/domain/invoice_range_info.h"
 #include "core/printing/close_ticket.h"
 #include "core/printing/invoice_ticket.h"
 #include "core/printing/receipt_brand.h"

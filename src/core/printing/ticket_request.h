@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/local/tables.h"
-#include "core/data/repositories/close_result.h"
+#include "core/domain/close_result.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -38,8 +38,21 @@ const Provider<LanSync> lanSyncProvider{"lanSync", [](Ref& ref) {
                                      ref.watch(secureStoreProvider));
 }};
 
-const NotifierProvider<SyncController> syncControllerProvider{"syncController", [](Ref& ref) {
-    return std::make_shared<SyncController>(ref);
-}};
+std::shared_ptr<SyncController> makeSyncController(Ref& ref, SyncController::Options options) {
+    Container* c = &ref.container();
+    SyncController::Services services{
+        .hub = &ref.read(hubServerProvider),
+        .lan = &ref.read(lanSyncProvider),
+        .engine = [c]() -> SyncEngine& { return c->read(syncEngineProvider); },
+        .secrets = [c]() -> SecureStore& { return c->read(secureStoreProvider); },
+        .hubStore = [c]() -> HubStore& { return c->read(hubStoreProvider); },
+        .api = [c]() -> SyncApi& { return c->read(syncApiProvider); },
+        .settings = [c]() -> const db::SettingsStore& { return c->read(settingsProvider); },
+    };
+    return std::make_shared<SyncController>(ref, std::move(services), std::move(options));
+}
+
+const NotifierProvider<SyncController> syncControllerProvider{"syncController",
+                                                              [](Ref& ref) { return makeSyncController(ref); }};
 
 }  // namespace qv

@@ -5,8 +5,8 @@
 #include "core/hub/hub_client.h"
 #include "core/hub/hub_server.h"
 #include "core/hub/hub_store.h"
+#include "core/hub/local_op_applier.h"
 #include "core/sync/lan_sync.h"
-#include "core/sync/local_op_applier.h"
 #include "core/sync/sync_controller.h"
 #include "core/sync/sync_engine.h"
 
@@ -26,5 +26,8 @@ extern const Provider<LocalOpApplier> localOpApplierProvider;
 extern const Provider<LanSync> lanSyncProvider;
 // The sync controller; its state is the SyncStatus the screens watch.
 extern const NotifierProvider<SyncController> syncControllerProvider;
+// A sync controller over the container's services (what the provider builds; overrides pass their
+// own options).
+std::shared_ptr<SyncController> makeSyncController(Ref& ref, SyncController::Options options = {});
 
 }  // namespace qv

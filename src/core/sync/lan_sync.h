@@ -4,9 +4,9 @@
 #include "core/data/local/settings_store.h"
 #include "core/hub/hub_client.h"
 #include "core/hub/hub_store.h"
+#include "core/hub/local_op_applier.h"
 #include "core/security/secure_store.h"
 #include "core/sync/lan_report.h"
-#include "core/sync/local_op_applier.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
 #include "core/sync/pull_fields.h"
 
-#include "core/data/repositories/iso_time.h"
+#include "core/util/iso_time.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_keys.h"
 #include "core/data/local/settings_store.h"
-#include "core/data/repositories/branch_info.h"
+#include "core/domain/branch_info.h"
 #include "core/sync/pull_fields.h"
 #include "core/sync/pull_logo_plan.h"
 

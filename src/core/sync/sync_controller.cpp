@@ -2,14 +2,16 @@
 
 #include "core/async/detach.h"
 #include "core/data/local/settings_keys.h"
+#include "core/data/local/settings_store.h"
 #include "core/data/remote/api_exception.h"
 #include "core/data/remote/realtime_settings.h"
 #include "core/di/completer.h"
-#include "core/di/container.h"
+#include "core/di/ref.h"
 #include "core/hub/hub_server.h"
-#include "core/providers/core_providers.h"
-#include "core/providers/sync_providers.h"
+#include "core/hub/hub_store.h"
+#include "core/security/secure_store.h"
 #include "core/sync/lan_sync.h"
+#include "core/sync/sync_engine.h"
 #include "core/util/json.h"
 
 #include <QTimer>
@@ -51,14 +53,14 @@ QString SyncController::hubClientText() {
     return QStringLiteral("Sin internet. Conectado a la caja del local: los pedidos siguen llegando.");
 }
 
-SyncController::SyncController(Ref& ref) : SyncController(ref, Options{}) {}
+SyncController::SyncController(Ref& ref, Services services) : SyncController(ref, std::move(services), Options{}) {}
 
-SyncController::SyncController(Ref& ref, Options options)
+SyncController::SyncController(Ref& ref, Services services, Options options)
     : Notifier<SyncStatus>(SyncStatus{}),
-      _container(&ref.container()),
+      _services(std::move(services)),
       _options(std::move(options)),
-      _hub(&ref.read(hubServerProvider)),
-      _lan(&ref.read(lanSyncProvider)) {
+      _hub(_services.hub),
+      _lan(_services.lan) {
     std::weak_ptr<bool> alive = _alive;
     ref.onDispose([this, alive] {
         if (!alive.expired()) stop();
@@ -137,7 +139,7 @@ QCoro::Task<void> SyncController::syncNow() {
     std::optional<ApiException> apiError;
     std::exception_ptr failure;
     try {
-        SyncEngine& engine = _container->read(syncEngineProvider);
+        SyncEngine& engine = _services.engine();
         const SyncReport report = co_await engine.sync();
         std::optional<QString> message;
         if (report.rejected > 0)
@@ -200,21 +202,21 @@ QCoro::Task<std::optional<QString>> SyncController::_exchangeOverLan() {
 QCoro::Task<void> SyncController::_startHub(Session session, quint64 generation) {
     if (session.role != AppRole::cajero && session.role != AppRole::administrador) co_return;
     auto alive = _alive;
-    SecureStore& secrets = _container->read(secureStoreProvider);
+    SecureStore& secrets = _services.secrets();
     const auto key = co_await secrets.read(QString::fromLatin1(keys::secureHubKey));
     if (!*alive || !key || key->isEmpty() || !_current(generation)) co_return;
-    HubStore& store = _container->read(hubStoreProvider);
+    HubStore& store = _services.hubStore();
     const auto address = _hub->start(*key, store);
     if (!address) co_return;
     _lan->setHub(&store);
-    SyncApi& api = _container->read(syncApiProvider);
+    SyncApi& api = _services.api();
     api.setHubAddress(*address);
     _hubAdvertisedBy = &api;
 }
 
 QCoro::Task<void> SyncController::_startRealtime(Session session, quint64 generation) {
     auto alive = _alive;
-    const db::SettingsStore& settings = _container->read(settingsProvider);
+    const db::SettingsStore& settings = _services.settings();
     const auto serverUrl = co_await settings.read(QString::fromLatin1(keys::serverUrl));
     const auto realtime = co_await settings.read(QString::fromLatin1(keys::realtime));
     if (!*alive || !serverUrl || !realtime) co_return;
@@ -223,7 +225,7 @@ QCoro::Task<void> SyncController::_startRealtime(Session session, quint64 genera
     const RealtimeSettings parsed = RealtimeSettings::fromJson(parseJson(*realtime));
     QStringList channels{QStringLiteral("private-branch.") + QString::number(*session.branchId)};
     if (session.userId) channels << QStringLiteral("private-user.") + QString::number(*session.userId);
-    SyncApi& api = _container->read(syncApiProvider);
+    SyncApi& api = _services.api();
     _realtime = std::make_shared<RealtimeClient>(api, channels, RealtimeClient::buildUri(*serverUrl, parsed),
                                                  _options.realtimeInterval);
     _subscriptions.push_back(_realtime->events().listen(nullptr, [this](const RealtimeEvent&) { detach(syncNow()); }));

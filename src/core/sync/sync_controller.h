@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,11 +19,16 @@ class QTimer;
 
 namespace qv {
 
-class Container;
 class HubServer;
+class HubStore;
 class LanSync;
 class Ref;
+class SecureStore;
 class SyncApi;
+class SyncEngine;
+namespace db {
+class SettingsStore;
+}
 template <class T>
 class Completer;
 
@@ -39,10 +45,21 @@ public:
         Clock clock = systemNow;
     };
 
-    // Takes the hub server and the LAN exchange from the container and stops itself when the
-    // container disposes its entry.
-    explicit SyncController(Ref& ref);
-    SyncController(Ref& ref, Options options);
+    // What a run uses. The hub server and the LAN exchange are held from the start; the rest is
+    // asked for when a run, the hub or the realtime client first needs it.
+    struct Services {
+        HubServer* hub = nullptr;
+        LanSync* lan = nullptr;
+        std::function<SyncEngine&()> engine;
+        std::function<SecureStore&()> secrets;
+        std::function<HubStore&()> hubStore;
+        std::function<SyncApi&()> api;
+        std::function<const db::SettingsStore&()> settings;
+    };
+
+    // Stops itself when the container disposes its entry.
+    SyncController(Ref& ref, Services services);
+    SyncController(Ref& ref, Services services, Options options);
     ~SyncController() override;
 
     // Stops what runs, then starts the periodic sync, a first sync (the hub follows it on
@@ -70,7 +87,7 @@ private:
     void _onConnected(bool connected);
     bool _current(quint64 generation) const { return _timer && generation == _generation; }
 
-    Container* _container;
+    Services _services;
     Options _options;
     std::unique_ptr<QTimer> _timer;
     std::shared_ptr<RealtimeClient> _realtime;

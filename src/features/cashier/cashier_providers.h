@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/data/local/tables.h"
-#include "core/data/repositories/branch_info.h"
 #include "core/data/repositories/cashier_repository.h"
 #include "core/data/repositories/unpaid_order.h"
 #include "core/di/container.h"
+#include "core/domain/branch_info.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "features/customer/account_security_card.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/change_password_screen.h"
 #include "features/customer/complete_phone_dialog.h"
 #include "features/customer/share_text.h"

@@ -1,8 +1,8 @@
 #include "features/customer/change_password_screen.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/centered_column.h"
 #include "features/customer/password_field.h"
 #include "ui/kit/button.h"

@@ -1,8 +1,8 @@
 #include "features/customer/complete_phone_dialog.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "core/providers/customer_providers.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/still_shown.h"
 #include "ui/kit/text.h"

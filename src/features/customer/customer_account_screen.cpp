@@ -1,7 +1,7 @@
 #include "features/customer/customer_account_screen.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/account_security_card.h"
 #include "features/customer/centered_column.h"
 #include "features/customer/customer_profile_view.h"

@@ -1,8 +1,8 @@
 #include "features/customer/customer_chat_screen.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/chat_bubble_list.h"
 #include "features/customer/filled_icon_button.h"
 #include "ui/kit/spinner.h"

@@ -2,10 +2,10 @@
 
 #include "core/async/detach.h"
 #include "core/customer/customer_date_labels.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
 #include "core/location/location_service.h"
 #include "core/location/location_unavailable.h"
+#include "core/providers/customer_providers.h"
 #include "core/providers/shell_providers.h"
 #include "features/customer/amount_row.h"
 #include "features/customer/complete_phone_dialog.h"

@@ -1,6 +1,6 @@
 #include "features/customer/customer_entry_screen.h"
 
-#include "core/customer/customer_providers.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/customer_home_screen.h"
 #include "features/customer/customer_setup_form.h"
 #include "ui/kit/app_bar.h"

@@ -1,11 +1,11 @@
 #include "features/customer/customer_setup_form.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/local/settings_keys.h"
 #include "core/data/local/settings_store.h"
 #include "core/data/remote/api_exception.h"
 #include "core/providers/core_providers.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/centered_column.h"
 #include "features/customer/upper_case_validator.h"
 #include "ui/kit/button.h"

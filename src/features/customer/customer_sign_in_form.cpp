@@ -1,8 +1,8 @@
 #include "features/customer/customer_sign_in_form.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/forgot_password_screen.h"
 #include "features/customer/gift_card_balance_sheet.h"
 #include "features/customer/new_password_screen.h"

@@ -1,8 +1,8 @@
 #include "features/customer/forgot_password_screen.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/centered_column.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/password_field.h"

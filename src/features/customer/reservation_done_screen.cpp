@@ -2,8 +2,8 @@
 
 #include "core/async/detach.h"
 #include "core/customer/customer_date_labels.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/centered_column.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/reservation_status_pill.h"

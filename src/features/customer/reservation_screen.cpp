@@ -2,9 +2,9 @@
 
 #include "core/async/detach.h"
 #include "core/customer/customer_date_labels.h"
-#include "core/customer/customer_providers.h"
 #include "core/customer/customer_time.h"
 #include "core/data/remote/api_exception.h"
+#include "core/providers/customer_providers.h"
 #include "features/customer/friendly_empty.h"
 #include "features/customer/gradient_header.h"
 #include "features/customer/month_calendar.h"

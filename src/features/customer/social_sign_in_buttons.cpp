@@ -1,8 +1,8 @@
 #include "features/customer/social_sign_in_buttons.h"
 
 #include "core/async/detach.h"
-#include "core/customer/customer_providers.h"
 #include "core/data/remote/api_exception.h"
+#include "core/providers/customer_providers.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/still_shown.h"

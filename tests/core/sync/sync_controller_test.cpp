@@ -64,7 +64,7 @@ protected:
                                                                 .addresses = [] { return QList<QHostAddress>{}; }});
             }),
             syncControllerProvider.overrideWith([this](Ref& ref) {
-                return std::make_shared<SyncController>(
+                return makeSyncController(
                     ref, SyncController::Options{.period = 150ms,
                                                  .realtimeInterval = [](std::chrono::seconds) { return 50ms; },
                                                  .clock = [this] { return now; }});

@@ -1,8 +1,8 @@
 #include "core/data/repositories/reservation.h"
 
-#include "core/data/repositories/iso_time.h"
 #include "core/domain/payload_time.h"
 #include "core/domain/status_words.h"
+#include "core/util/iso_time.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
-#include "core/data/repositories/branch_info.h"
-#include "core/data/repositories/close_result.h"
-#include "core/data/repositories/invoice_range_info.h"
-#include "core/data/repositories/session_summary.h"
+#include "core/domain/branch_info.h"
+#include "core/domain/close_result.h"
+#include "core/domain/invoice_range_info.h"
+#include "core/domain/session_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/customer/cart_notifier.h"
-#include "core/customer/customer_account_notifier.h"
-#include "core/customer/customer_config_notifier.h"
 #include "core/customer/customer_menu.h"
 #include "core/customer/customer_reservation.h"
 #include "core/customer/password_vault.h"
@@ -13,6 +11,8 @@
 #include "core/di/notifier_provider.h"
 #include "core/di/provider.h"
 #include "core/domain/clock.h"
+#include "core/providers/customer_account_notifier.h"
+#include "core/providers/customer_config_notifier.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
-#include "core/sync/local_op_applier.h"
+#include "core/hub/local_op_applier.h"
 
 #include "core/data/local/query.h"
-#include "core/data/repositories/iso_time.h"
 #include "core/domain/line_rank.h"
 #include "core/domain/op_types.h"
 #include "core/domain/status_words.h"
+#include "core/util/iso_time.h"
 
 #include <algorithm>
 

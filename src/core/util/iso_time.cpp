@@ -1,4 +1,4 @@
-#include "core/data/repositories/iso_time.h"
+#include "core/util/iso_time.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "core/data/repositories/branch_info.h"
+#include "core/domain/branch_info.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "core/data/local/query.h"
 #include "core/domain/status_words.h"
-#include "core/sync/local_op_applier.h"
+#include "core/hub/local_op_applier.h"
 
 #include "support/lan_terminal.h"
 

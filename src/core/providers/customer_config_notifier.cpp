@@ -1,4 +1,4 @@
-#include "core/customer/customer_config_notifier.h"
+#include "core/providers/customer_config_notifier.h"
 
 #include "core/data/local/settings_keys.h"
 #include "core/data/local/settings_store.h"

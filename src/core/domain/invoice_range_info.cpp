@@ -1,6 +1,6 @@
-#include "core/data/repositories/invoice_range_info.h"
+#include "core/domain/invoice_range_info.h"
 
-#include "core/data/repositories/iso_time.h"
+#include "core/util/iso_time.h"
 
 namespace qv {
 

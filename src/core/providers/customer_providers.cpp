@@ -1,12 +1,12 @@
-#include "core/customer/customer_providers.h"
+#include "core/providers/customer_providers.h"
 
 #include "core/async/detach.h"
-#include "core/di/completer.h"
 #include "core/customer/plugin_social_sign_in.h"
 #include "core/customer/secure_password_vault.h"
 #include "core/data/local/settings_keys.h"
 #include "core/data/local/settings_store.h"
 #include "core/data/remote/http_customer_api.h"
+#include "core/di/completer.h"
 #include "core/providers/core_providers.h"
 #include "core/security/secure_store.h"
 

@@ -1,4 +1,4 @@
-#include "core/customer/customer_account_notifier.h"
+#include "core/providers/customer_account_notifier.h"
 
 #include "core/customer/password_vault.h"
 #include "core/customer/social_sign_in.h"

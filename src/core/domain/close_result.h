@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/data/repositories/session_summary.h"
+#include "core/domain/session_summary.h"
 
 #include <optional>
 
