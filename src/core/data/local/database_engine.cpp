@@ -175,11 +175,11 @@ void DatabaseEngine::ensureOpen() {
     qint64 objects = 0;
     try {
         version = conn->userVersion();
-        if (version == 0) {
-            const auto rows = conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            if (!rows.isEmpty() && std::holds_alternative<qint64>(rows.first().values().value(0)))
-                objects = std::get<qint64>(rows.first().values()[0]);
-        }
+        // Reading the list of tables parses the whole schema: a file whose schema is broken is
+        // refused here, before anything of it is changed.
+        const auto rows = conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (!rows.isEmpty() && std::holds_alternative<qint64>(rows.first().values().value(0)))
+            objects = std::get<qint64>(rows.first().values()[0]);
     } catch (const SqliteException& e) {
         conn->close();
         const int code = e.code() & 0xff;

@@ -262,12 +262,21 @@ TEST(Database, AnotherProgramsFileIsRefusedByteForByte) {
             chmodFile(path + "-shm", shm);
         };
     };
+    // Our file whose header reads but whose list of tables (the rest of its first page) is garbage.
+    auto brokenSchema = [ours](const QString& path) {
+        ours(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(100));
+        f.write(QByteArray(3000, '\x5a'));
+    };
     const std::vector<Case> cases = {
         {"another program's tables", sql({"CREATE TABLE products (id INTEGER PRIMARY KEY)", "INSERT INTO products VALUES (7)"}),
          unreadable},
         {"a view alone", sql({"CREATE VIEW v AS SELECT 1"}), unreadable},
         {"a table named like ours", sql({"CREATE TABLE categories (id INTEGER)"}), unreadable},
         {"text, not a database", bytes(QByteArray("nombre,telefono\n").repeated(300)), unreadable},
+        {"our file with its list of tables broken", brokenSchema, unreadable},
         {"a newer version", sql({"PRAGMA user_version = 12"}),
          QStringLiteral("El archivo de datos de este terminal es de una versión más nueva del programa y se dejó como estaba.")},
         {"text, read-only", bytes(QByteArray("nombre,telefono\n").repeated(300)), readOnly, 0444},
