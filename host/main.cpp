@@ -1,8 +1,6 @@
 #include "main_window.h"
 #include "run_host.h"
 
-#include "../src/core/util/leak_check.h"
-
 #include <QApplication>
 
 #include <memory>
@@ -66,9 +64,5 @@ int main(int argc, char** argv) {
 #endif
             return window;
         },
-        [] {
-            const int code = QApplication::exec();
-            qv::checkLeaksBeforeExit();
-            return code;
-        });
+        [] { return QApplication::exec(); });
 }

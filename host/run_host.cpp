@@ -30,12 +30,13 @@ int runHost(HostPlatform& platform, const EngineFactory& startEngine, const Wind
         return 1;
     }
     window->quitWhenClosed(true);
-    runLoop();
+    // 0 when the window was closed; the application may end the loop with its own code.
+    const int code = runLoop();
     // The engine stops (window first, then the application object) while COM is still up.
     window.reset();
     engine.reset();
     platform.uninitializeCom();
-    return 0;
+    return code;
 }
 
 }  // namespace qv::host

@@ -24,8 +24,9 @@ inline constexpr int windowHeight = 720;
 
 // The host program from start to exit: console, COM, project, engine, window (hidden until the
 // first content), message loop, then window and engine gone before COM is uninitialised.
-// Returns 0 when the window was closed, 1 when the window (or the application in it) could not
-// be created; COM is left as it is in that case.
+// Returns the loop's code (0 when the window was closed, the application's own code when it ends
+// the loop, as a second copy on the same terminal does), or 1 when the window (or the application
+// in it) could not be created; COM is left as it is in that case.
 int runHost(HostPlatform& platform, const EngineFactory& startEngine, const WindowFactory& makeWindow,
             const MessageLoop& runLoop);
 

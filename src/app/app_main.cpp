@@ -1,19 +1,78 @@
 #include "app/app_main.h"
 
 #include "app/resto_app.h"
-#include "core/data/local/demo_data.h"
-#include "core/di/container.h"
 #include "core/async/detach.h"
+#include "core/data/local/demo_data.h"
+#include "core/data/local/terminal_lock.h"
+#include "core/di/container.h"
 #include "core/providers/core_providers.h"
+#include "core/util/leak_check.h"
 #include "features/orders/print_providers.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace qv::app {
 
-RestoApp* appMain(QWidget* window) {
+namespace {
+
+const QString alreadyOpen = QStringLiteral("Quenvira ya está abierto en este terminal; sigue en la ventana que ya tienes.");
+
+// A message box only where a person can see one and close it.
+bool hasDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// The holder's window, asked for by a later start: forward when it is on screen (before its
+// first content it is hidden, and comes up by itself).
+void bringForward(QWidget* window) {
+    if (!window->isVisible()) return;
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+// Stands in for the root view when another copy of the program holds this terminal: it never
+// shows anything, and the program ends with 1 as soon as its loop runs.
+class NotStarted : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void contentShown();
+};
+
+// A second start on the same database file opens nothing: it says so, asks the first copy to
+// come forward, and ends.
+QObject* declineSecondStart(QWidget* window, const QString& databaseFile) {
+    qWarning().noquote() << "Another copy of the program holds" << databaseFile << "-" << alreadyOpen;
+    if (hasDisplay()) QMessageBox::information(nullptr, QStringLiteral("Quenvira"), alreadyOpen);
+    db::TerminalLock::askHolderToComeForward(databaseFile);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    return new NotStarted(window);
+}
+
+}  // namespace
+
+QObject* appMain(QWidget* window) {
+    // Under LeakSanitizer the check runs as the loop ends, while the application still exists.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { checkLeaksBeforeExit(); });
+
+    // One program per terminal: the lock is held, like the container, until the process ends.
+    const QString databaseFile = defaultDatabasePaths().filePath();
+    if (!databaseFile.isEmpty()) {
+        static db::TerminalLock* const terminal = db::TerminalLock::take(databaseFile).release();
+        if (!terminal) return declineSecondStart(window, databaseFile);
+        QObject::connect(terminal, &db::TerminalLock::comeForwardAsked, window, [window] { bringForward(window); });
+    }
+
     // Every text is a Spanish literal; Qt's own formats follow US English.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     DemoData::initAssets();
@@ -36,3 +95,5 @@ RestoApp* appMain(QWidget* window) {
 }  // namespace qv::app
 
 QObject* quenvira_app_main(QWidget* window) { return qv::app::appMain(window); }
+
+#include "app_main.moc"

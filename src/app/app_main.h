@@ -7,13 +7,15 @@ class QWidget;
 
 namespace qv::app {
 
-class RestoApp;
-
 // Starts the application inside `window`: US English formats, one service container for the
 // life of the process (never disposed), the settings store (and with it the database object)
 // built before anything is drawn, and the root view filling the window. Returns the root view;
 // its contentShown() tells when the window has something to show.
-RestoApp* appMain(QWidget* window);
+//
+// One program runs per terminal: when another process holds this terminal's database file,
+// nothing is opened; the person is told, the other copy is asked to bring its window forward,
+// and the returned object never shows anything while the program's loop ends with 1.
+QObject* appMain(QWidget* window);
 
 }  // namespace qv::app
 

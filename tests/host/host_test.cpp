@@ -118,6 +118,7 @@ TEST(RunHost, OrderAndExitCodes) {
         Window window;
         int exitCode;
         std::vector<std::string> calls;
+        int loopCode = 0;  // what the message loop ends with
     };
     const std::string open = "open Quenvira 10,10 1280x720";
     // The window and then the application object go before COM does.
@@ -133,6 +134,9 @@ TEST(RunHost, OrderAndExitCodes) {
         {"window cannot be created", true, false, Window::Refuses, 1,
          {"attach", "com", "engine", open, "destroy", "engine stopped"}},
         {"window factory throws", true, false, Window::FactoryThrows, 1, {"attach", "com", "engine", "engine stopped"}},
+        // A second copy on the same terminal: the application ends the loop with 1.
+        {"application ends the loop with its own code", true, false, Window::Opens, 1,
+         {"attach", "com", "engine", open, "quit-on-close", "loop", "destroy", "engine stopped", "uncom"}, 1},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -153,7 +157,7 @@ TEST(RunHost, OrderAndExitCodes) {
             },
             [&] {
                 log.calls.push_back("loop");
-                return 0;
+                return k.loopCode;
             });
         EXPECT_EQ(code, k.exitCode);
         EXPECT_EQ(log.calls, k.calls);

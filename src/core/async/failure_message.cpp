@@ -6,6 +6,7 @@
 #include "core/data/repositories/benefits_exception.h"
 #include "core/data/repositories/cashier_exception.h"
 #include "core/data/repositories/time_clock_exception.h"
+#include "core/domain/checked_cents.h"
 #include "core/hub/hub_exception.h"
 #include "core/location/location_unavailable.h"
 #include "core/printing/print_exception.h"
@@ -30,6 +31,8 @@ std::optional<QString> systemMessage(std::exception_ptr error) {
         return e.message();
     } catch (const TimeClockException& e) {
         return e.message;
+    } catch (const CentsTooLarge&) {
+        return centsTooLargeMessage();
     } catch (const HubException& e) {
         return e.message();
     } catch (const LocationUnavailable& e) {

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace qv {
 
@@ -13,6 +15,13 @@ inline const QString& centsTooLargeMessage() {
     static const QString text = QStringLiteral("Los montos son demasiado grandes para sumarlos; revisa las cifras.");
     return text;
 }
+
+// A figure of cents that does not fit a 64-bit count, refused before anything is kept; it carries
+// the sentence the person reads.
+class CentsTooLarge : public std::runtime_error {
+public:
+    CentsTooLarge() : std::runtime_error(centsTooLargeMessage().toStdString()) {}
+};
 
 // Cents that remember when a step did not fit; once broken, every later step stays broken.
 class CheckedCents {
@@ -42,7 +51,21 @@ public:
         return c;
     }
 
+    // The double the arithmetic computed, rounded half away from zero; broken when it is not a
+    // number or its rounding would not fit (std::llround of such a value is undefined).
+    static CheckedCents rounded(double value) {
+        // 2^63 is exact in a double, and every double below it rounds to at most 2^63 - 1024.
+        constexpr double limit = 9223372036854775808.0;
+        if (!(value >= -limit && value < limit)) return broken();
+        return CheckedCents(std::llround(value));
+    }
+
     bool ok() const { return _ok; }
+    // The value, or CentsTooLarge when a step did not fit.
+    qint64 orThrow() const {
+        if (!_ok) throw CentsTooLarge();
+        return _value;
+    }
     std::optional<qint64> get() const { return _ok ? std::optional<qint64>(_value) : std::nullopt; }
 
 private:

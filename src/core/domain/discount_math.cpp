@@ -1,12 +1,14 @@
 #include "core/domain/discount_math.h"
 
+#include "core/domain/checked_cents.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace qv {
 
 qint64 DiscountMath::percentOf(qint64 cents, double percent) {
-    return std::llround(static_cast<double>(cents) * percent / 100.0);
+    return CheckedCents::rounded(static_cast<double>(cents) * percent / 100.0).orThrow();
 }
 
 QMap<QString, qint64> DiscountMath::distribute(const QMap<QString, qint64>& baseByLineId, qint64 amountCents) {

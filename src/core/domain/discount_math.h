@@ -9,7 +9,7 @@ class DiscountMath {
 public:
     DiscountMath() = delete;
 
-    // round(cents x percent / 100), halves away from zero.
+    // round(cents x percent / 100), halves away from zero; CentsTooLarge when it does not fit.
     static qint64 percentOf(qint64 cents, double percent);
 
     // Splits `amountCents` over the lines in proportion to their base values. Truncated shares

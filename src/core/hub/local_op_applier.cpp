@@ -1,6 +1,7 @@
 #include "core/hub/local_op_applier.h"
 
 #include "core/data/local/query.h"
+#include "core/domain/checked_cents.h"
 #include "core/domain/line_rank.h"
 #include "core/domain/op_types.h"
 #include "core/domain/status_words.h"
@@ -144,14 +145,15 @@ void addItems(const Context& c) {
             qint64 priceCents;
         };
         QList<Option> options;
-        qint64 modifiersCents = 0;
+        CheckedCents modifiersSum;
         for (const Json& m : *modifiers) {
             if (!m.is_object()) throw JsonTypeError("\"modifiers\" must list objects");
             Option o{json::requireString(m, "id"), json::requireInt(m, "modifier_id"),
                      json::optInt(m, "price_cents").value_or(0)};
-            modifiersCents += o.priceCents;
+            modifiersSum += o.priceCents;
             options.push_back(std::move(o));
         }
+        const qint64 modifiersCents = modifiersSum.orThrow();
 
         const auto& products = d.products();
         const auto product = c.tx.getSingleOrNull(select(products).where(products.id.equals(productId)));
@@ -327,7 +329,13 @@ QCoro::Task<void> LocalOpApplier::apply(RelayedOp op) const {
 void LocalOpApplier::apply(Tx& tx, const RelayedOp& op, const QDateTime& now) const {
     const Handler handler = handlerFor(op.type);
     if (!handler) return;
-    handler(Context{tx, op, now, _calculator});
+    try {
+        handler(Context{tx, op, now, _calculator});
+    } catch (const CentsTooLarge&) {
+        // No terminal could have priced it: refused like any other malformed operation.
+        throw JsonTypeError("relayed " + op.type.toStdString() + " " + op.opId.toStdString() +
+                            ": its amounts do not fit in cents");
+    }
 }
 
 }  // namespace qv

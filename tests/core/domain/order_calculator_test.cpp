@@ -1,9 +1,13 @@
+#include "core/domain/checked_cents.h"
 #include "core/domain/discount_math.h"
 #include "core/domain/order_calculator.h"
 
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace qv;
 
@@ -56,6 +60,61 @@ TEST(OrderCalculator, OrderSumsLinesAndAddsTipToTotalOnly) {
     EXPECT_EQ(t.totalCents, 10000 + 11500 + 1500 + 1725 + 700);
 }
 
+constexpr qint64 cents62 = qint64(1) << 62;
+
+// A figure that does not fit a 64-bit count of cents is refused with the till's sentence, never
+// wrapped or stored as 0.
+TEST(OrderCalculator, LineFiguresThatDoNotFitAreRefused) {
+    const struct {
+        const char* name;
+        LineInput in;
+    } cases[] = {
+        {"2^62 x 2", {cents62, 2, 0, 0, 0, true}},
+        {"2^62 x 3", {cents62, 3, 15, 0, 0, true}},
+        {"1.5 x 2^62 x 2", {cents62 + cents62 / 2, 2, 15, 0, 0, false}},
+        {"1e15 x L 150", {15000, 1e15, 15, 0, 0, true}},
+        {"2 x 2^62 through the modifiers", {cents62, 1, 0, cents62, 0, true}},
+        {"price and modifiers past the top", {std::numeric_limits<qint64>::max(), 1, 0, 1, 0, true}},
+        {"18 percent on top of 8e18", {8'000'000'000'000'000'000, 1, 18, 0, 0, false}},
+        {"a rate of -100 inside the price", {1000, 1, -100, 0, 0, true}},
+        {"a rate too large to apply", {1000, 1, 1e300, 0, 0, false}},
+        {"a quantity that is not a number", {1000, std::nan(""), 15, 0, 0, true}},
+        {"an infinite quantity", {1000, std::numeric_limits<double>::infinity(), 15, 0, 0, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const LineTotals t = orderCalculator.line(c.in);
+            ADD_FAILURE() << "priced as " << t.totalCents;
+        } catch (const CentsTooLarge& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), "Los montos son demasiado grandes para sumarlos; revisa las cifras.");
+        }
+        EXPECT_THROW(orderCalculator.order({c.in}, 0), CentsTooLarge);
+    }
+}
+
+TEST(OrderCalculator, LargeLinesThatFitKeepTheirArithmetic) {
+    const LineTotals big = orderCalculator.line({cents62 + cents62 / 2, 1, 0, 0, 0, true});
+    EXPECT_EQ(big, (LineTotals{cents62 + cents62 / 2, 0, cents62 + cents62 / 2}));
+    const LineTotals taxed = orderCalculator.line({cents62, 1, 15, 0, 0, true});
+    EXPECT_EQ(taxed.totalCents, cents62);
+    EXPECT_EQ(taxed.baseCents + taxed.taxCents, cents62);
+    EXPECT_GT(taxed.taxCents, 0);
+    // A huge discount on a huge line leaves nothing, without wrapping the difference.
+    EXPECT_EQ(orderCalculator.line({cents62, 1, 15, 0, std::numeric_limits<qint64>::max(), true}), (LineTotals{0, 0, 0}));
+    EXPECT_EQ(orderCalculator.line({-cents62, 2, 15, 0, std::numeric_limits<qint64>::max(), true}), (LineTotals{0, 0, 0}));
+}
+
+TEST(OrderCalculator, OrderSumsThatDoNotFitAreRefused) {
+    const LineInput half{cents62, 1, 0, 0, 0, true};
+    EXPECT_THROW(orderCalculator.order({half, half}, 0), CentsTooLarge);                               // subtotal
+    EXPECT_THROW(orderCalculator.order({{100, 1, 0, 0, 0, true}}, std::numeric_limits<qint64>::max()), CentsTooLarge);  // tip
+    const LineInput discounted{100, 1, 0, 0, std::numeric_limits<qint64>::max(), true};
+    EXPECT_THROW(orderCalculator.order({discounted, discounted}, 0), CentsTooLarge);                   // discounts
+    const LineInput taxed{8'000'000'000'000'000'000, 1, 15, 0, 0, true};
+    EXPECT_THROW(orderCalculator.order({taxed, {2'000'000'000'000'000'000, 1, 0, 0, 0, false}}, 0), CentsTooLarge);  // total
+}
+
 TEST(OrderCalculator, EmptyOrderIsTheTip) {
     EXPECT_EQ(orderCalculator.order({}, 250), (OrderTotals{0, 0, 0, 250}));
 }
@@ -67,6 +126,7 @@ TEST(DiscountMath, PercentOfRoundsTheDoubleHalfAwayFromZero) {
     EXPECT_EQ(DiscountMath::percentOf(1500, 33.3), 499);
     EXPECT_EQ(DiscountMath::percentOf(10000, 10), 1000);
     EXPECT_EQ(DiscountMath::percentOf(0, 50), 0);
+    EXPECT_THROW(DiscountMath::percentOf(cents62, 300), CentsTooLarge);
 }
 
 struct SplitCase {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace qv {
 namespace {
 
@@ -350,6 +352,40 @@ TEST_F(LocalOpApplierTest, AMalformedPayloadFailsAsAFormatErrorAndLeavesNothing)
     EXPECT_EQ(await(db->count(db->orders())), 1);
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(order()->status, orderStatus::abierto);
+}
+
+// Another terminal's line whose amounts do not fit a 64-bit count of cents is malformed: no
+// terminal could have priced it, and nothing of it is kept.
+TEST_F(LocalOpApplierTest, ALineWhoseAmountsDoNotFitIsMalformedAndKeepsNothing) {
+    constexpr qint64 cents62 = qint64(1) << 62;
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    apply("order.open", "o1", openPayload());
+    apply("order.add_items", "o1", items({item("l0", test::catalogueBurger, 1, 15000)}));
+    const Order before = *order();
+    auto option = [](const char* id, qint64 price) {
+        return Json{{"id", id}, {"modifier_id", test::catalogueCheese}, {"price_cents", price}};
+    };
+    const struct {
+        const char* name;
+        Json payload;
+    } cases[] = {
+        {"1e15 x L 150", items({item("a", test::catalogueBurger, 1e15, 15000)})},
+        {"2 x 2^62", items({item("a", test::catalogueBurger, 2, cents62)})},
+        {"2^62 x 3 of a product this terminal lacks", items({item("a", 42, 3, cents62)})},
+        {"2^62 with a 2^62 option", items({item("a", test::catalogueBurger, 1, cents62, Json::array({option("m1", cents62)}))})},
+        {"options past the top", items({item("a", test::catalogueBurger, 1, 100, Json::array({option("m1", top), option("m2", top)}))})},
+        {"a fitting line after one that does not", items({item("a", test::catalogueBurger, 1, 100), item("b", test::catalogueBurger, 2, cents62)})},
+        {"2^62 twice on one order", items({item("a", 42, 1, cents62), item("b", 42, 1, cents62)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(apply("order.add_items", "o1", c.payload), JsonTypeError);
+        EXPECT_EQ(lines().size(), 1);
+        EXPECT_EQ(await(db->count(db->orderItemModifiers())), 0);
+        EXPECT_EQ(order()->totalCents, before.totalCents);
+        EXPECT_EQ(order()->subtotalCents, before.subtotalCents);
+    }
+    EXPECT_EQ(before.totalCents, 15000);
 }
 
 TEST_F(LocalOpApplierTest, OtherTypesDoNothing) {

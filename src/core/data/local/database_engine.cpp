@@ -6,10 +6,16 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
+#include <optional>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace qv::db {
 
@@ -32,13 +38,40 @@ constexpr const char* unreadableFileMessage =
 constexpr const char* newerFileMessage =
     "El archivo de datos de este terminal es de una versión más nueva del programa y se dejó como estaba.";
 
-// Customer names, RTN and phone numbers: the file and its logs are the user's alone. SQLite
-// gives the log files the mode of the database file.
-void keepPrivate(const QString& path) {
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
-        QFile file(path + suffix);
-        if (file.exists()) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+constexpr const char* readOnlyFileMessage =
+    "El archivo de datos de este terminal está protegido contra escritura y se dejó como estaba.";
+
+const QStringList& companionSuffixes() {
+    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    return suffixes;
+}
+
+// The file or one of its logs that this program may not write: marked read-only (by an
+// administrator, a restored copy) or not writable by this user. Even a user allowed to write
+// anyway (an administrator) leaves a file marked read-only as it is.
+std::optional<QString> readOnlyPart(const QString& path) {
+    for (const QString& suffix : companionSuffixes()) {
+        const QFileInfo info(path + suffix);
+        if (!info.exists()) continue;
+        if (!(info.permissions() & QFile::WriteOwner) || !info.isWritable()) return info.filePath();
     }
+    return std::nullopt;
+}
+
+// Customer names, RTN and phone numbers: the file and its logs are the user's alone. Only the
+// group's and others' rights are taken away, never a right given; SQLite gives the log files the
+// mode of the database file. Windows keeps this in the folder's access list instead.
+void keepPrivate(const QString& path) {
+#ifdef Q_OS_UNIX
+    for (const QString& suffix : companionSuffixes()) {
+        const QByteArray name = QFile::encodeName(path + suffix);
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0) continue;
+        if (st.st_mode & (S_IRWXG | S_IRWXO)) ::chmod(name.constData(), st.st_mode & 07700);
+    }
+#else
+    Q_UNUSED(path);
+#endif
 }
 }  // namespace
 
@@ -57,10 +90,12 @@ DatabaseEngine::~DatabaseEngine() {
     _conn.reset();
 }
 
-QString DatabaseEngine::filePath() const {
-    if (_paths.documentsDir.isEmpty()) return {};
-    return QDir(_paths.documentsDir).filePath(QStringLiteral("quenvira.sqlite"));
+QString DatabasePaths::filePath() const {
+    if (documentsDir.isEmpty()) return {};
+    return QDir(documentsDir).filePath(QStringLiteral("quenvira.sqlite"));
 }
+
+QString DatabaseEngine::filePath() const { return _paths.filePath(); }
 
 void DatabaseEngine::close() {
     if (_closed.exchange(true)) return;
@@ -127,17 +162,24 @@ void DatabaseEngine::ensureOpen() {
         std::rethrow_exception(_failure);
     }
 
+    // Not opened at all: SQLite would open it read-only without a word, or, for a user allowed
+    // to write anyway, write into a file somebody meant to keep as it is.
+    if (const auto part = readOnlyPart(filePath())) {
+        // Tried again by the next statement, as a file that cannot be opened.
+        qWarning().noquote() << "Database file" << *part << "is read-only; left as it was";
+        throw DatabaseUnavailableException(readOnlyFileMessage);
+    }
     auto conn = std::make_unique<SqlConnection>(filePath());
     conn->open();  // a file that cannot be opened is tried again by the next statement
     int version = 0;
     qint64 objects = 0;
     try {
         version = conn->userVersion();
-        if (version == 0) {
-            const auto rows = conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            if (!rows.isEmpty() && std::holds_alternative<qint64>(rows.first().values().value(0)))
-                objects = std::get<qint64>(rows.first().values()[0]);
-        }
+        // Reading the list of tables parses the whole schema: a file whose schema is broken is
+        // refused here, before anything of it is changed.
+        const auto rows = conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (!rows.isEmpty() && std::holds_alternative<qint64>(rows.first().values().value(0)))
+            objects = std::get<qint64>(rows.first().values()[0]);
     } catch (const SqliteException& e) {
         conn->close();
         const int code = e.code() & 0xff;

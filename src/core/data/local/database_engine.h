@@ -23,6 +23,9 @@ namespace qv::db {
 struct DatabasePaths {
     QString documentsDir;  // the file is documentsDir/quenvira.sqlite
     QString tempDir;       // where SQLite keeps its temporary files
+
+    // documentsDir/quenvira.sqlite; empty without a documents folder.
+    QString filePath() const;
 };
 
 // A statement after close(), or a file this program cannot use.

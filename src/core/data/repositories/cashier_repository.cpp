@@ -146,158 +146,201 @@ QCoro::Task<std::optional<InvoiceRangeInfo>> CashierRepository::invoiceRange() c
 // ---------------------------------------------------------------------------------------------
 // Charging
 
+namespace {
+
+QStringList withoutRepeats(const QStringList& ids) {
+    QStringList out;
+    for (const auto& id : ids)
+        if (!out.contains(id)) out.push_back(id);
+    return out;
+}
+
+// Every id must name a chargeable line of this order; a repeated id counts once.
+QList<OrderItem> linesToCharge(Tx& tx, const QString& orderId, const QStringList& distinctIds) {
+    const auto& it = tx.db().orderItems();
+    const auto lines =
+        distinctIds.isEmpty()
+            ? QList<OrderItem>()
+            : tx.get(select(it).where(it.orderId.equals(orderId) && it.id.isIn(distinctIds) && chargeable(it)));
+    if (lines.isEmpty() || lines.size() != distinctIds.size()) throw CashierException(linesTaken);
+    return lines;
+}
+
+// At least one payment, none below zero, and together exactly the lines' due; the tip is on top
+// of both. Gives the due.
+qint64 checkAmounts(const QList<OrderItem>& lines, const QList<PaymentInput>& payments, qint64 tipCents) {
+    if (payments.isEmpty()) throw CashierException(noPayments);
+    for (const auto& p : payments)
+        if (p.amountCents < 0) throw CashierException(negativePayment);
+    if (tipCents < 0) throw CashierException(negativeTip);
+
+    CheckedCents dueSum, paidSum;
+    for (const auto& l : lines) dueSum += l.totalCents;
+    for (const auto& p : payments) paidSum += p.amountCents;
+    const qint64 due = fitting(dueSum);
+    const qint64 paid = fitting(paidSum);
+    if (paid < due) throw CashierException(QStringLiteral("Faltan L %1 por cubrir.").arg(plainLempiras(due - paid)));
+    if (paid > due)
+        throw CashierException(QStringLiteral("Los pagos exceden la factura por L %1.").arg(plainLempiras(paid - due)));
+    return due;
+}
+
+// Each payment's method, in the order entered. The first payment carries the tip, so the cash
+// handed over must cover its amount and the tip, and its change leaves the tip in the drawer.
+QHash<qint64, PaymentMethod> checkMethods(Tx& tx, const QList<PaymentInput>& payments, qint64 tipCents) {
+    QHash<qint64, PaymentMethod> methods;
+    for (const auto& m : tx.get(select(tx.db().paymentMethods()))) methods.insert(m.id, m);
+    for (int i = 0; i < payments.size(); ++i) {
+        const auto& p = payments[i];
+        const auto m = methods.constFind(p.methodId);
+        if (m == methods.constEnd()) throw CashierException(unknownMethod);
+        if (m->requiresReference && p.reference.trimmed().isEmpty())
+            throw CashierException(QStringLiteral("El pago con %1 necesita número de referencia.").arg(m->name));
+        const qint64 owed = fitting(CheckedCents(p.amountCents) + (i == 0 ? tipCents : 0));
+        if (p.receivedCents && *p.receivedCents < owed) throw CashierException(receivedShort);
+    }
+    return methods;
+}
+
+// The invoice's amounts split by exact tax rate; a rate other than 0, 15 and 18 is in none.
+void splitByRate(InvoicesCompanion& invoice, const QList<OrderItem>& lines) {
+    CheckedCents exempt, taxable15, taxable18, tax15, tax18;
+    for (const auto& l : lines) {
+        const CheckedCents net = CheckedCents(l.totalCents) - l.taxCents;
+        if (l.taxRatePercent == 0.0) {
+            exempt += net;
+        } else if (l.taxRatePercent == 15.0) {
+            taxable15 += net;
+            tax15 += l.taxCents;
+        } else if (l.taxRatePercent == 18.0) {
+            taxable18 += net;
+            tax18 += l.taxCents;
+        }
+    }
+    invoice.exemptCents = fitting(exempt);
+    invoice.taxable15Cents = fitting(taxable15);
+    invoice.taxable18Cents = fitting(taxable18);
+    invoice.tax15Cents = fitting(tax15);
+    invoice.tax18Cents = fitting(tax18);
+}
+
+struct ChargeRequest {
+    QString orderId;
+    QStringList itemIds;
+    QList<PaymentInput> payments;
+    QString sessionId;
+    qint64 tipCents = 0;
+    QString customerName;  // trimmed
+    QString customerRtn;   // trimmed
+};
+
+// One payment row per payment, the tip on the first; gives the payload's list of payments and
+// the change handed back in all.
+std::pair<Json, qint64> insertPayments(Tx& tx, const Outbox& outbox, const ChargeRequest& r, const QString& invoiceId,
+                                       const QHash<qint64, PaymentMethod>& methods, const QDateTime& now) {
+    Json paymentsJson = Json::array();
+    CheckedCents changeSum;
+    for (int i = 0; i < r.payments.size(); ++i) {
+        const auto& p = r.payments[i];
+        const PaymentMethod& m = methods[p.methodId];
+        const qint64 tip = i == 0 ? r.tipCents : 0;
+        // Received already covers amount and tip, so this difference fits.
+        const qint64 change = p.receivedCents ? *p.receivedCents - p.amountCents - tip : 0;
+        changeSum += change;
+        const QString paymentId = outbox.ids()();
+        auto row = PaymentsCompanion::insert({.id = paymentId,
+                                              .orderId = r.orderId,
+                                              .invoiceId = invoiceId,
+                                              .sessionId = r.sessionId,
+                                              .methodId = m.id,
+                                              .methodName = m.name,
+                                              .methodType = m.type,
+                                              .amountCents = p.amountCents,
+                                              .paidAt = now});
+        row.tipCents = tip;
+        row.receivedCents = p.receivedCents;
+        row.changeCents = change;
+        row.reference = std::optional<QString>(p.reference.trimmed());
+        tx.insert(tx.db().payments(), row);
+
+        Json pj = Json::object();
+        pj["id"] = toStd(paymentId);
+        pj["payment_method_id"] = p.methodId;
+        pj["amount_cents"] = p.amountCents;
+        pj["tip_cents"] = tip;
+        pj["received_cents"] = p.receivedCents ? Json(*p.receivedCents) : Json(nullptr);
+        pj["change_cents"] = change;
+        pj["reference"] = toStd(p.reference.trimmed());
+        paymentsJson.push_back(std::move(pj));
+    }
+    return {std::move(paymentsJson), fitting(changeSum)};
+}
+
+Json paymentRegisterPayload(const ChargeRequest& r, const QString& invoiceId, const std::optional<QString>& number,
+                            Json payments, const QDateTime& now) {
+    Json ids = Json::array();
+    for (const auto& id : r.itemIds) ids.push_back(toStd(id));
+    Json invoice = Json::object();
+    invoice["id"] = toStd(invoiceId);
+    invoice["number"] = nullableText(number);
+    invoice["customer_name"] = toStd(r.customerName);
+    invoice["customer_rtn"] = toStd(r.customerRtn);
+    invoice["issued_at"] = toStd(payloadTime(now));
+    Json payload = Json::object();
+    payload["cash_session_id"] = toStd(r.sessionId);
+    payload["item_ids"] = std::move(ids);
+    payload["invoice"] = std::move(invoice);
+    payload["payments"] = std::move(payments);
+    return payload;
+}
+
+}  // namespace
+
 QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList itemIds, QList<PaymentInput> payments,
                                                     QString sessionId, qint64 tipCents, QString customerName,
                                                     QString customerRtn, std::optional<QString> ticketBy) const {
     const QDateTime now = _clock();
     const Outbox outbox = _outbox;
+    const ChargeRequest r{std::move(orderId), std::move(itemIds), std::move(payments), std::move(sessionId),
+                          tipCents,           customerName.trimmed(), customerRtn.trimmed()};
     auto task = _db->transaction([=](Tx& tx) -> ChargeResult {
         const auto& d = tx.db();
-        const auto& it = d.orderItems();
-
-        // Every id must name a chargeable line of this order; a repeated id counts once.
-        QStringList distinctIds;
-        for (const auto& id : itemIds)
-            if (!distinctIds.contains(id)) distinctIds.push_back(id);
-        const auto lines =
-            distinctIds.isEmpty()
-                ? QList<OrderItem>()
-                : tx.get(select(it).where(it.orderId.equals(orderId) && it.id.isIn(distinctIds) && chargeable(it)));
-        if (lines.isEmpty() || lines.size() != distinctIds.size()) throw CashierException(linesTaken);
-
-        // At least one payment, and neither a payment nor the tip below zero.
-        if (payments.isEmpty()) throw CashierException(noPayments);
-        for (const auto& p : payments)
-            if (p.amountCents < 0) throw CashierException(negativePayment);
-        if (tipCents < 0) throw CashierException(negativeTip);
-
-        // The payments cover the lines exactly; the tip is on top of both.
-        CheckedCents dueSum, paidSum;
-        for (const auto& l : lines) dueSum += l.totalCents;
-        for (const auto& p : payments) paidSum += p.amountCents;
-        const qint64 due = fitting(dueSum);
-        const qint64 paid = fitting(paidSum);
-        if (paid < due) throw CashierException(QStringLiteral("Faltan L %1 por cubrir.").arg(plainLempiras(due - paid)));
-        if (paid > due)
-            throw CashierException(QStringLiteral("Los pagos exceden la factura por L %1.").arg(plainLempiras(paid - due)));
-
-        // Each payment in the order entered. The first carries the tip, so the cash handed over
-        // must cover its amount and the tip, and its change leaves the tip in the drawer.
-        QHash<qint64, PaymentMethod> methods;
-        for (const auto& m : tx.get(select(d.paymentMethods()))) methods.insert(m.id, m);
-        for (int i = 0; i < payments.size(); ++i) {
-            const auto& p = payments[i];
-            const auto m = methods.constFind(p.methodId);
-            if (m == methods.constEnd()) throw CashierException(unknownMethod);
-            if (m->requiresReference && p.reference.trimmed().isEmpty())
-                throw CashierException(QStringLiteral("El pago con %1 necesita número de referencia.").arg(m->name));
-            const qint64 owed = fitting(CheckedCents(p.amountCents) + (i == 0 ? tipCents : 0));
-            if (p.receivedCents && *p.receivedCents < owed) throw CashierException(receivedShort);
-        }
-
-        // The invoice number; the range refusals come last among the checks.
+        const QStringList distinctIds = withoutRepeats(r.itemIds);
+        const auto lines = linesToCharge(tx, r.orderId, distinctIds);
+        const qint64 due = checkAmounts(lines, r.payments, r.tipCents);
+        const auto methods = checkMethods(tx, r.payments, r.tipCents);
+        // The range refusals come last among the checks.
         const auto [number, cai] = takeInvoiceNumber(tx, now);
 
-        // The invoice, with its amounts split by exact tax rate.
         const QString invoiceId = outbox.ids()();
-        const QString nameTrimmed = customerName.trimmed();
-        const QString rtnTrimmed = customerRtn.trimmed();
-        CheckedCents exemptSum, taxable15Sum, taxable18Sum, tax15Sum, tax18Sum;
-        for (const auto& l : lines) {
-            const CheckedCents net = CheckedCents(l.totalCents) - l.taxCents;
-            if (l.taxRatePercent == 0.0) {
-                exemptSum += net;
-            } else if (l.taxRatePercent == 15.0) {
-                taxable15Sum += net;
-                tax15Sum += l.taxCents;
-            } else if (l.taxRatePercent == 18.0) {
-                taxable18Sum += net;
-                tax18Sum += l.taxCents;
-            }
-        }
-        const qint64 exempt = fitting(exemptSum), taxable15 = fitting(taxable15Sum),
-                     taxable18 = fitting(taxable18Sum), tax15 = fitting(tax15Sum), tax18 = fitting(tax18Sum);
-        auto invoice = InvoicesCompanion::insert({.id = invoiceId,
-                                                  .orderId = orderId,
-                                                  .sessionId = sessionId,
-                                                  .customerName = nameTrimmed.isEmpty()
-                                                                      ? QStringLiteral("Consumidor final")
-                                                                      : nameTrimmed,
-                                                  .totalCents = due,
-                                                  .issuedAt = now});
+        auto invoice = InvoicesCompanion::insert(
+            {.id = invoiceId,
+             .orderId = r.orderId,
+             .sessionId = r.sessionId,
+             .customerName = r.customerName.isEmpty() ? QStringLiteral("Consumidor final") : r.customerName,
+             .totalCents = due,
+             .issuedAt = now});
         invoice.number = number;
         invoice.cai = cai;
-        invoice.customerRtn = rtnTrimmed.isEmpty() ? std::optional<QString>() : std::optional<QString>(rtnTrimmed);
-        invoice.exemptCents = exempt;
-        invoice.taxable15Cents = taxable15;
-        invoice.taxable18Cents = taxable18;
-        invoice.tax15Cents = tax15;
-        invoice.tax18Cents = tax18;
+        invoice.customerRtn = r.customerRtn.isEmpty() ? std::optional<QString>() : std::optional<QString>(r.customerRtn);
+        splitByRate(invoice, lines);
         tx.insert(d.invoices(), invoice);
-
-        // One payment row per payment.
-        Json paymentsJson = Json::array();
-        CheckedCents changeSum;
-        for (int i = 0; i < payments.size(); ++i) {
-            const auto& p = payments[i];
-            const PaymentMethod& m = methods[p.methodId];
-            const qint64 tip = i == 0 ? tipCents : 0;
-            // Received already covers amount and tip, so this difference fits.
-            const qint64 change = p.receivedCents ? *p.receivedCents - p.amountCents - tip : 0;
-            changeSum += change;
-            const QString paymentId = outbox.ids()();
-            auto row = PaymentsCompanion::insert({.id = paymentId,
-                                                  .orderId = orderId,
-                                                  .invoiceId = invoiceId,
-                                                  .sessionId = sessionId,
-                                                  .methodId = m.id,
-                                                  .methodName = m.name,
-                                                  .methodType = m.type,
-                                                  .amountCents = p.amountCents,
-                                                  .paidAt = now});
-            row.tipCents = tip;
-            row.receivedCents = p.receivedCents;
-            row.changeCents = change;
-            row.reference = std::optional<QString>(p.reference.trimmed());
-            tx.insert(d.payments(), row);
-
-            Json pj = Json::object();
-            pj["id"] = toStd(paymentId);
-            pj["payment_method_id"] = p.methodId;
-            pj["amount_cents"] = p.amountCents;
-            pj["tip_cents"] = tip;
-            pj["received_cents"] = p.receivedCents ? Json(*p.receivedCents) : Json(nullptr);
-            pj["change_cents"] = change;
-            pj["reference"] = toStd(p.reference.trimmed());
-            paymentsJson.push_back(std::move(pj));
-        }
+        auto [paymentsJson, changeCents] = insertPayments(tx, outbox, r, invoiceId, methods, now);
 
         // Link the lines and settle the order.
-        tx.update(it, it.orderId.equals(orderId) && it.id.isIn(distinctIds),
+        const auto& it = d.orderItems();
+        tx.update(it, it.orderId.equals(r.orderId) && it.id.isIn(distinctIds),
                   OrderItemsCompanion{.invoiceId = std::optional<QString>(invoiceId)});
-        const bool fullyPaid = _refreshOrder(tx, orderId, tipCents, now);
-        // The shift's totals must still add up with this charge in them.
-        summaryIn(tx, sessionId);
+        const bool fullyPaid = _refreshOrder(tx, r.orderId, r.tipCents, now);
+        checkSessionSums(tx, r.sessionId);
 
         // The operation, last.
-        Json ids = Json::array();
-        for (const auto& id : itemIds) ids.push_back(toStd(id));
-        Json invoiceJson = Json::object();
-        invoiceJson["id"] = toStd(invoiceId);
-        invoiceJson["number"] = nullableText(number);
-        invoiceJson["customer_name"] = toStd(nameTrimmed);
-        invoiceJson["customer_rtn"] = toStd(rtnTrimmed);
-        invoiceJson["issued_at"] = toStd(payloadTime(now));
-        Json payload = Json::object();
-        payload["cash_session_id"] = toStd(sessionId);
-        payload["item_ids"] = std::move(ids);
-        payload["invoice"] = std::move(invoiceJson);
-        payload["payments"] = std::move(paymentsJson);
-        outbox.enqueue(tx, opType::paymentRegister, orderId, payload, now);
+        outbox.enqueue(tx, opType::paymentRegister, r.orderId,
+                       paymentRegisterPayload(r, invoiceId, number, std::move(paymentsJson), now), now);
         std::optional<qint64> ticketJobId;
         if (ticketBy)
-            ticketJobId =
-                TicketRequest::invoice(invoiceId, *ticketBy).standIn(tx, orderId, TicketRequest::invoiceTitle(number), now);
+            ticketJobId = TicketRequest::invoice(invoiceId, *ticketBy)
+                              .standIn(tx, r.orderId, TicketRequest::invoiceTitle(number), now);
 
         // The stored rows.
         const auto& inv = d.invoices();
@@ -306,8 +349,8 @@ QCoro::Task<ChargeResult> CashierRepository::charge(QString orderId, QStringList
         result.invoice = tx.getSingle(select(inv).where(inv.id.equals(invoiceId)));
         result.payments = tx.get(select(pay).where(pay.invoiceId.equals(invoiceId)));
         result.items = lines;
-        result.changeCents = fitting(changeSum);
-        result.tipCents = tipCents;
+        result.changeCents = changeCents;
+        result.tipCents = r.tipCents;
         result.fullyPaid = fullyPaid;
         result.ticketJobId = ticketJobId;
         return result;
@@ -483,12 +526,24 @@ QCoro::Task<SessionSummary> CashierRepository::summary(QString sessionId) const 
 }
 
 SessionSummary CashierRepository::summaryIn(Tx& tx, const QString& sessionId) {
+    const auto& s = tx.db().cashSessions();
+    const CashSession session = tx.getSingle(select(s).where(s.id.equals(sessionId)));
+    return addUpSession(tx, sessionId, session.openingCents);
+}
+
+void CashierRepository::checkSessionSums(Tx& tx, const QString& sessionId) {
+    // A session row this file does not hold (removed, or a copy restored from before it) has no
+    // float to add; the payments, invoices and movements under its id are still added up.
+    const auto& s = tx.db().cashSessions();
+    const auto session = tx.getSingleOrNull(select(s).where(s.id.equals(sessionId)));
+    addUpSession(tx, sessionId, session ? session->openingCents : 0);
+}
+
+SessionSummary CashierRepository::addUpSession(Tx& tx, const QString& sessionId, qint64 openingCents) {
     const auto& d = tx.db();
-    const auto& s = d.cashSessions();
     const auto& pay = d.payments();
     const auto& inv = d.invoices();
     const auto& mv = d.cashMovements();
-    const CashSession session = tx.getSingle(select(s).where(s.id.equals(sessionId)));
     // Read in stored order: the per-method totals keep the order in which methods first appear.
     const auto payments =
         tx.get(select(pay).where(pay.sessionId.equals(sessionId) && pay.status.equals(paymentStatus::aprobado)));
@@ -496,7 +551,7 @@ SessionSummary CashierRepository::summaryIn(Tx& tx, const QString& sessionId) {
     const auto movements = tx.get(select(mv).where(mv.sessionId.equals(sessionId)));
 
     SessionSummary sum;
-    sum.openingCents = session.openingCents;
+    sum.openingCents = openingCents;
     QList<std::pair<QString, CheckedCents>> byMethod;
     CheckedCents cashSales, cashTips, tips, cashIn, cashOut, invoiced, tax15, tax18;
     for (const auto& p : payments) {

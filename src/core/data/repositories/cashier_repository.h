@@ -76,6 +76,11 @@ public:
 private:
     // The session's totals, read inside the caller's transaction. The session must exist.
     static SessionSummary summaryIn(db::Tx& tx, const QString& sessionId);
+    // Refuses, as a sum that does not fit, a change after which the session's totals would not
+    // add up; a session row that is missing has no float to add.
+    static void checkSessionSums(db::Tx& tx, const QString& sessionId);
+    // The totals of the payments, invoices and movements under the session's id, with its float.
+    static SessionSummary addUpSession(db::Tx& tx, const QString& sessionId, qint64 openingCents);
     // Settles an order after its lines' invoices changed: tip, total, status, closing time and
     // table. Gives whether every non-void line is invoiced.
     static bool _refreshOrder(db::Tx& tx, const QString& orderId, qint64 tipDeltaCents, const QDateTime& now);

@@ -3,6 +3,7 @@
 #include "core/printing/ticket_request.h"
 
 #include "core/data/local/query.h"
+#include "core/domain/checked_cents.h"
 #include "core/domain/op_types.h"
 #include "core/domain/payload_time.h"
 #include "core/domain/status_words.h"
@@ -154,8 +155,9 @@ QCoro::Task<QString> OrderRepository::addItem(QString orderId, AddItemRequest r)
                                 .where(mods.id.isIn(r.modifierIds))
                                 .orderBy({mods.groupId.asc(), mods.sortOrder.asc(), mods.id.asc()}));
         }
-        qint64 modifiersCents = 0;
-        for (const auto& m : chosen) modifiersCents += m.priceCents;
+        CheckedCents modifiersSum;
+        for (const auto& m : chosen) modifiersSum += m.priceCents;
+        const qint64 modifiersCents = modifiersSum.orThrow();
 
         const LineTotals totals = calculator.line({product->priceCents, r.quantity, product->taxRatePercent,
                                                    modifiersCents, 0, product->priceIncludesTax});

@@ -183,14 +183,59 @@ TEST(Database, NewerFileIsRefusedAndLeftUntouched) {
     EXPECT_EQ(raw.column("PRAGMA journal_mode"), QStringList{"delete"});
 }
 
-// A file at the database's path that this program did not write is refused with one message and
-// keeps every byte and its mode; an empty file is taken as a new one.
+// What a file and its logs hold and their modes, to show that a refused file was left exactly as it
+// was.
+struct FileState {
+    bool exists = false;
+    QByteArray bytes;
+    int mode = -1;
+    friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+QMap<QString, FileState> filesAt(const QString& path) {
+    QMap<QString, FileState> out;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        FileState state;
+        const QString p = path + suffix;
+        struct stat st {};
+        if (::stat(QFile::encodeName(p).constData(), &st) == 0) {
+            state.exists = true;
+            state.mode = int(st.st_mode & 07777);
+            QFile f(p);
+            if (f.open(QIODevice::ReadOnly)) state.bytes = f.readAll();
+        }
+        out.insert(suffix, state);
+    }
+    return out;
+}
+
+void chmodFile(const QString& path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
+
+// A database of this program with a committed write still in its write-ahead log: the file, its
+// -wal and its -shm, copied while the connection that wrote them is open.
+void ourFileWithItsLogs(const QString& path) {
+    QTemporaryDir source;
+    const QString from = source.path() + "/quenvira.sqlite";
+    Raw raw(from);
+    for (const TableSpec* t : allTableSpecs()) raw.exec(t->createTableSql().toUtf8().constData());
+    raw.exec("PRAGMA user_version = 11");
+    raw.exec("PRAGMA journal_mode = WAL");
+    raw.exec("INSERT INTO categories (id, name) VALUES (1, 'Bebidas')");
+    for (const char* suffix : {"", "-wal", "-shm"}) ASSERT_TRUE(QFile::copy(from + suffix, path + suffix)) << suffix;
+}
+
+// A file at the database's path that this program did not write, or may not write, is refused
+// with one message and keeps every byte and its mode, its logs too; an empty file is taken as a
+// new one.
 TEST(Database, AnotherProgramsFileIsRefusedByteForByte) {
     const QString unreadable = QStringLiteral("El archivo de datos de este terminal no se pudo leer y se dejó como estaba.");
+    const QString readOnly =
+        QStringLiteral("El archivo de datos de este terminal está protegido contra escritura y se dejó como estaba.");
     struct Case {
         const char* name;
         std::function<void(const QString& path)> write;
         std::optional<QString> message;  // nothing: the file is taken
+        mode_t mode = 0644;
     };
     auto sql = [](std::initializer_list<const char*> list) {
         return [statements = std::vector<const char*>(list)](const QString& path) {
@@ -205,14 +250,41 @@ TEST(Database, AnotherProgramsFileIsRefusedByteForByte) {
             f.write(content);
         };
     };
+    auto ours = [](const QString& path) {
+        Raw raw(path);
+        for (const TableSpec* t : allTableSpecs()) raw.exec(t->createTableSql().toUtf8().constData());
+        raw.exec("PRAGMA user_version = 11");
+    };
+    auto logsMode = [](mode_t wal, mode_t shm) {
+        return [wal, shm](const QString& path) {
+            ourFileWithItsLogs(path);
+            chmodFile(path + "-wal", wal);
+            chmodFile(path + "-shm", shm);
+        };
+    };
+    // Our file whose header reads but whose list of tables (the rest of its first page) is garbage.
+    auto brokenSchema = [ours](const QString& path) {
+        ours(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(100));
+        f.write(QByteArray(3000, '\x5a'));
+    };
     const std::vector<Case> cases = {
         {"another program's tables", sql({"CREATE TABLE products (id INTEGER PRIMARY KEY)", "INSERT INTO products VALUES (7)"}),
          unreadable},
         {"a view alone", sql({"CREATE VIEW v AS SELECT 1"}), unreadable},
         {"a table named like ours", sql({"CREATE TABLE categories (id INTEGER)"}), unreadable},
         {"text, not a database", bytes(QByteArray("nombre,telefono\n").repeated(300)), unreadable},
+        {"our file with its list of tables broken", brokenSchema, unreadable},
         {"a newer version", sql({"PRAGMA user_version = 12"}),
          QStringLiteral("El archivo de datos de este terminal es de una versión más nueva del programa y se dejó como estaba.")},
+        {"text, read-only", bytes(QByteArray("nombre,telefono\n").repeated(300)), readOnly, 0444},
+        {"our file, read-only for everybody", ours, readOnly, 0444},
+        {"our file, read-only for its owner", ours, readOnly, 0400},
+        {"our file with its logs, all read-only", logsMode(0444, 0444), readOnly, 0444},
+        {"our file with a read-only log", logsMode(0444, 0644), readOnly, 0644},
+        {"our file with a read-only shared-memory file", logsMode(0644, 0444), readOnly, 0644},
         {"an empty file", bytes(QByteArray()), std::nullopt},
         {"a version-0 database without tables", sql({"PRAGMA page_size = 4096", "VACUUM"}), std::nullopt},
     };
@@ -222,11 +294,8 @@ TEST(Database, AnotherProgramsFileIsRefusedByteForByte) {
         QDir().mkpath(dir.path() + "/docs");
         const QString path = dir.path() + "/docs/quenvira.sqlite";
         c.write(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        QFile before(path);
-        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-        const QByteArray original = before.readAll();
-        before.close();
+        chmodFile(path, c.mode);
+        const auto before = filesAt(path);
         {
             AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
             for (int i = 0; i < 2; ++i) {
@@ -243,12 +312,30 @@ TEST(Database, AnotherProgramsFileIsRefusedByteForByte) {
             EXPECT_EQ(raw.column("PRAGMA user_version"), QStringList{"11"});
             continue;
         }
-        QFile after(path);
-        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(after.readAll() == original);
-        EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ReadOther);
-        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+        const auto after = filesAt(path);
+        for (const QString& suffix : before.keys()) {
+            SCOPED_TRACE(suffix.toStdString());
+            EXPECT_EQ(after[suffix].exists, before[suffix].exists);
+            EXPECT_TRUE(after[suffix].bytes == before[suffix].bytes);
+            EXPECT_EQ(after[suffix].mode, before[suffix].mode);
+        }
     }
+}
+
+// A file marked read-only that is made writable again is taken by the next statement.
+TEST(Database, AReadOnlyFileMadeWritableAgainIsTaken) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/docs");
+    const QString path = dir.path() + "/docs/quenvira.sqlite";
+    ourFileWithItsLogs(path);
+    chmodFile(path, 0444);
+    AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+    EXPECT_THROW(await(db.count(db.categories())), DatabaseUnavailableException);
+    chmodFile(path, 0640);
+    EXPECT_EQ(await(db.count(db.categories())), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Customer names, RTN and phone numbers are the user's alone: the file and its logs are created
@@ -274,6 +361,13 @@ TEST(Database, FileAndItsLogsAreTheUsersAlone) {
         AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
         EXPECT_EQ(await(db.count(db.categories())), 1);
         EXPECT_EQ(mode(path), 0600);
+    }
+    // Only the group's and others' rights are taken; the owner's stay as they were.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0766), 0);
+    {
+        AppDatabase db(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+        EXPECT_EQ(await(db.count(db.categories())), 1);
+        EXPECT_EQ(mode(path), 0700);
     }
     ::umask(previous);
 }

@@ -1,4 +1,5 @@
 #include "core/data/repositories/order_repository.h"
+#include "core/domain/checked_cents.h"
 #include "core/domain/status_words.h"
 #include "repo_fixture.h"
 #include "support/wait.h"
@@ -226,6 +227,62 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedAdd{"paid order", 1, 1.0, "pagado"},
                       RefusedAdd{"cancelled order", 1, 1.0, "anulado"}),
     [](const auto& info) { return qv::test::testName(info.param.name); });
+
+// A catalogue price comes from the server unchecked: a line or order whose amounts do not fit a
+// 64-bit count of cents is refused with the till's sentence, and nothing of it is kept.
+TEST_F(OrderRepositoryTest, AmountsThatDoNotFitAreRefusedAndKeepNothing) {
+    static constexpr qint64 cents62 = qint64(1) << 62;
+    await(db->transaction([](Tx& tx) {
+        const auto& d = tx.db();
+        auto product = [&](qint64 id, qint64 price, double rate, bool included) {
+            tx.insert(d.products(), ProductsCompanion{.id = id,
+                                                      .categoryId = qint64(1),
+                                                      .sku = QString("BIG%1").arg(id),
+                                                      .name = QString("Caro %1").arg(id),
+                                                      .priceCents = price,
+                                                      .taxRatePercent = rate,
+                                                      .priceIncludesTax = included});
+        };
+        product(90, cents62, 0, true);
+        product(91, cents62 + cents62 / 2, 15, false);
+        product(92, 8'000'000'000'000'000'000, 18, false);
+        tx.insert(d.modifiers(), ModifiersCompanion{.id = qint64(30), .groupId = qint64(1), .name = QString("Oro"),
+                                                    .priceCents = cents62, .sortOrder = qint64(9)});
+    }));
+    const QString orderId = openAtTable();
+    add(orderId, 3);  // 5000
+    add(orderId, 90);  // fits alone: 2^62
+    const struct {
+        const char* name;
+        qint64 product;
+        double quantity;
+        QList<qint64> modifiers;
+    } cases[] = {
+        {"2^62 x 2", 90, 2, {}},
+        {"2^62 x 3", 90, 3, {}},
+        {"1.5 x 2^62 x 2", 91, 2, {}},
+        {"1.5 x 2^62 with a 2^62 option", 91, 1, {30}},
+        {"18 percent on top of 8e18", 92, 1, {}},
+        {"2^62 more on an order holding 2^62", 90, 1, {}},
+    };
+    const Order before = order(orderId);
+    const qint64 opsBefore = opCount();
+    const qint64 linesBefore = await(db->count(db->orderItems()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            await(repo.addItem(orderId, {.productId = c.product, .quantity = c.quantity, .modifierIds = c.modifiers}));
+            ADD_FAILURE() << "the line was kept";
+        } catch (const CentsTooLarge& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), "Los montos son demasiado grandes para sumarlos; revisa las cifras.");
+        }
+        EXPECT_EQ(opCount(), opsBefore);
+        EXPECT_EQ(await(db->count(db->orderItems())), linesBefore);
+        EXPECT_EQ(await(db->count(db->orderItemModifiers())), 0);
+        EXPECT_EQ(order(orderId).totalCents, before.totalCents);
+    }
+    EXPECT_EQ(before.totalCents, cents62 + 5000);
+}
 
 TEST_F(OrderRepositoryTest, AddingToSentOrderStartsPending) {
     const QString orderId = openAtTable();
