@@ -588,9 +588,8 @@ QCoro::Task<void> CheckoutScreen::showResult(ChargeOutcome outcome) {
     lines << QStringLiteral("Total ") + money(r.invoice.totalCents);
     if (r.tipCents > 0) lines << QStringLiteral("Propina ") + money(r.tipCents);
     // "Quedó en la cola" only when the ticket really is there.
-    if (outcome.ticketNotPrepared)
-        lines << QStringLiteral("No se pudo preparar el ticket porque ") + *outcome.ticketNotPrepared +
-                     (outcome.ticketStillOwed ? QStringLiteral("; se volverá a intentar solo.") : QStringLiteral("."));
+    if (const auto missing = outcome.notPreparedSentence(QStringLiteral("el ticket")))
+        lines << *missing;
     else if (!outcome.printed)
         lines << QStringLiteral("No se pudo imprimir; quedó en la cola de impresión.");
     if (!r.fullyPaid) lines << QStringLiteral("Aún quedan platillos por cobrar.");
