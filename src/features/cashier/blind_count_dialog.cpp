@@ -61,7 +61,7 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
     _coins = new ui::TextField(QStringLiteral("Monedas sueltas (total)"));
     _coins->setPrefix(QStringLiteral("L "));
     _coins->setInputKind(ui::TextField::InputKind::Decimal);
-    _coins->lineEdit()->setValidator(new AmountValidator(_coins));
+    takeAmounts(_coins, BlindCount::maxCoinsCents);
     connect(_coins, &ui::TextField::textChanged, this, [this] { refreshTotal(); });
     column->addWidget(_coins);
 

@@ -218,7 +218,7 @@ QCoro::Task<void> CashScreen::recordMovement(db::CashSession cashSession) {
     amount->setObjectName("amount");
     amount->setPrefix(QStringLiteral("L "));
     amount->setInputKind(ui::TextField::InputKind::Decimal);
-    amount->lineEdit()->setValidator(new AmountValidator(amount));
+    takeAmounts(amount);
     auto* reason = new ui::TextField(QStringLiteral("Motivo"));
     reason->setObjectName("reason");
     reason->setHint(QStringLiteral("Compra de hielo, cambio del banco…"));

@@ -193,7 +193,7 @@ void CheckoutScreen::build() {
     _customTip->setPrefix(QStringLiteral("L "));
     _customTip->setInputKind(ui::TextField::InputKind::Decimal);
     _customTip->setFixedWidth(140);
-    _customTip->lineEdit()->setValidator(new AmountValidator(_customTip));
+    takeAmounts(_customTip);
     tipFlow->addWidget(_customTipChip);
     tipFlow->addWidget(_customTip);
     _tipChips = std::make_unique<ui::KeyedChildren<int, ui::Chip>>(tipFlow);

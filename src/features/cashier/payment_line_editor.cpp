@@ -41,8 +41,8 @@ PaymentLineEditor::PaymentLineEditor(int key, QWidget* parent) : QWidget(parent)
     _received = new ui::TextField(QStringLiteral("Recibido"));
     _received->setPrefix(QStringLiteral("L "));
     _received->setInputKind(ui::TextField::InputKind::Decimal);
-    _amount->lineEdit()->setValidator(new AmountValidator(_amount));
-    _received->lineEdit()->setValidator(new AmountValidator(_received));
+    takeAmounts(_amount);
+    takeAmounts(_received);
     _reference = new ui::TextField(QStringLiteral("Referencia"));
     _reference->setHint(QStringLiteral("Autorización"));
     _remove = new ui::IconButton(QStringLiteral("close"), QStringLiteral("Quitar este pago"));

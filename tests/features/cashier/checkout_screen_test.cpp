@@ -295,14 +295,16 @@ TEST_P(CheckoutBadAmount, RefusedBeforeAnythingIsSent) {
     TillScreens::click(s->chargeButton());
     ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible(); }));
     EXPECT_EQ(s->errorLabel()->text(), "Revisa los montos de los pagos.");
-    QTest::qWait(50);
+    // The refusal comes before the charge starts: it never went busy, so nothing can follow.
+    EXPECT_FALSE(s->isBusy());
+    EXPECT_TRUE(s->chargeButton()->isEnabled());
     EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
     EXPECT_TRUE(t.server.requests().isEmpty());
 }
 
-// "-5", "1.2.3" and "12.345" no longer get into the field whole: see CheckoutFieldsTakeOnlyAmounts.
-INSTANTIATE_TEST_SUITE_P(Table, CheckoutBadAmount,
-                         ::testing::Values("abc", "1,2,3", "99999999999999999999", "   ", "L", "５"));
+// "-5", "1.2.3" and "12.345" no longer get into the field whole: see CheckoutFieldsTakeOnlyAmounts;
+// nor does an amount too large to count: see AnAmountTooLargeIsRefusedInItsField.
+INSTANTIATE_TEST_SUITE_P(Table, CheckoutBadAmount, ::testing::Values("abc", "1,2,3", "   ", "L", "５"));
 
 }  // namespace
 
@@ -514,5 +516,57 @@ TEST(CheckoutScreen, CheckoutFieldsTakeOnlyAmounts) {
         EXPECT_EQ(c.field->text(), QString::fromUtf8(c.kept)) << c.typed;
     }
 }
+
+}  // namespace
+
+namespace {
+
+struct LongAmountCase {
+    const char* name;
+    ui::TextField* (*field)(CheckoutScreen*);
+};
+
+class CheckoutLongAmount : public ::testing::TestWithParam<LongAmountCase> {};
+
+// 20 digits are more cents than can be counted: the field refuses the digit that would not fit
+// and says so, instead of counting the line as nothing paid.
+TEST_P(CheckoutLongAmount, AnAmountTooLargeIsRefusedInItsField) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});  // 185.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    TillScreens::click(s->customTipChip());
+    ui::TextField* field = GetParam().field(s);
+    ASSERT_TRUE(field->isVisible());
+
+    TillScreens::type(field, "12345678901234567890");
+    EXPECT_EQ(field->text(), "12345678901234567");  // the 18th digit would not fit in cents
+    EXPECT_EQ(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+    EXPECT_TRUE(field->helperLabel()->isVisible());
+    if (std::string(GetParam().name) == "amount") {
+        // What is kept counts for what it is, never as nothing paid.
+        EXPECT_FALSE(s->chargeButton()->isEnabled());
+        EXPECT_TRUE(totalsText(s).contains("Los pagos exceden por | L 12,345,678,901,234,382.00"))
+            << totalsText(s).toStdString();
+        t.screenshot("checkout_amount_too_large");
+    }
+    // The next edit it takes clears the sentence.
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "1234567890123456");
+    EXPECT_FALSE(field->error().has_value());
+    EXPECT_NE(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+    // Pasted whole, it is refused whole.
+    field->lineEdit()->clear();
+    field->lineEdit()->insert("99999999999999999999");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CheckoutLongAmount,
+    ::testing::Values(LongAmountCase{"amount", [](CheckoutScreen* s) { return s->lineEditor(0)->amountField(); }},
+                      LongAmountCase{"received", [](CheckoutScreen* s) { return s->lineEditor(0)->receivedField(); }},
+                      LongAmountCase{"tip", [](CheckoutScreen* s) { return s->customTipField(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
