@@ -212,6 +212,16 @@ std::optional<QString> CheckoutModel::moneyRefusal() const {
     return centsTooLargeMessage();
 }
 
+std::optional<int> CheckoutModel::lineMissingReference(const QString& refusal) const {
+    for (const PaymentLineDraft& l : _lines) {
+        const db::PaymentMethod* m = methodOf(l);
+        if (!m || !m->requiresReference || !l.reference.trimmed().isEmpty()) continue;
+        if (refusal == QStringLiteral("El pago con %1 necesita número de referencia.").arg(m->name)) return l.key;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::variant<CheckoutChargeInput, QString> CheckoutModel::chargeInput() const {
     if (auto refusal = moneyRefusal()) return *refusal;
     CheckoutChargeInput input;

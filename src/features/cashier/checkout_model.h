@@ -105,6 +105,9 @@ public:
     // A refusal when a sum of the checkout's figures would not fit; the figures above then read 0.
     std::optional<QString> moneyRefusal() const;
     bool canCharge() const { return !selection().isEmpty() && !moneyRefusal() && remaining() == 0; }
+    // The line whose blank reference the till's `refusal` is about, found as the till checks the
+    // lines (in order); nothing when the refusal is about something else.
+    std::optional<int> lineMissingReference(const QString& refusal) const;
     // The payments to send, or the message when an amount is not an amount.
     std::variant<CheckoutChargeInput, QString> chargeInput() const;
 

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+class QLayout;
+class QScrollArea;
+class QVBoxLayout;
+
 namespace qv::ui {
 class Button;
 class Chip;
@@ -66,6 +70,13 @@ public:
 
 private:
     void build();
+    QWidget* buildDiners();
+    QLayout* buildInvoiceFields();
+    QWidget* buildTips();
+    void buildPayments(QVBoxLayout* pay);
+    QWidget* buildFooter();
+    // Scrolls the list so `w` (the whole field it belongs to) is seen above the footer.
+    void bringIntoView(QWidget* w);
     void refresh();
     // After the cashier changed something the charge depends on.
     void edited();
@@ -88,6 +99,7 @@ private:
     bool _busy = false;
 
     ui::StateView* _state;
+    QScrollArea* _scroll;
     ui::SegmentedButton* _mode;
     QWidget* _dinerBox;
     ui::IconButton* _minus;

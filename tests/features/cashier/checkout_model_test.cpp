@@ -306,3 +306,28 @@ TEST(CheckoutModel, SplittingADueThatDoesNotFitLeavesTheLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The till refuses the first line, in order, whose method needs a reference left blank; the
+// checkout finds that line from the refusal, and no line for any other refusal.
+TEST(CheckoutModel, FindsTheLineAReferenceRefusalIsAbout) {
+    CheckoutModel m = model({item("a", 30000)});
+    m.splitEqually(3);
+    ASSERT_EQ(m.lines().size(), 3);
+    const int second = m.lines()[1].key, third = m.lines()[2].key;
+    m.line(second)->methodId = 2;  // Tarjeta
+    m.line(third)->methodId = 3;   // Transferencia
+    EXPECT_EQ(m.lineMissingReference("El pago con Tarjeta necesita número de referencia."), second);
+    // Only the first blank one is refused: a refusal naming the later method is about nothing here.
+    EXPECT_EQ(m.lineMissingReference("El pago con Transferencia necesita número de referencia."), std::nullopt);
+    m.line(second)->reference = "  ";  // blank still
+    EXPECT_EQ(m.lineMissingReference("El pago con Tarjeta necesita número de referencia."), second);
+    m.line(second)->reference = "A1";
+    EXPECT_EQ(m.lineMissingReference("El pago con Transferencia necesita número de referencia."), third);
+    EXPECT_EQ(m.lineMissingReference("Lo recibido en efectivo no alcanza para ese pago."), std::nullopt);
+    m.line(third)->reference = "T9";
+    EXPECT_EQ(m.lineMissingReference("El pago con Transferencia necesita número de referencia."), std::nullopt);
+}
+
+}  // namespace

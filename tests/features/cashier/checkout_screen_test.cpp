@@ -2,6 +2,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
+#include "ui/kit/drop_down.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/segmented_button.h"
 #include "ui/kit/state_view.h"
@@ -11,6 +12,8 @@
 #include "till_screens.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -378,11 +381,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Resizes the test window to a common till screen.
+// Resizes the test window to a common till screen and waits until the screen on top has it.
 void atTillSize(TillScreens& t) {
     t.window.resize(1280, 720);
     t.nav->setGeometry(t.window.rect());
-    QTest::qWait(30);
+    QWidget* top = t.nav->top();
+    ASSERT_TRUE(waitUntil([&] {
+        return top->mapTo(&t.window, QPoint(top->width(), top->height())) == QPoint(1280, 720);
+    })) << top->width() << "x" << top->height();
 }
 
 // Whether the whole of `w` is on screen: inside the window and not clipped by a scroll area.
@@ -413,8 +419,8 @@ TEST(CheckoutScreen, SumsThatWouldWrapKeepCobrarOffAndSaySo) {
     EXPECT_EQ(s->chargeButton()->text(), "Cobrar");
     EXPECT_EQ(totalsText(s), "");  // no wrapped figure is shown
     t.screenshot("checkout_too_large");
-    TillScreens::click(s->chargeButton());
-    QTest::qWait(50);
+    TillScreens::click(s->chargeButton());  // disabled: the click starts nothing
+    EXPECT_FALSE(s->isBusy());
     EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
     EXPECT_TRUE(t.server.requests().isEmpty());
 
@@ -445,8 +451,7 @@ TEST(CheckoutScreen, TheRefusalShowsWhereCobrarWasPressedAndGoesOnceFixed) {
     TillScreens::click(s->chargeButton());
     ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible() && !s->isBusy(); }));
     EXPECT_EQ(s->errorLabel()->text(), "Lo recibido en efectivo no alcanza para ese pago.");
-    QTest::qWait(50);
-    EXPECT_TRUE(wholeInView(s->errorLabel()));
+    ASSERT_TRUE(waitUntil([&] { return wholeInView(s->errorLabel()); }));
     EXPECT_TRUE(wholeInView(s->chargeButton()));
     EXPECT_EQ(t.window.focusWidget(), s->chargeButton());
     t.screenshot("checkout_refusal_1280x720");
@@ -520,6 +525,70 @@ TEST(CheckoutScreen, CheckoutFieldsTakeOnlyAmounts) {
 }  // namespace
 
 namespace {
+
+// Whether `field` is seen whole in the list, above the pinned totals and "Cobrar".
+bool inViewAboveTheFooter(CheckoutScreen* s, QWidget* field) {
+    const int footerTop = s->totals()->parentWidget()->mapTo(s->window(), QPoint()).y();
+    const int fieldBottom = field->mapTo(s->window(), QPoint(0, field->height())).y();
+    return wholeInView(field) && fieldBottom <= footerTop;
+}
+
+// At 1280 x 720 with a cash and a card line, the cashier scrolled back up to the dishes and
+// pressed "Cobrar" without the card's authorisation.
+TEST(CheckoutScreen, AReferenceRefusalBringsItsFieldIntoViewWithTheCursorInIt) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});  // 485.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atTillSize(t);
+    TillScreens::type(s->lineEditor(0)->amountField(), "285");
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
+    PaymentLineEditor* card = s->lineEditor(1);
+    EXPECT_EQ(card->methodBox()->currentText(), "Tarjeta");
+    EXPECT_EQ(card->amountField()->text(), "200.00");
+    ui::TextField* reference = card->referenceField();
+    auto* list = s->findChild<QScrollArea*>();
+    ASSERT_NE(list, nullptr);
+    list->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inViewAboveTheFooter(s, reference));  // else this would prove nothing
+
+    TillScreens::click(s->chargeButton());
+    ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible() && !s->isBusy(); }));
+    EXPECT_EQ(s->errorLabel()->text(), "El pago con Tarjeta necesita número de referencia.");
+    ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, reference); }));
+    EXPECT_EQ(t.window.focusWidget(), reference->lineEdit());
+    EXPECT_TRUE(wholeInView(s->errorLabel()));
+    EXPECT_TRUE(wholeInView(s->chargeButton()));
+    t.screenshot("checkout_reference_refused_1280x720");
+
+    // Typing the authorisation takes the refusal away and the charge goes through.
+    QTest::keyClicks(reference->lineEdit(), "A1");
+    EXPECT_FALSE(s->errorLabel()->isVisible());
+    TillScreens::click(s->chargeButton());
+    ASSERT_NE(t.waitForDialog("chargeResult"), nullptr) << s->errorLabel()->text().toStdString();
+    t.press("Listo");
+    const auto paid = payments(t);
+    ASSERT_EQ(paid.size(), 2);
+    EXPECT_EQ(paid[1].reference, "A1");
+}
+
+// A field the cashier moves into (with Tab or otherwise) is scrolled out from under the footer.
+TEST(CheckoutScreen, TheFieldBeingTypedInIsNeverUnderTheFooter) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atTillSize(t);
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
+    ui::TextField* reference = s->lineEditor(1)->referenceField();
+    s->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inViewAboveTheFooter(s, reference));
+    t.window.activateWindow();
+    reference->lineEdit()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, reference); }));
+}
 
 struct LongAmountCase {
     const char* name;
