@@ -159,9 +159,15 @@ void CheckoutScreen::build() {
     _state->setContent(page);
     setBody(_state);
 
-    // Whatever the cashier is typing in stays in sight, never behind the pinned footer.
+    // Whatever the cashier is typing in stays in sight, never behind the pinned footer: when the
+    // cursor moves into the list, and when the footer grows under it (a total or a refusal more).
     connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
         if (now && content->isAncestorOf(now)) bringIntoView(now);
+    });
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, content] {
+        QWidget* typing = content->focusWidget();
+        if (typing && typing->hasFocus() && content->isAncestorOf(typing))
+            _scroll->ensureWidgetVisible(fieldOf(typing), 0, 12);
     });
 }
 
@@ -301,18 +307,18 @@ QWidget* CheckoutScreen::buildFooter() {
     return _footer;
 }
 
-void CheckoutScreen::bringIntoView(QWidget* w) {
+QWidget* CheckoutScreen::fieldOf(QWidget* w) const {
     // A field is seen whole: its label above the box and its message under it.
-    for (QWidget* up = w; up && up != _scroll->widget(); up = up->parentWidget()) {
-        if (auto* field = qobject_cast<ui::TextField*>(up)) {
-            w = field;
-            break;
-        }
-    }
+    for (QWidget* up = w; up && up != _scroll->widget(); up = up->parentWidget())
+        if (auto* field = qobject_cast<ui::TextField*>(up)) return field;
+    return w;
+}
+
+void CheckoutScreen::bringIntoView(QWidget* w) {
     // Lay out first: what was just shown or said (a refusal in the footer) changes the room.
     for (QWidget* holder : {_scroll->parentWidget(), _scroll->widget()})
         if (QLayout* l = holder ? holder->layout() : nullptr) l->activate();
-    _scroll->ensureWidgetVisible(w, 0, 12);
+    _scroll->ensureWidgetVisible(fieldOf(w), 0, 12);
 }
 
 PaymentLineEditor* CheckoutScreen::lineEditor(int index) const {

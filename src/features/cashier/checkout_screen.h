@@ -77,6 +77,7 @@ private:
     QWidget* buildFooter();
     // Scrolls the list so `w` (the whole field it belongs to) is seen above the footer.
     void bringIntoView(QWidget* w);
+    QWidget* fieldOf(QWidget* w) const;
     void refresh();
     // After the cashier changed something the charge depends on.
     void edited();

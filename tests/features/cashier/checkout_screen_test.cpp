@@ -590,6 +590,33 @@ TEST(CheckoutScreen, TheFieldBeingTypedInIsNeverUnderTheFooter) {
     ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, reference); }));
 }
 
+// Typing in the last line's amount makes "Falta por cubrir" appear in the footer, which grows
+// over the list; the field being typed moves up with it.
+TEST(CheckoutScreen, TheFieldBeingTypedInStaysInSightWhenTheFooterGrows) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});  // 485.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atTillSize(t);
+    TillScreens::type(s->lineEditor(0)->amountField(), "285");
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
+    ui::TextField* amount = s->lineEditor(1)->amountField();
+    t.window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return t.window.isActiveWindow(); }));
+    amount->lineEdit()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, amount); }));
+    const int footerTop = s->totals()->parentWidget()->mapTo(&t.window, QPoint()).y();
+    ASSERT_EQ(totalsText(s), "Factura | L 485.00");
+
+    amount->lineEdit()->selectAll();
+    QTest::keyClicks(amount->lineEdit(), "150");
+    ASSERT_TRUE(totalsText(s).contains("Falta por cubrir | L 50.00")) << totalsText(s).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return s->totals()->parentWidget()->mapTo(&t.window, QPoint()).y() < footerTop; }));
+    EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, amount); }));
+    EXPECT_EQ(t.window.focusWidget(), amount->lineEdit());
+}
+
 struct LongAmountCase {
     const char* name;
     ui::TextField* (*field)(CheckoutScreen*);
