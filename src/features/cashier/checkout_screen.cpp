@@ -600,11 +600,14 @@ QCoro::Task<void> CheckoutScreen::charge() {
         refresh();
         // A refusal about a field puts the cursor in it, in sight; any other leaves it where the
         // cashier pressed, right under the refusal.
-        const std::optional<int> line = _model.lineMissingReference(e.message);
-        PaymentLineEditor* editor = line ? _editors->find(*line) : nullptr;
-        if (editor && editor->referenceField()->isVisible()) {
-            editor->referenceField()->setFocus();
-            bringIntoView(editor->referenceField());
+        const auto named = _model.refusedField(e.message);
+        PaymentLineEditor* editor = named ? _editors->find(named->key) : nullptr;
+        ui::TextField* field = !editor ? nullptr
+                               : named->field == CheckoutModel::RefusedField::Reference ? editor->referenceField()
+                                                                                         : editor->receivedField();
+        if (field && field->isVisible()) {
+            field->setFocus();
+            bringIntoView(field);
         } else {
             _charge->setFocus();
         }

@@ -398,6 +398,13 @@ bool wholeInView(QWidget* w) {
     return seen.boundingRect() == w->rect() && w->window()->rect().contains(QRect(w->mapTo(w->window(), QPoint()), w->size()));
 }
 
+// Whether `field` is seen whole in the list, above the pinned totals and "Cobrar".
+bool inViewAboveTheFooter(CheckoutScreen* s, QWidget* field) {
+    const int footerTop = s->totals()->parentWidget()->mapTo(s->window(), QPoint()).y();
+    const int fieldBottom = field->mapTo(s->window(), QPoint(0, field->height())).y();
+    return wholeInView(field) && fieldBottom <= footerTop;
+}
+
 const QString tooLarge = "Los montos son demasiado grandes para sumarlos; revisa las cifras.";
 
 TEST(CheckoutScreen, SumsThatWouldWrapKeepCobrarOffAndSaySo) {
@@ -453,7 +460,10 @@ TEST(CheckoutScreen, TheRefusalShowsWhereCobrarWasPressedAndGoesOnceFixed) {
     EXPECT_EQ(s->errorLabel()->text(), "Lo recibido en efectivo no alcanza para ese pago.");
     ASSERT_TRUE(waitUntil([&] { return wholeInView(s->errorLabel()); }));
     EXPECT_TRUE(wholeInView(s->chargeButton()));
-    EXPECT_EQ(t.window.focusWidget(), s->chargeButton());
+    // The refusal names "Recibido": the cursor goes there, in sight above the footer.
+    ui::TextField* received = s->lineEditor(0)->receivedField();
+    EXPECT_EQ(t.window.focusWidget(), received->lineEdit());
+    EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, received); }));
     t.screenshot("checkout_refusal_1280x720");
 
     // Fixing what was refused takes the refusal away.
@@ -525,13 +535,6 @@ TEST(CheckoutScreen, CheckoutFieldsTakeOnlyAmounts) {
 }  // namespace
 
 namespace {
-
-// Whether `field` is seen whole in the list, above the pinned totals and "Cobrar".
-bool inViewAboveTheFooter(CheckoutScreen* s, QWidget* field) {
-    const int footerTop = s->totals()->parentWidget()->mapTo(s->window(), QPoint()).y();
-    const int fieldBottom = field->mapTo(s->window(), QPoint(0, field->height())).y();
-    return wholeInView(field) && fieldBottom <= footerTop;
-}
 
 // At 1280 x 720 with a cash and a card line, the cashier scrolled back up to the dishes and
 // pressed "Cobrar" without the card's authorisation.
