@@ -102,6 +102,11 @@ CheckoutScreen::CheckoutScreen(Container& container, QString orderId, QString ca
     });
 }
 
+CheckoutScreen::~CheckoutScreen() {
+    // Focus moves while the children go; by then nothing here may be scrolled.
+    disconnect(_focusWatch);
+}
+
 void CheckoutScreen::build() {
     _state = new ui::StateView;
     auto* content = new QWidget;
@@ -161,7 +166,7 @@ void CheckoutScreen::build() {
 
     // Whatever the cashier is typing in stays in sight, never behind the pinned footer: when the
     // cursor moves into the list, and when the footer grows under it (a total or a refusal more).
-    connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
         if (now && content->isAncestorOf(now)) bringIntoView(now);
     });
     connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, content] {

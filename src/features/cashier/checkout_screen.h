@@ -39,6 +39,7 @@ class CheckoutScreen : public ui::Page {
 public:
     CheckoutScreen(Container& container, QString orderId, QString cashSessionId, Session session, QString title,
                    QWidget* parent = nullptr);
+    ~CheckoutScreen() override;
 
     const CheckoutModel& model() const { return _model; }
     bool isBusy() const { return _busy; }
@@ -101,6 +102,7 @@ private:
 
     ui::StateView* _state;
     QScrollArea* _scroll;
+    QMetaObject::Connection _focusWatch;
     ui::SegmentedButton* _mode;
     QWidget* _dinerBox;
     ui::IconButton* _minus;
