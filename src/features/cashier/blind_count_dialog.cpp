@@ -61,10 +61,16 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
     _coins = new ui::TextField(QStringLiteral("Monedas sueltas (total)"));
     _coins->setPrefix(QStringLiteral("L "));
     _coins->setInputKind(ui::TextField::InputKind::Decimal);
-    _coins->lineEdit()->setValidator(new AmountValidator(_coins));
+    takeAmounts(_coins, BlindCount::maxCoinsCents);
     connect(_coins, &ui::TextField::textChanged, this, [this] { refreshTotal(); });
     column->addWidget(_coins);
 
+    // The total stays under the counts, outside their scrolling, so it is seen while typing.
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(10);
+    bodyColumn->addWidget(dialogScroll(content, 520), 1);
     auto* totalRow = new QHBoxLayout;
     auto* totalCaption = new ui::Text(QStringLiteral("Total contado"), TextRole::TitleMedium);
     totalCaption->setWeight(700);
@@ -72,9 +78,8 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
     _total->setWeight(700);
     totalRow->addWidget(totalCaption, 1);
     totalRow->addWidget(_total);
-    column->addLayout(totalRow);
-
-    setContent(dialogScroll(content, 520));
+    bodyColumn->addLayout(totalRow);
+    setContent(body);
 
     addAction(QStringLiteral("Cancelar"), QVariant());
     addAction(QStringLiteral("Cerrar caja"), true, ui::Button::Variant::Filled);

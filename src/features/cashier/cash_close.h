@@ -1,26 +1,17 @@
 #pragma once
 
 #include "core/data/repositories/cashier_repository.h"
-#include "core/printing/ticket_preparer.h"
+#include "features/cashier/after_commit.h"
 
 #include <QCoroTask>
 #include <QString>
 
-#include <exception>
-#include <functional>
-#include <optional>
 
 namespace qv {
 
 // A closed cash session and what became of its report.
-struct CloseOutcome {
+struct CloseOutcome : OwedTicket {
     CloseResult result;
-    bool printed = false;
-    // Why the report could not be prepared (a clause that follows "porque"); nothing when it
-    // printed or waits in the print queue.
-    std::optional<QString> reportNotPrepared;
-    // The report is still owed and will be prepared again on its own.
-    bool reportStillOwed = false;
 };
 
 // Closes a cash session with its blind count, asks for a sync and prints the close report. The
@@ -29,8 +20,8 @@ struct CloseOutcome {
 // failure's detail goes to `onLateFailure`.
 class CashClose {
 public:
-    using SyncNow = std::function<void()>;
-    using FailureHandler = std::function<void(std::exception_ptr)>;
+    using SyncNow = AfterCommit::SyncNow;
+    using FailureHandler = AfterCommit::FailureHandler;
 
     CashClose(const CashierRepository& repo, const TicketPreparer& tickets, SyncNow syncNow,
               FailureHandler onLateFailure = {});
@@ -41,9 +32,7 @@ public:
 
 private:
     const CashierRepository& _repo;
-    const TicketPreparer& _tickets;
-    SyncNow _syncNow;
-    FailureHandler _onLateFailure;
+    AfterCommit _afterCommit;
 };
 
 }  // namespace qv

@@ -76,13 +76,9 @@ QCoro::Task<void> showCloseResult(QWidget* screen, CloseOutcome outcome) {
     column->addSpacing(12);
     column->addWidget(line(QStringLiteral("Ventas del turno"), money(result.summary.invoicedCents), false));
     column->addWidget(line(QStringLiteral("Facturas"), QString::number(result.summary.issuedCount), false));
-    if (outcome.reportNotPrepared) {
+    if (const auto missing = outcome.notPreparedSentence(QStringLiteral("el reporte de cierre"))) {
         // The close stands; its report is said to be missing, never dropped in silence.
-        auto* problem = new ui::Text(QStringLiteral("No se pudo preparar el reporte de cierre porque ") +
-                                         *outcome.reportNotPrepared +
-                                         (outcome.reportStillOwed ? QStringLiteral("; se volverá a intentar solo.")
-                                                                  : QStringLiteral(".")),
-                                     TextRole::BodyMedium);
+        auto* problem = new ui::Text(*missing, TextRole::BodyMedium);
         problem->setObjectName("reportProblem");
         problem->setColorRole(ColorRole::Error);
         problem->setWordWrap(true);
@@ -222,7 +218,7 @@ QCoro::Task<void> CashScreen::recordMovement(db::CashSession cashSession) {
     amount->setObjectName("amount");
     amount->setPrefix(QStringLiteral("L "));
     amount->setInputKind(ui::TextField::InputKind::Decimal);
-    amount->lineEdit()->setValidator(new AmountValidator(amount));
+    takeAmounts(amount);
     auto* reason = new ui::TextField(QStringLiteral("Motivo"));
     reason->setObjectName("reason");
     reason->setHint(QStringLiteral("Compra de hielo, cambio del banco…"));

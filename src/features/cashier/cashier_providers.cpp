@@ -10,11 +10,11 @@ bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9
 
 }  // namespace
 
-std::optional<qint64> parseCents(const QString& text) {
+TypedCents readCents(const QString& text) {
     QString t = text.trimmed();
     t.remove(QLatin1Char('L'));
     t.remove(QLatin1Char(' '));
-    if (t.isEmpty()) return std::nullopt;
+    if (t.isEmpty()) return {};
 
     const qsizetype lastComma = t.lastIndexOf(QLatin1Char(','));
     if (lastComma >= 0 && !t.contains(QLatin1Char('.')) && t.size() - lastComma - 1 <= 2) {
@@ -26,23 +26,30 @@ std::optional<qint64> parseCents(const QString& text) {
     const qsizetype point = t.indexOf(QLatin1Char('.'));
     const QString whole = point < 0 ? t : t.left(point);
     const QString fraction = point < 0 ? QString() : t.mid(point + 1);
-    if (whole.isEmpty()) return std::nullopt;
-    if (point >= 0 && (fraction.isEmpty() || fraction.size() > 2)) return std::nullopt;
+    if (whole.isEmpty()) return {};
+    if (point >= 0 && (fraction.isEmpty() || fraction.size() > 2)) return {};
     for (QChar c : whole)
-        if (!isAsciiDigit(c)) return std::nullopt;
+        if (!isAsciiDigit(c)) return {};
     for (QChar c : fraction)
-        if (!isAsciiDigit(c)) return std::nullopt;
+        if (!isAsciiDigit(c)) return {};
 
+    // Well formed from here on: what does not fit is too large, not "no amount".
+    const TypedCents tooLarge{.cents = std::nullopt, .tooLarge = true};
     qint64 units = 0;
     for (QChar c : whole) {
-        if (__builtin_mul_overflow(units, qint64{10}, &units)) return std::nullopt;
-        if (__builtin_add_overflow(units, qint64{c.unicode() - u'0'}, &units)) return std::nullopt;
+        if (__builtin_mul_overflow(units, qint64{10}, &units)) return tooLarge;
+        if (__builtin_add_overflow(units, qint64{c.unicode() - u'0'}, &units)) return tooLarge;
     }
     const qint64 cents = fraction.isEmpty() ? 0 : QString(fraction).leftJustified(2, QLatin1Char('0')).toLongLong();
     qint64 total = 0;
-    if (__builtin_mul_overflow(units, qint64{100}, &total)) return std::nullopt;
-    if (__builtin_add_overflow(total, cents, &total)) return std::nullopt;
-    return total;
+    if (__builtin_mul_overflow(units, qint64{100}, &total)) return tooLarge;
+    if (__builtin_add_overflow(total, cents, &total)) return tooLarge;
+    return {.cents = total};
+}
+
+const QString& amountTooLargeMessage() {
+    static const QString text = QStringLiteral("Ese monto es demasiado grande; revisa las cifras.");
+    return text;
 }
 
 QList<qint64> splitEvenly(qint64 totalCents, int count) {

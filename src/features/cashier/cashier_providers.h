@@ -13,10 +13,22 @@
 
 namespace qv {
 
+// How a text typed by a cashier reads as money: its cents when it is an amount, else whether it
+// is written as one but too large for 64-bit cents.
+struct TypedCents {
+    std::optional<qint64> cents;
+    bool tooLarge = false;
+};
+
+// Every amount field of the till reads through this. No sign is accepted; only ASCII digits count.
+TypedCents readCents(const QString& text);
+
 // Cents of an amount typed by a cashier ("L 1,250.50", "12,5", "1,234"), or nothing when the
-// text is not an amount. No sign is accepted; only ASCII digits count; an amount too large for
-// 64-bit cents is no amount.
-std::optional<qint64> parseCents(const QString& text);
+// text is not an amount; an amount too large for 64-bit cents is no amount.
+inline std::optional<qint64> parseCents(const QString& text) { return readCents(text).cents; }
+
+// Said under an amount field that refuses what would not fit.
+const QString& amountTooLargeMessage();
 
 // `count` near-equal parts of `totalCents` summing to it; the first parts carry the odd cents.
 // Gives an empty list for a count below 1.

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "core/data/repositories/cashier_repository.h"
-#include "core/printing/ticket_preparer.h"
+#include "features/cashier/after_commit.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-#include <functional>
-#include <optional>
 
 namespace qv {
 
@@ -26,14 +23,8 @@ struct ChargeRequest {
 };
 
 // A committed charge and what became of its ticket.
-struct ChargeOutcome {
+struct ChargeOutcome : OwedTicket {
     ChargeResult result;
-    bool printed = false;
-    // Why the ticket could not be prepared (a clause that follows "porque"); nothing when it
-    // printed or waits in the print queue.
-    std::optional<QString> ticketNotPrepared;
-    // The ticket is still owed and will be prepared again on its own.
-    bool ticketStillOwed = false;
 };
 
 // Charges through the till, then asks for a sync and prints the invoice ticket. Until the charge
@@ -43,8 +34,8 @@ struct ChargeOutcome {
 // why not, and the failure's detail goes to `onLateFailure`.
 class CheckoutCharge {
 public:
-    using SyncNow = std::function<void()>;
-    using FailureHandler = std::function<void(std::exception_ptr)>;
+    using SyncNow = AfterCommit::SyncNow;
+    using FailureHandler = AfterCommit::FailureHandler;
 
     // `syncNow` may be empty (demonstration: no sync); `onLateFailure` defaults to the
     // application's handler of detached errors.
@@ -55,9 +46,7 @@ public:
 
 private:
     const CashierRepository& _repo;
-    const TicketPreparer& _tickets;
-    SyncNow _syncNow;
-    FailureHandler _onLateFailure;
+    AfterCommit _afterCommit;
 };
 
 }  // namespace qv

@@ -24,6 +24,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/theme/theme_controller.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -101,6 +102,11 @@ CheckoutScreen::CheckoutScreen(Container& container, QString orderId, QString ca
     });
 }
 
+CheckoutScreen::~CheckoutScreen() {
+    // Focus moves while the children go; by then nothing here may be scrolled.
+    disconnect(_focusWatch);
+}
+
 void CheckoutScreen::build() {
     _state = new ui::StateView;
     auto* content = new QWidget;
@@ -114,7 +120,63 @@ void CheckoutScreen::build() {
         _model.setPerDiner(index == 1);
         edited();
     });
+    column->addWidget(buildDiners());
 
+    auto* itemsHost = new QWidget;
+    auto* items = new QVBoxLayout(itemsHost);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(2);
+    _itemRows = std::make_unique<ui::KeyedChildren<QString, QWidget>>(items);
+    column->addWidget(itemsHost);
+    column->addWidget(new ui::Divider);
+
+    _benefits = new CustomerBenefitsPanel(_container);
+    column->addWidget(_benefits);
+
+    _empty = new ui::Text({}, TextRole::BodyLarge);
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setColorRole(ColorRole::OnSurfaceVariant);
+    _empty->setMinimumHeight(80);
+    column->addWidget(_empty);
+
+    _payArea = new QWidget;
+    auto* pay = new QVBoxLayout(_payArea);
+    pay->setContentsMargins(0, 0, 0, 0);
+    pay->setSpacing(12);
+    pay->addLayout(buildInvoiceFields());
+    pay->addWidget(heading(QStringLiteral("Propina")));
+    pay->addWidget(buildTips());
+    buildPayments(pay);
+    column->addWidget(_payArea);
+    column->addStretch(1);
+
+    _scroll = new QScrollArea;
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidget(content);
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    pageColumn->addWidget(_scroll, 1);
+    pageColumn->addWidget(buildFooter());
+    _state->setContent(page);
+    setBody(_state);
+
+    // Whatever the cashier is typing in stays in sight, never behind the pinned footer: when the
+    // cursor moves into the list, and when the footer grows under it (a total or a refusal more).
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
+        if (now && content->isAncestorOf(now)) bringIntoView(now);
+    });
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, content] {
+        QWidget* typing = content->focusWidget();
+        if (typing && typing->hasFocus() && content->isAncestorOf(typing))
+            _scroll->ensureWidgetVisible(fieldOf(typing), 0, 12);
+    });
+}
+
+QWidget* CheckoutScreen::buildDiners() {
     _dinerBox = new QWidget;
     auto* dinerColumn = new QVBoxLayout(_dinerBox);
     dinerColumn->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +205,6 @@ void CheckoutScreen::build() {
     chips->setContentsMargins(0, 0, 0, 0);
     _dinerChips = std::make_unique<ui::KeyedChildren<int, ui::Chip>>(chips);
     dinerColumn->addWidget(chipsHost);
-    column->addWidget(_dinerBox);
     connect(_minus, &QToolButton::clicked, this, [this] {
         _model.removeDiner();
         edited();
@@ -152,28 +213,10 @@ void CheckoutScreen::build() {
         _model.addDiner();
         edited();
     });
+    return _dinerBox;
+}
 
-    auto* itemsHost = new QWidget;
-    auto* items = new QVBoxLayout(itemsHost);
-    items->setContentsMargins(0, 0, 0, 0);
-    items->setSpacing(2);
-    _itemRows = std::make_unique<ui::KeyedChildren<QString, QWidget>>(items);
-    column->addWidget(itemsHost);
-    column->addWidget(new ui::Divider);
-
-    _benefits = new CustomerBenefitsPanel(_container);
-    column->addWidget(_benefits);
-
-    _empty = new ui::Text({}, TextRole::BodyLarge);
-    _empty->setAlignment(Qt::AlignCenter);
-    _empty->setColorRole(ColorRole::OnSurfaceVariant);
-    _empty->setMinimumHeight(80);
-    column->addWidget(_empty);
-
-    _payArea = new QWidget;
-    auto* pay = new QVBoxLayout(_payArea);
-    pay->setContentsMargins(0, 0, 0, 0);
-    pay->setSpacing(12);
+QLayout* CheckoutScreen::buildInvoiceFields() {
     auto* invoiceRow = new QHBoxLayout;
     invoiceRow->setSpacing(12);
     _name = new ui::TextField(QStringLiteral("Nombre para la factura"));
@@ -182,9 +225,10 @@ void CheckoutScreen::build() {
     _rtn->setInputKind(ui::TextField::InputKind::Number);
     invoiceRow->addWidget(_name, 1);
     invoiceRow->addWidget(_rtn, 1);
-    pay->addLayout(invoiceRow);
+    return invoiceRow;
+}
 
-    pay->addWidget(heading(QStringLiteral("Propina")));
+QWidget* CheckoutScreen::buildTips() {
     auto* tipHost = new QWidget;
     auto* tipFlow = new ui::FlowLayout(tipHost, 8, 8);
     tipFlow->setContentsMargins(0, 0, 0, 0);
@@ -193,11 +237,10 @@ void CheckoutScreen::build() {
     _customTip->setPrefix(QStringLiteral("L "));
     _customTip->setInputKind(ui::TextField::InputKind::Decimal);
     _customTip->setFixedWidth(140);
-    _customTip->lineEdit()->setValidator(new AmountValidator(_customTip));
+    takeAmounts(_customTip);
     tipFlow->addWidget(_customTipChip);
     tipFlow->addWidget(_customTip);
     _tipChips = std::make_unique<ui::KeyedChildren<int, ui::Chip>>(tipFlow);
-    pay->addWidget(tipHost);
     connect(_customTipChip, &QAbstractButton::clicked, this, [this] {
         _model.setTipPercent(std::nullopt);
         edited();
@@ -206,7 +249,10 @@ void CheckoutScreen::build() {
         _model.setCustomTip(t);
         edited();
     });
+    return tipHost;
+}
 
+void CheckoutScreen::buildPayments(QVBoxLayout* pay) {
     auto* paymentsRow = new QHBoxLayout;
     paymentsRow->addWidget(heading(QStringLiteral("Pagos")), 1);
     _equalParts = new ui::Button(QStringLiteral("call_split"), QStringLiteral("Partes iguales"), ui::Button::Variant::Text);
@@ -226,10 +272,9 @@ void CheckoutScreen::build() {
     editors->setSpacing(10);
     _editors = std::make_unique<ui::KeyedChildren<int, PaymentLineEditor>>(editors);
     pay->addWidget(editorsHost);
+}
 
-    column->addWidget(_payArea);
-    column->addStretch(1);
-
+QWidget* CheckoutScreen::buildFooter() {
     // The totals, the refusal and "Cobrar" stay pinned under the list, so on a short screen the
     // cashier sees the refusal right where the button was pressed.
     _footer = new QWidget;
@@ -259,24 +304,26 @@ void CheckoutScreen::build() {
     footerBody->addWidget(_charge);
     connect(_charge, &QPushButton::clicked, this, [this] { detach(charge()); });
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
     // The pinned rows end where the list's rows end, beside its scroll bar or not.
-    QScrollBar* bar = scroll->verticalScrollBar();
+    QScrollBar* bar = _scroll->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [footerBody, bar](int, int max) {
         footerBody->setContentsMargins(16, 4, 16 + (max > 0 ? bar->sizeHint().width() : 0), 16);
     });
-    auto* page = new QWidget;
-    auto* pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
-    pageColumn->addWidget(scroll, 1);
-    pageColumn->addWidget(_footer);
-    _state->setContent(page);
-    setBody(_state);
+    return _footer;
+}
+
+QWidget* CheckoutScreen::fieldOf(QWidget* w) const {
+    // A field is seen whole: its label above the box and its message under it.
+    for (QWidget* up = w; up && up != _scroll->widget(); up = up->parentWidget())
+        if (auto* field = qobject_cast<ui::TextField*>(up)) return field;
+    return w;
+}
+
+void CheckoutScreen::bringIntoView(QWidget* w) {
+    // Lay out first: what was just shown or said (a refusal in the footer) changes the room.
+    for (QWidget* holder : {_scroll->parentWidget(), _scroll->widget()})
+        if (QLayout* l = holder ? holder->layout() : nullptr) l->activate();
+    _scroll->ensureWidgetVisible(fieldOf(w), 0, 12);
 }
 
 PaymentLineEditor* CheckoutScreen::lineEditor(int index) const {
@@ -556,7 +603,19 @@ QCoro::Task<void> CheckoutScreen::charge() {
         _busy = false;
         _model.setError(e.message);
         refresh();
-        _charge->setFocus();  // back where the cashier pressed, right under the refusal
+        // A refusal about a field puts the cursor in it, in sight; any other leaves it where the
+        // cashier pressed, right under the refusal.
+        const auto named = _model.refusedField(e.message);
+        PaymentLineEditor* editor = named ? _editors->find(named->key) : nullptr;
+        ui::TextField* field = !editor ? nullptr
+                               : named->field == CheckoutModel::RefusedField::Reference ? editor->referenceField()
+                                                                                         : editor->receivedField();
+        if (field && field->isVisible()) {
+            field->setFocus();
+            bringIntoView(field);
+        } else {
+            _charge->setFocus();
+        }
         co_return;
     } catch (...) {
         if (shown) {
@@ -588,9 +647,8 @@ QCoro::Task<void> CheckoutScreen::showResult(ChargeOutcome outcome) {
     lines << QStringLiteral("Total ") + money(r.invoice.totalCents);
     if (r.tipCents > 0) lines << QStringLiteral("Propina ") + money(r.tipCents);
     // "Quedó en la cola" only when the ticket really is there.
-    if (outcome.ticketNotPrepared)
-        lines << QStringLiteral("No se pudo preparar el ticket porque ") + *outcome.ticketNotPrepared +
-                     (outcome.ticketStillOwed ? QStringLiteral("; se volverá a intentar solo.") : QStringLiteral("."));
+    if (const auto missing = outcome.notPreparedSentence(QStringLiteral("el ticket")))
+        lines << *missing;
     else if (!outcome.printed)
         lines << QStringLiteral("No se pudo imprimir; quedó en la cola de impresión.");
     if (!r.fullyPaid) lines << QStringLiteral("Aún quedan platillos por cobrar.");

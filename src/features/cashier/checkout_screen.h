@@ -12,6 +12,10 @@
 
 #include <memory>
 
+class QLayout;
+class QScrollArea;
+class QVBoxLayout;
+
 namespace qv::ui {
 class Button;
 class Chip;
@@ -35,6 +39,7 @@ class CheckoutScreen : public ui::Page {
 public:
     CheckoutScreen(Container& container, QString orderId, QString cashSessionId, Session session, QString title,
                    QWidget* parent = nullptr);
+    ~CheckoutScreen() override;
 
     const CheckoutModel& model() const { return _model; }
     bool isBusy() const { return _busy; }
@@ -66,6 +71,14 @@ public:
 
 private:
     void build();
+    QWidget* buildDiners();
+    QLayout* buildInvoiceFields();
+    QWidget* buildTips();
+    void buildPayments(QVBoxLayout* pay);
+    QWidget* buildFooter();
+    // Scrolls the list so `w` (the whole field it belongs to) is seen above the footer.
+    void bringIntoView(QWidget* w);
+    QWidget* fieldOf(QWidget* w) const;
     void refresh();
     // After the cashier changed something the charge depends on.
     void edited();
@@ -88,6 +101,8 @@ private:
     bool _busy = false;
 
     ui::StateView* _state;
+    QScrollArea* _scroll;
+    QMetaObject::Connection _focusWatch;
     ui::SegmentedButton* _mode;
     QWidget* _dinerBox;
     ui::IconButton* _minus;

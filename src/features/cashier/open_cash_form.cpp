@@ -59,9 +59,10 @@ OpenCashForm::OpenCashForm(Open open, QWidget* parent) : QWidget(parent), _open(
 QCoro::Task<void> OpenCashForm::submit() {
     if (_busy) co_return;
     const QString typed = _field->text();
-    const std::optional<qint64> cents = parseCents(typed.isEmpty() ? QStringLiteral("0") : typed);
+    const TypedCents read = readCents(typed.isEmpty() ? QStringLiteral("0") : typed);
+    const std::optional<qint64> cents = read.cents;
     if (!cents) {
-        _field->setError(QStringLiteral("Escribe un monto válido"));
+        _field->setError(read.tooLarge ? amountTooLargeMessage() : QStringLiteral("Escribe un monto válido"));
         co_return;
     }
     _field->setError(std::nullopt);

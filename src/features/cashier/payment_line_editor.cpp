@@ -2,12 +2,11 @@
 
 #include "features/cashier/amount_validator.h"
 #include "features/orders/money.h"
+#include "ui/kit/drop_down.h"
 #include "ui/kit/icon_button.h"
-#include "ui/kit/icon_view.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -30,21 +29,8 @@ PaymentLineEditor::PaymentLineEditor(int key, QWidget* parent) : QWidget(parent)
     methodColumn->setSpacing(4);
     auto* methodLabel = new ui::Text(QStringLiteral("Forma de pago"), TextRole::LabelMedium);
     methodLabel->setColorRole(ColorRole::OnSurfaceVariant);
-    _method = new QComboBox;
+    _method = new ui::DropDown;
     _method->setAccessibleName(QStringLiteral("Forma de pago"));
-    _method->setMinimumHeight(48);
-    _method->setMinimumWidth(180);
-    // The same box as the text fields beside it, with the arrow at the end.
-    _method->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; padding-left: 14px; }"
-                                          "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: "
-                                          "center right; width: 28px; border: none; background: transparent; }"));
-    auto* arrowRow = new QHBoxLayout(_method);
-    arrowRow->setContentsMargins(0, 0, 8, 0);
-    arrowRow->addStretch(1);
-    auto* arrow = new ui::IconView(QStringLiteral("arrow_drop_down"), 24);
-    arrow->setColorRole(ColorRole::OnSurfaceVariant);
-    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    arrowRow->addWidget(arrow);
     methodColumn->addWidget(methodLabel);
     methodColumn->addWidget(_method);
     methodColumn->addStretch(1);
@@ -55,8 +41,8 @@ PaymentLineEditor::PaymentLineEditor(int key, QWidget* parent) : QWidget(parent)
     _received = new ui::TextField(QStringLiteral("Recibido"));
     _received->setPrefix(QStringLiteral("L "));
     _received->setInputKind(ui::TextField::InputKind::Decimal);
-    _amount->lineEdit()->setValidator(new AmountValidator(_amount));
-    _received->lineEdit()->setValidator(new AmountValidator(_received));
+    takeAmounts(_amount);
+    takeAmounts(_received);
     _reference = new ui::TextField(QStringLiteral("Referencia"));
     _reference->setHint(QStringLiteral("Autorización"));
     _remove = new ui::IconButton(QStringLiteral("close"), QStringLiteral("Quitar este pago"));

@@ -2,10 +2,9 @@
 
 #include "core/data/local/tables.h"
 #include "features/cashier/checkout_model.h"
+#include "ui/kit/drop_down.h"
 
 #include <QWidget>
-
-class QComboBox;
 
 namespace qv::ui {
 class IconButton;
@@ -26,7 +25,7 @@ public:
     void display(const PaymentLineDraft& line, const QList<db::PaymentMethod>& methods, qint64 changeCents,
               bool removable);
 
-    QComboBox* methodBox() const { return _method; }
+    ui::DropDown* methodBox() const { return _method; }
     ui::TextField* amountField() const { return _amount; }
     ui::TextField* receivedField() const { return _received; }
     ui::TextField* referenceField() const { return _reference; }
@@ -42,7 +41,7 @@ signals:
 private:
     int _key;
     bool _filling = false;
-    QComboBox* _method;
+    ui::DropDown* _method;
     ui::TextField* _amount;
     ui::TextField* _received;
     ui::TextField* _reference;

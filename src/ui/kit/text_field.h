@@ -33,6 +33,7 @@ public:
     void setHelper(const QString& helper);
     // An error replaces the helper and colours the box; none clears it.
     void setError(const std::optional<QString>& error);
+    const std::optional<QString>& error() const { return _error; }
     // Caps the length; with `showCounter` a "n/max" counter sits under the box.
     void setMaxLength(int maxLength, bool showCounter = true);
     // A clear button while the text is not empty; it empties the field.

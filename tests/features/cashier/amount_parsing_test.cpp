@@ -1,7 +1,10 @@
+#include "features/cashier/amount_validator.h"
 #include "features/cashier/blind_count.h"
 #include "features/cashier/cashier_providers.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace qv;
 
@@ -40,6 +43,60 @@ INSTANTIATE_TEST_SUITE_P(
         CentsCase{"12e3", std::nullopt}, CentsCase{"0x10", std::nullopt},
         CentsCase{"12345678901234567890", std::nullopt},  // 20 digits: past 64-bit cents
         CentsCase{"92233720368547758", 9223372036854775800}, CentsCase{"92233720368547759", std::nullopt}, CentsCase{"99999999999999999.99", std::nullopt}));
+
+// Written as an amount but past 64-bit cents is told apart from text that is no amount.
+TEST(ReadCents, TooLargeIsToldFromNoAmount) {
+    for (const char* big : {"12345678901234567890", "92233720368547759", "92233720368547758.08", "L 99,999,999,999,999,999.99"}) {
+        const TypedCents r = readCents(QString::fromUtf8(big));
+        EXPECT_FALSE(r.cents.has_value()) << big;
+        EXPECT_TRUE(r.tooLarge) << big;
+    }
+    for (const char* other : {"abc", "", "1.2.3", "-5", "99999999999999999999x"}) {
+        const TypedCents r = readCents(QString::fromUtf8(other));
+        EXPECT_FALSE(r.cents.has_value()) << other;
+        EXPECT_FALSE(r.tooLarge) << other;
+    }
+    EXPECT_EQ(readCents("92233720368547758.07").cents, std::numeric_limits<qint64>::max());
+}
+
+struct ValidatorCase {
+    const char* text;
+    qint64 maxCents;
+    QValidator::State state;
+    bool saysTooLarge;
+};
+
+class AmountFieldTakes : public ::testing::TestWithParam<ValidatorCase> {};
+
+TEST_P(AmountFieldTakes, WhatCanStillBeReadAndFits) {
+    const ValidatorCase& c = GetParam();
+    AmountValidator v(nullptr, c.maxCents);
+    QString text = QString::fromUtf8(c.text);
+    int pos = static_cast<int>(text.size());
+    EXPECT_EQ(v.validate(text, pos), c.state) << c.text;
+    EXPECT_EQ(v.refusal().has_value(), c.saysTooLarge) << c.text;
+    if (c.saysTooLarge) EXPECT_EQ(*v.refusal(), amountTooLargeMessage());
+}
+
+constexpr qint64 kAny = std::numeric_limits<qint64>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AmountFieldTakes,
+    ::testing::Values(ValidatorCase{"12.5", kAny, QValidator::Acceptable, false},
+                      ValidatorCase{"12.", kAny, QValidator::Intermediate, false},
+                      ValidatorCase{"L ", kAny, QValidator::Intermediate, false},
+                      ValidatorCase{"abc", kAny, QValidator::Invalid, false},
+                      ValidatorCase{"12345678901234567", kAny, QValidator::Acceptable, false},
+                      ValidatorCase{"123456789012345678", kAny, QValidator::Invalid, true},
+                      ValidatorCase{"92233720368547758.07", kAny, QValidator::Acceptable, false},
+                      ValidatorCase{"92233720368547758.08", kAny, QValidator::Invalid, true},
+                      // unfinished, but already past what fits before its decimal mark
+                      ValidatorCase{"123456789012345678.", kAny, QValidator::Invalid, true},
+                      ValidatorCase{"123,456,789,012,345,678,", kAny, QValidator::Invalid, true},
+                      ValidatorCase{"99999999.99", 9'999'999'999, QValidator::Acceptable, false},
+                      ValidatorCase{"100000000", 9'999'999'999, QValidator::Invalid, true},
+                      ValidatorCase{"100000000.", 9'999'999'999, QValidator::Invalid, true},
+                      ValidatorCase{"99999999,9", 9'999'999'999, QValidator::Acceptable, false}));
 
 struct SplitCase {
     qint64 total;

@@ -2,6 +2,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
+#include "ui/kit/drop_down.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/segmented_button.h"
 #include "ui/kit/state_view.h"
@@ -11,6 +12,8 @@
 #include "till_screens.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -295,14 +298,16 @@ TEST_P(CheckoutBadAmount, RefusedBeforeAnythingIsSent) {
     TillScreens::click(s->chargeButton());
     ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible(); }));
     EXPECT_EQ(s->errorLabel()->text(), "Revisa los montos de los pagos.");
-    QTest::qWait(50);
+    // The refusal comes before the charge starts: it never went busy, so nothing can follow.
+    EXPECT_FALSE(s->isBusy());
+    EXPECT_TRUE(s->chargeButton()->isEnabled());
     EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
     EXPECT_TRUE(t.server.requests().isEmpty());
 }
 
-// "-5", "1.2.3" and "12.345" no longer get into the field whole: see CheckoutFieldsTakeOnlyAmounts.
-INSTANTIATE_TEST_SUITE_P(Table, CheckoutBadAmount,
-                         ::testing::Values("abc", "1,2,3", "99999999999999999999", "   ", "L", "５"));
+// "-5", "1.2.3" and "12.345" no longer get into the field whole: see CheckoutFieldsTakeOnlyAmounts;
+// nor does an amount too large to count: see AnAmountTooLargeIsRefusedInItsField.
+INSTANTIATE_TEST_SUITE_P(Table, CheckoutBadAmount, ::testing::Values("abc", "1,2,3", "   ", "L", "５"));
 
 }  // namespace
 
@@ -376,11 +381,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Resizes the test window to a common till screen.
+// Resizes the test window to a common till screen and waits until the screen on top has it.
 void atTillSize(TillScreens& t) {
     t.window.resize(1280, 720);
     t.nav->setGeometry(t.window.rect());
-    QTest::qWait(30);
+    QWidget* top = t.nav->top();
+    ASSERT_TRUE(waitUntil([&] {
+        return top->mapTo(&t.window, QPoint(top->width(), top->height())) == QPoint(1280, 720);
+    })) << top->width() << "x" << top->height();
 }
 
 // Whether the whole of `w` is on screen: inside the window and not clipped by a scroll area.
@@ -388,6 +396,13 @@ bool wholeInView(QWidget* w) {
     if (!w->isVisible()) return false;
     const QRegion seen = w->visibleRegion();
     return seen.boundingRect() == w->rect() && w->window()->rect().contains(QRect(w->mapTo(w->window(), QPoint()), w->size()));
+}
+
+// Whether `field` is seen whole in the list, above the pinned totals and "Cobrar".
+bool inViewAboveTheFooter(CheckoutScreen* s, QWidget* field) {
+    const int footerTop = s->totals()->parentWidget()->mapTo(s->window(), QPoint()).y();
+    const int fieldBottom = field->mapTo(s->window(), QPoint(0, field->height())).y();
+    return wholeInView(field) && fieldBottom <= footerTop;
 }
 
 const QString tooLarge = "Los montos son demasiado grandes para sumarlos; revisa las cifras.";
@@ -411,8 +426,8 @@ TEST(CheckoutScreen, SumsThatWouldWrapKeepCobrarOffAndSaySo) {
     EXPECT_EQ(s->chargeButton()->text(), "Cobrar");
     EXPECT_EQ(totalsText(s), "");  // no wrapped figure is shown
     t.screenshot("checkout_too_large");
-    TillScreens::click(s->chargeButton());
-    QTest::qWait(50);
+    TillScreens::click(s->chargeButton());  // disabled: the click starts nothing
+    EXPECT_FALSE(s->isBusy());
     EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
     EXPECT_TRUE(t.server.requests().isEmpty());
 
@@ -443,10 +458,12 @@ TEST(CheckoutScreen, TheRefusalShowsWhereCobrarWasPressedAndGoesOnceFixed) {
     TillScreens::click(s->chargeButton());
     ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible() && !s->isBusy(); }));
     EXPECT_EQ(s->errorLabel()->text(), "Lo recibido en efectivo no alcanza para ese pago.");
-    QTest::qWait(50);
-    EXPECT_TRUE(wholeInView(s->errorLabel()));
+    ASSERT_TRUE(waitUntil([&] { return wholeInView(s->errorLabel()); }));
     EXPECT_TRUE(wholeInView(s->chargeButton()));
-    EXPECT_EQ(t.window.focusWidget(), s->chargeButton());
+    // The refusal names "Recibido": the cursor goes there, in sight above the footer.
+    ui::TextField* received = s->lineEditor(0)->receivedField();
+    EXPECT_EQ(t.window.focusWidget(), received->lineEdit());
+    EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, received); }));
     t.screenshot("checkout_refusal_1280x720");
 
     // Fixing what was refused takes the refusal away.
@@ -514,5 +531,141 @@ TEST(CheckoutScreen, CheckoutFieldsTakeOnlyAmounts) {
         EXPECT_EQ(c.field->text(), QString::fromUtf8(c.kept)) << c.typed;
     }
 }
+
+}  // namespace
+
+namespace {
+
+// At 1280 x 720 with a cash and a card line, the cashier scrolled back up to the dishes and
+// pressed "Cobrar" without the card's authorisation.
+TEST(CheckoutScreen, AReferenceRefusalBringsItsFieldIntoViewWithTheCursorInIt) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});  // 485.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atTillSize(t);
+    TillScreens::type(s->lineEditor(0)->amountField(), "285");
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
+    PaymentLineEditor* card = s->lineEditor(1);
+    EXPECT_EQ(card->methodBox()->currentText(), "Tarjeta");
+    EXPECT_EQ(card->amountField()->text(), "200.00");
+    ui::TextField* reference = card->referenceField();
+    auto* list = s->findChild<QScrollArea*>();
+    ASSERT_NE(list, nullptr);
+    list->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inViewAboveTheFooter(s, reference));  // else this would prove nothing
+
+    TillScreens::click(s->chargeButton());
+    ASSERT_TRUE(waitUntil([&] { return s->errorLabel()->isVisible() && !s->isBusy(); }));
+    EXPECT_EQ(s->errorLabel()->text(), "El pago con Tarjeta necesita número de referencia.");
+    ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, reference); }));
+    EXPECT_EQ(t.window.focusWidget(), reference->lineEdit());
+    EXPECT_TRUE(wholeInView(s->errorLabel()));
+    EXPECT_TRUE(wholeInView(s->chargeButton()));
+    t.screenshot("checkout_reference_refused_1280x720");
+
+    // Typing the authorisation takes the refusal away and the charge goes through.
+    QTest::keyClicks(reference->lineEdit(), "A1");
+    EXPECT_FALSE(s->errorLabel()->isVisible());
+    TillScreens::click(s->chargeButton());
+    ASSERT_NE(t.waitForDialog("chargeResult"), nullptr) << s->errorLabel()->text().toStdString();
+    t.press("Listo");
+    const auto paid = payments(t);
+    ASSERT_EQ(paid.size(), 2);
+    EXPECT_EQ(paid[1].reference, "A1");
+}
+
+// A field the cashier moves into (with Tab or otherwise) is scrolled out from under the footer.
+TEST(CheckoutScreen, TheFieldBeingTypedInIsNeverUnderTheFooter) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atTillSize(t);
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
+    ui::TextField* reference = s->lineEditor(1)->referenceField();
+    s->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inViewAboveTheFooter(s, reference));
+    t.window.activateWindow();
+    reference->lineEdit()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, reference); }));
+}
+
+// Typing in the last line's amount makes "Falta por cubrir" appear in the footer, which grows
+// over the list; the field being typed moves up with it.
+TEST(CheckoutScreen, TheFieldBeingTypedInStaysInSightWhenTheFooterGrows) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});  // 485.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atTillSize(t);
+    TillScreens::type(s->lineEditor(0)->amountField(), "285");
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
+    ui::TextField* amount = s->lineEditor(1)->amountField();
+    t.window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return t.window.isActiveWindow(); }));
+    amount->lineEdit()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, amount); }));
+    const int footerTop = s->totals()->parentWidget()->mapTo(&t.window, QPoint()).y();
+    ASSERT_EQ(totalsText(s), "Factura | L 485.00");
+
+    amount->lineEdit()->selectAll();
+    QTest::keyClicks(amount->lineEdit(), "150");
+    ASSERT_TRUE(totalsText(s).contains("Falta por cubrir | L 50.00")) << totalsText(s).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return s->totals()->parentWidget()->mapTo(&t.window, QPoint()).y() < footerTop; }));
+    EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, amount); }));
+    EXPECT_EQ(t.window.focusWidget(), amount->lineEdit());
+}
+
+struct LongAmountCase {
+    const char* name;
+    ui::TextField* (*field)(CheckoutScreen*);
+};
+
+class CheckoutLongAmount : public ::testing::TestWithParam<LongAmountCase> {};
+
+// 20 digits are more cents than can be counted: the field refuses the digit that would not fit
+// and says so, instead of counting the line as nothing paid.
+TEST_P(CheckoutLongAmount, AnAmountTooLargeIsRefusedInItsField) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}});  // 185.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    TillScreens::click(s->customTipChip());
+    ui::TextField* field = GetParam().field(s);
+    ASSERT_TRUE(field->isVisible());
+
+    TillScreens::type(field, "12345678901234567890");
+    EXPECT_EQ(field->text(), "12345678901234567");  // the 18th digit would not fit in cents
+    EXPECT_EQ(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+    EXPECT_TRUE(field->helperLabel()->isVisible());
+    if (std::string(GetParam().name) == "amount") {
+        // What is kept counts for what it is, never as nothing paid.
+        EXPECT_FALSE(s->chargeButton()->isEnabled());
+        EXPECT_TRUE(totalsText(s).contains("Los pagos exceden por | L 12,345,678,901,234,382.00"))
+            << totalsText(s).toStdString();
+        t.screenshot("checkout_amount_too_large");
+    }
+    // The next edit it takes clears the sentence.
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "1234567890123456");
+    EXPECT_FALSE(field->error().has_value());
+    EXPECT_NE(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+    // Pasted whole, it is refused whole.
+    field->lineEdit()->clear();
+    field->lineEdit()->insert("99999999999999999999");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CheckoutLongAmount,
+    ::testing::Values(LongAmountCase{"amount", [](CheckoutScreen* s) { return s->lineEditor(0)->amountField(); }},
+                      LongAmountCase{"received", [](CheckoutScreen* s) { return s->lineEditor(0)->receivedField(); }},
+                      LongAmountCase{"tip", [](CheckoutScreen* s) { return s->customTipField(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

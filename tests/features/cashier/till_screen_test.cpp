@@ -1,3 +1,4 @@
+#include "features/cashier/blind_count.h"
 #include "features/cashier/blind_count_dialog.h"
 #include "features/cashier/cashier_providers.h"
 #include "features/cashier/cash_body.h"
@@ -11,6 +12,8 @@
 
 #include "support/fake_printer.h"
 #include "till_screens.h"
+
+#include <QScrollArea>
 
 using namespace qv;
 using namespace qv::test;
@@ -179,7 +182,11 @@ TEST_P(TillClose, BlindCountThenResultAndReportOnThePrinter) {
 
     CashScreen* till = t.openTill();
     ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
-    QTest::qWait(50);
+    // The close counts the unpaid orders as loaded, so they must have loaded.
+    ASSERT_TRUE(waitUntil([&] {
+        const AsyncValue<QList<UnpaidOrder>> unpaid = t.container.read(unpaidOrdersProvider);
+        return unpaid.valueOrNull() && unpaid.valueOrNull()->size() == 1;
+    }));
     TillScreens::click(till->closeButton());
     auto* count = qobject_cast<BlindCountDialog*>(t.waitForDialog());
     ASSERT_NE(count, nullptr);
@@ -296,3 +303,102 @@ TEST(TillScreen, ACloseReportThatCannotBeMadeIsSaidNotDropped) {
     ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
     EXPECT_TRUE(printer.jobs()[0].contains("Sucursal Centro"));
 }
+
+namespace {
+
+// Whether the whole of `w` is on screen: inside the window and not clipped by a scroll area.
+bool wholeInView(QWidget* w) {
+    if (!w->isVisible()) return false;
+    return w->visibleRegion().boundingRect() == w->rect() &&
+           w->window()->rect().contains(QRect(w->mapTo(w->window(), QPoint()), w->size()));
+}
+
+// At 1280 x 720 the cashier tabs through every count down to the loose coins: the total and the
+// field being typed stay in sight all the way.
+TEST(TillScreen, TheBlindCountKeepsItsTotalInSightWhileCounting) {
+    TillScreens t;
+    await(t.cashier.openSession(100000));
+    t.sentOrder({{3, 1}});  // unpaid: the warning takes a line as well
+    t.window.resize(1280, 720);
+    t.nav->setGeometry(t.window.rect());
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const AsyncValue<QList<UnpaidOrder>> unpaid = t.container.read(unpaidOrdersProvider);
+        return unpaid.valueOrNull() && unpaid.valueOrNull()->size() == 1;
+    }));
+    TillScreens::click(till->closeButton());
+    auto* count = qobject_cast<BlindCountDialog*>(t.waitForDialog());
+    ASSERT_NE(count, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return wholeInView(count->totalLabel()); }));
+    EXPECT_TRUE(wholeInView(count->action("Cerrar caja")));
+
+    QList<ui::TextField*> fields;
+    for (qint64 d : BlindCount::denominations()) fields << count->billField(d);
+    fields << count->coinsField();
+    ASSERT_EQ(t.window.focusWidget(), fields.first()->lineEdit());
+    auto* list = fields.first()->parentWidget();
+    while (list && !qobject_cast<QScrollArea*>(list)) list = list->parentWidget();
+    ASSERT_NE(list, nullptr);
+    const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(&t.window, QPoint()), w->size()); };
+    for (int i = 0; i < fields.size(); ++i) {
+        QWidget* typing = t.window.focusWidget();
+        ASSERT_EQ(typing, fields[i]->lineEdit()) << i;
+        QTest::keyClicks(typing, i + 1 < fields.size() ? "1" : "12.50");
+        // The field is inside what the list shows, and the total lies clear of it.
+        EXPECT_TRUE(wholeInView(fields[i])) << i;
+        EXPECT_TRUE(inWindow(static_cast<QScrollArea*>(list)->viewport()).contains(inWindow(fields[i]))) << i;
+        EXPECT_TRUE(wholeInView(count->totalLabel())) << i;
+        EXPECT_FALSE(inWindow(count->totalLabel()).intersects(inWindow(list))) << i;
+        if (i + 1 < fields.size()) QTest::keyClick(typing, Qt::Key_Tab);
+    }
+    // One of each bill, L 888.00, and the coins.
+    EXPECT_EQ(count->totalLabel()->text(), "L 900.50");
+    EXPECT_TRUE(wholeInView(count->action("Cerrar caja")));
+    t.screenshot("blind_count_1280x720");
+    t.press("Cancelar");
+}
+
+// Every amount field of the till refuses what would not fit, with a sentence in the field,
+// instead of reading it as zero.
+TEST(TillScreen, AmountsTooLargeAreRefusedInTheirField) {
+    const QString tooLarge = "Ese monto es demasiado grande; revisa las cifras.";
+    TillScreens t;
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->openForm() != nullptr; }));
+    // "Fondo inicial" reads what was typed when the till is opened, as it does with letters.
+    OpenCashForm* form = till->openForm();
+    TillScreens::type(form->floatField(), "12345678901234567890");
+    TillScreens::click(form->openButton());
+    ASSERT_TRUE(waitUntil([&] { return form->floatField()->helperLabel()->text() == tooLarge; }));
+    EXPECT_FALSE(openSession(t).has_value());
+    TillScreens::type(form->floatField(), "1000");
+    TillScreens::click(form->openButton());
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
+
+    // A cash movement: the digit that would not fit is refused as it is typed.
+    TillScreens::click(till->movementButton());
+    ui::Dialog* d = t.waitForDialog("movementDialog");
+    ASSERT_NE(d, nullptr);
+    auto* amount = d->findChild<ui::TextField*>("amount");
+    TillScreens::type(amount, "12345678901234567890");
+    EXPECT_EQ(amount->text(), "12345678901234567");
+    EXPECT_EQ(amount->helperLabel()->text(), tooLarge);
+    t.press("Cancelar");
+    ASSERT_TRUE(waitUntil([&] { return t.dialog() == nullptr; }));
+
+    // The loose coins of the blind count stop at what a drawer could hold.
+    TillScreens::click(till->closeButton());
+    auto* count = qobject_cast<BlindCountDialog*>(t.waitForDialog());
+    ASSERT_NE(count, nullptr);
+    TillScreens::type(count->coinsField(), "100000000000");
+    EXPECT_EQ(count->coinsField()->text(), "10000000");
+    EXPECT_EQ(count->coinsField()->helperLabel()->text(), tooLarge);
+    EXPECT_EQ(count->totalLabel()->text(), "L 10,000,000.00");
+    TillScreens::type(count->coinsField(), "99,999,999.99");
+    EXPECT_EQ(count->totalLabel()->text(), "L 99,999,999.99");
+    EXPECT_TRUE(count->coinsField()->helperLabel()->text().isEmpty());
+    t.press("Cancelar");
+}
+
+}  // namespace
