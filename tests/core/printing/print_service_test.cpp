@@ -362,20 +362,20 @@ TEST_F(PrintServiceTest, RealPrinterFailuresAreRecordedOnTheJob) {
 
     EXPECT_FALSE(await(queue.printReceipt("x", "o1", "Factura")));
     EXPECT_EQ(jobs()[0].lastError,
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Connection refused).").arg(refusing.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (rechazó la conexión).").arg(refusing.port()));
     EXPECT_EQ(jobs()[0].attempts, 1);
 
     await(db->deleteWhere(db->printJobs()));
     await(db->update(db->printers(), std::nullopt, db::PrintersCompanion{.port = qint64(silent.port())}));
     EXPECT_FALSE(await(queue.printReceipt("x", "o1", "Factura")));
     EXPECT_EQ(jobs()[0].lastError,
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Connection timed out).").arg(silent.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (no respondió a tiempo).").arg(silent.port()));
 
     await(db->deleteWhere(db->printJobs()));
     await(db->update(db->printers(), std::nullopt, db::PrintersCompanion{.port = qint64(stuck.port())}));
     EXPECT_FALSE(await(queue.printReceipt(QByteArray(32 * 1024 * 1024, 'x'), "o1", "Factura")));
     EXPECT_EQ(jobs()[0].lastError,
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Write timed out).").arg(stuck.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (dejó de recibir el ticket).").arg(stuck.port()));
 }
 
 TEST_F(PrintServiceTest, WatchPendingAndDiscard) {
@@ -427,7 +427,7 @@ TEST_F(PrintServiceTest, AReceiptDoesNotWaitBehindEveryJobOfADeadPrinter) {
     ASSERT_EQ(all.size(), 4);
     // One time-out for the dead printer; its other jobs wait for the next run untouched.
     EXPECT_EQ(all[0].attempts, 1);
-    EXPECT_TRUE(all[0].lastError.value_or("").contains("Connection timed out"));
+    EXPECT_TRUE(all[0].lastError.value_or("").contains("no respondió a tiempo"));
     for (int i : {1, 2}) {
         EXPECT_EQ(all[i].attempts, 0);
         EXPECT_EQ(all[i].lastError, std::nullopt);

@@ -106,7 +106,7 @@ TEST(PrintQueueSheet, Screenshots) {
         Floor floor;
         queueJob(floor, std::nullopt, "Comanda Barra · Mesa 5", QString("No hay impresora configurada para Barra."));
         queueJob(floor, std::nullopt, "Comanda Cocina caliente · Mesa 2",
-                 QString("No se pudo conectar con la impresora \"Cocina\" (Connection refused)."));
+                 QString("No se pudo conectar con la impresora en 127.0.0.1:9100 (rechazó la conexión)."));
         queueJob(floor, std::nullopt, "Factura 000-001-01-00000012");
         TestWindow w({1000, 700});
         std::optional<QCoro::Task<void>> task;
