@@ -1,5 +1,6 @@
 #include "core/printing/io_transport.h"
 
+#include "core/domain/status_words.h"
 #include "core/printing/background_job.h"
 #include "core/printing/print_exception.h"
 #include "core/printing/system_printer.h"
@@ -39,7 +40,7 @@ IoTransport::IoTransport(TicketSurfaceFactory systemPrinters, int connectTimeout
       _closeWaitMs(closeWaitMs) {}
 
 QCoro::Task<void> IoTransport::send(PrintTarget target, QByteArray bytes) {
-    if (target.connection == QLatin1String("windows")) {
+    if (target.connection == printerConnection::windows) {
         // The worker gets copies and shares nothing else.
         std::function<void()> work = [surfaces = _systemPrinters, name = target.address, title = target.title,
                                       bytes, width = target.paperWidthMm] {

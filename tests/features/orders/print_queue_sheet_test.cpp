@@ -1,5 +1,6 @@
 #include "features/orders/print_queue_sheet.h"
 
+#include "core/providers/shell_providers.h"
 #include "features/orders/print_providers.h"
 #include "orders_fixture.h"
 #include "support/fake_printer.h"
@@ -95,6 +96,33 @@ TEST(PrintQueueSheet, ListsRetriesOnceAndDiscardsForGood) {
     await(floor.container->read(printServiceProvider).flush());
     EXPECT_EQ(printer.jobs().size(), 1);
     EXPECT_EQ(refusing.connectionsAccepted(), 0);
+    sheet->dismiss();
+    await(std::move(*task));
+}
+
+// A ticket a send still owes (the terminal died before laying it out) is laid out and printed by
+// the button, without waiting for the periodic retry.
+TEST(PrintQueueSheet, RetryPreparesTheTicketsStillOwed) {
+    Floor floor;
+    floor.seedDemo();
+    FakePrinter printer;
+    floor.addKitchenPrinter(printer.port(), std::nullopt);
+    auto& repo = floor.container->read(orderRepositoryProvider);
+    const QString order = await(repo.open({.channel = QString("llevar"), .terminalCode = QString("T01")}));
+    await(repo.addItem(order, {.productId = 3}));
+    await(repo.sendToKitchen(order, QString("Luis")));
+    TestWindow w;
+    std::optional<QCoro::Task<void>> task;
+    auto* sheet = openSheet(w, floor, task);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->rowCount() == 1; }));
+    EXPECT_TRUE(sheet->retryButton()->isVisible());
+
+    QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->rowCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
+    EXPECT_TRUE(printer.jobs().first().contains("Luis"));
+    EXPECT_EQ(sheet->heading()->text(), "Todo está impreso");
     sheet->dismiss();
     await(std::move(*task));
 }
