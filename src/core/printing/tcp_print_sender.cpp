@@ -15,6 +15,10 @@ namespace {
 // connection on Linux.)
 constexpr long long kReadPerWakeUp = 64 * 1024;
 constexpr int kPollMs = 10;
+// A pause this long (longer than any delayed acknowledgement) before an acknowledgement means the
+// printer's buffer was full and it read to make room; bytes that merely travel are acknowledged
+// sooner.
+constexpr int kStallPolls = 25;
 
 QString osText(int error) { return QString::fromStdString(sockets::errorText(error)); }
 
@@ -52,7 +56,7 @@ TcpPrintSender::TcpPrintSender(QString host, int port, QByteArray bytes, int con
         } else {
             fail(Cause::StoppedReading,
                  QStringLiteral("No byte acknowledged for %1 ms (%2 of %3 acknowledged)")
-                     .arg(_writeTimeoutMs)
+                     .arg(_timer.interval())
                      .arg(_acknowledged)
                      .arg(_bytes.size()));
         }
@@ -165,7 +169,14 @@ void TcpPrintSender::checkProgress() {
         const long long acknowledged = _written - *left;
         if (acknowledged > _acknowledged) {
             _acknowledged = acknowledged;
-            _timer.start(_writeTimeoutMs);
+            // A printer with a small buffer tells of the room it made only once it has emptied it,
+            // which may take two of its reads: one that reads is given twice the time-out between
+            // acknowledgements, one that never read fails at the time-out.
+            if (_stalledPolls >= kStallPolls) _reads = true;
+            _stalledPolls = 0;
+            _timer.start(_reads ? 2 * _writeTimeoutMs : _writeTimeoutMs);
+        } else if (*left > 0) {
+            ++_stalledPolls;
         }
         if (!_sentAll || *left > 0) return;
     } else if (!_sentAll) {

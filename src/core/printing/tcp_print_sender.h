@@ -27,9 +27,9 @@ public:
         QString detail;  // the socket layer's own text, for the log
     };
 
-    // `writeTimeoutMs` is how long the printer may acknowledge no byte at all; `closeWaitMs` how
-    // long a printer that took everything is given to close its end before the delivery counts
-    // anyway.
+    // `writeTimeoutMs` is how long the printer may acknowledge no byte at all (twice that once it
+    // has shown that it reads, below); `closeWaitMs` how long a printer that took everything is
+    // given to close its end before the delivery counts anyway.
     TcpPrintSender(QString host, int port, QByteArray bytes, int connectTimeoutMs, int writeTimeoutMs,
                    int closeWaitMs, QObject* parent = nullptr);
     ~TcpPrintSender() override;
@@ -73,6 +73,10 @@ private:
     // Bytes the printer had acknowledged when last asked, and whether the platform can tell at all.
     long long _acknowledged = 0;
     bool _canTell = false;
+    // Polls in a row without a new acknowledgement while bytes were out.
+    int _stalledPolls = 0;
+    // The printer made room after its buffer had been full: it reads, however slowly.
+    bool _reads = false;
     bool _connected = false;
     bool _sentAll = false;
     bool _peerClosed = false;

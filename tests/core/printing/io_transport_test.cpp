@@ -215,17 +215,18 @@ TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
 
 // A printer that keeps taking the ticket a piece at a time is waited for as long as it goes on,
 // however long the whole ticket takes: cutting it off would print the ticket again on the retry.
+// Its small buffer tells of the room it made only once emptied, every second read here, so more
+// than the time-out passes between acknowledgements.
 TEST(IoTransport, APrinterThatReadsAPieceAtATimeGetsTheWholeTicketOnce) {
-    // 4 KB a tick, ten ticks for the ticket, each tick shorter than the time-out, all of them longer.
-    HostilePrinter printer(HostilePrinter::Mode::Chunks, 4 * 1024, 250);
+    HostilePrinter printer(HostilePrinter::Mode::Chunks, 4 * 1024, 600);
     IoTransport transport({}, 4000, 1000, 60000);
-    const QByteArray bytes = ticket(40 * 1024);
+    const QByteArray bytes = ticket(16 * 1024);
     QElapsedTimer clock;
     clock.start();
 
     EXPECT_FALSE(sendAndCatch(transport, lan(printer.port()), bytes));
 
-    EXPECT_GT(clock.elapsed(), 1000);
+    EXPECT_GT(clock.elapsed(), 2000);
     ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
     EXPECT_EQ(printer.connectionsAccepted(), 1);
     EXPECT_EQ(printer.received().value(0), bytes);

@@ -275,7 +275,7 @@ TEST_F(PrintServiceTest, FlushCountsWhatIsStillPendingAndRecordsFailures) {
     await(db->update(db->printers(), db->printers().id.equals(1),
                      db::PrintersCompanion{.address = std::optional<QString>(QString("ok"))}));
     EXPECT_TRUE(await(queue.printReceipt("third", "o3", "Factura 00000003")));
-    // The printer that failed is tried after the receipt, by the run the receipt no longer waits for.
+    // The printer that failed gets a pass from each receipt, which does not wait for it.
     ASSERT_TRUE(test::waitUntil([&] { return jobs()[0].attempts == 3; }));
 
     QList<db::PrintJob> all = jobs();
