@@ -302,7 +302,8 @@ QCoro::Task<int> PrintService::flush() {
     const QList<Destination> printers = co_await printersWithJobs(_db, last);
     if (!open) co_return 0;
     std::vector<QCoro::Task<int>> passes;
-    for (const Destination& printer : printers) passes.push_back(lane(printer).request([this, printer] { return pass(printer); }));
+    for (const Destination& printer : printers)
+        passes.push_back(lane(printer).request([this, printer] { return pass(printer); }));
     co_await awaitAll(std::move(passes));
     if (!open) co_return 0;
     const db::PrintJobsTable& jobs = _db.printJobs();
@@ -322,7 +323,7 @@ QCoro::Task<void> PrintService::tryJobs(QList<qint64> ids) {
     for (const db::ColumnsRow& r : rows) {
         const qint64 id = r.read(jobs.id).value_or(0);
         byPrinter[Destination{r.read(jobs.address).value_or(QString()), r.read(jobs.port).value_or(0),
-                          r.read(jobs.connection).value_or(QString())}]
+                              r.read(jobs.connection).value_or(QString())}]
             << id;
         _awaited.insert(id, false);
         mine << id;
@@ -377,7 +378,6 @@ QCoro::Task<int> PrintService::pass(Destination printer) {
         const std::optional<db::PrintJob> job = co_await _db.getSingleOrNull(
             db::select(jobs).where(jobs.id.equals(id) && jobs.status.equals(printJobStatus::pendiente)));
         if (!open) co_return 0;
-        bool printed = false;
         if (job) {
             std::optional<QString> failure;
             try {
@@ -397,11 +397,10 @@ QCoro::Task<int> PrintService::pass(Destination printer) {
                 co_await _db.update(jobs, jobs.id.equals(id), db::PrintJobsCompanion{.status = printJobStatus::impreso});
             }
             if (!open) co_return 0;
-            printed = !failure;
             if (_awaited.contains(id)) _awaited[id] = true;
             lane(printer).progress();
             // The printer keeps the rest of its jobs, in order, for its next pass.
-            if (!printed) break;
+            if (failure) break;
         }
         next = co_await nextJobOf(_db, printer, id, last);
     }
