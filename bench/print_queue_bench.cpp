@@ -1,7 +1,12 @@
 // Queuing a receipt while the receipt printer is off: the queue already holds 0 to 3,000 of its
 // tickets, and each receipt is stored and the queue flushed (the printer refuses the connection) as
-// the till does it. The time per receipt should not grow with the queue. The file lives on disk
-// unless QV_BENCH_DIR says otherwise.
+// the till does it. The time per receipt should not grow with the queue.
+//
+// A receipt while three kitchen printers are dead (they never answer a connection), each holding
+// tickets: on a fresh queue, as after a restart, and in the middle of a flush that waits on them.
+// Each should take as long as a receipt on a terminal without other printers.
+//
+// The file lives on disk unless QV_BENCH_DIR says otherwise.
 
 #include "core/data/local/app_database.h"
 #include "core/printing/io_transport.h"
@@ -9,9 +14,20 @@
 
 #include "bench_support.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +68,120 @@ void BM_QueueReceiptWhilePrinterIsOff(benchmark::State& state) {
     db.close();
 }
 BENCHMARK(BM_QueueReceiptWhilePrinterIsOff)->Arg(0)->Arg(300)->Arg(1000)->Arg(3000)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// A receipt printer on 127.0.0.1 that takes every ticket.
+class ReceiptPrinter {
+public:
+    ReceiptPrinter() {
+        if (!_server.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen on 127.0.0.1");
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return _server.serverPort(); }
+
+private:
+    QTcpServer _server;
+};
+
+// A printer on 127.0.0.1 that never answers: its listener's queue is full, so connection attempts
+// are dropped without a word.
+class DeadPrinter {
+public:
+    DeadPrinter() {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(_listener, 0) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        socklen_t len = sizeof a;
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&a), &len);
+        _port = ntohs(a.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            _fillers.push_back(fd);
+        }
+    }
+    ~DeadPrinter() {
+        for (int fd : _fillers) ::close(fd);
+        ::close(_listener);
+    }
+    quint16 port() const { return _port; }
+
+private:
+    int _listener = -1;
+    quint16 _port = 0;
+    std::vector<int> _fillers;
+};
+
+// Runs the event loop until every ticket still out has ended (a dead printer's try takes its
+// connect time-out).
+void settle(const std::shared_ptr<PrintTransport>& transport) {
+    QElapsedTimer clock;
+    clock.start();
+    while (transport.use_count() > 1 && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+enum Surroundings { kNoOtherPrinter = 0, kDeadPrintersFreshQueue = 1, kDeadPrintersMidFlush = 2 };
+
+void BM_ReceiptWithDeadKitchenPrinters(benchmark::State& state) {
+    benchkit::coreApp();
+    QTemporaryDir dir(benchkit::benchDirTemplate("qv-print-lanes"));
+    const auto surroundings = static_cast<Surroundings>(state.range(0));
+    std::optional<AppDatabase> db;
+    db.emplace(DatabasePaths{dir.path() + "/docs", dir.path() + "/tmp"});
+    ReceiptPrinter till;
+    auto printer = PrintersCompanion::insert({.name = "Caja", .purpose = "factura", .connection = "lan"});
+    printer.address = std::optional<QString>(QString("127.0.0.1"));
+    printer.port = qint64(till.port());
+    benchkit::run(db->insert(db->printers(), printer));
+    DeadPrinter dead[3];
+    if (surroundings != kNoOtherPrinter) {
+        for (const DeadPrinter& kitchen : dead) {
+            for (int i = 0; i < 5; ++i) {
+                auto job = PrintJobsCompanion::insert({.orderId = QString("o%1").arg(i), .title = "Mesa 4 · Cocina",
+                                                       .bytes = QByteArray(800, 'x'), .createdAt = QDateTime::currentDateTime()});
+                job.address = std::optional<QString>(QString("127.0.0.1"));
+                job.port = qint64(kitchen.port());
+                benchkit::run(db->insert(db->printJobs(), job));
+            }
+        }
+    }
+    const std::shared_ptr<PrintTransport> transport = createPlatformTransport({});
+    const QByteArray ticket(1500, 'x');
+    std::optional<PrintService> queue;
+    std::optional<QCoro::Task<int>> flush;
+    if (surroundings == kDeadPrintersMidFlush) {
+        queue.emplace(*db, transport);
+        flush.emplace(queue->flush());
+    }
+    for (auto _ : state) {
+        // A fresh queue each time, as after a restart.
+        if (surroundings != kDeadPrintersMidFlush) queue.emplace(*db, transport);
+        if (!benchkit::run(queue->printReceipt(ticket, "o", "Factura"))) state.SkipWithError("the receipt did not print");
+        if (flush && flush->isReady()) {
+            state.PauseTiming();
+            flush.emplace(queue->flush());  // still in the middle of a flush
+            state.ResumeTiming();
+        }
+    }
+    queue.reset();
+    flush.reset();
+    settle(transport);
+    db->close();
+}
+BENCHMARK(BM_ReceiptWithDeadKitchenPrinters)
+    ->ArgName("dead")
+    ->Arg(kNoOtherPrinter)
+    ->Arg(kDeadPrintersFreshQueue)
+    ->Arg(kDeadPrintersMidFlush)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

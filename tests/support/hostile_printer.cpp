@@ -92,12 +92,14 @@ void HostilePrinter::accept() {
         connect(conn->readable, &QSocketNotifier::activated, this, [this, conn] {
             if (_readingAll) readFrom(*conn, -1);
             else if (_mode == Mode::ResetAfter) readFrom(*conn, _amount - conn->bytes.size());
+            else if (_mode == Mode::ReadAllThenReset) readFrom(*conn, -1);
             else conn->readable->setEnabled(false);  // leaves the bytes in the kernel
         });
-        if (_mode == Mode::Trickle) {
+        if (_mode == Mode::Trickle || _mode == Mode::Chunks) {
             conn->pace = new QTimer;
-            connect(conn->pace, &QTimer::timeout, this, [this, conn] {
-                if (!_readingAll) readFrom(*conn, 1);
+            const long long perTick = _mode == Mode::Chunks ? _amount : 1;
+            connect(conn->pace, &QTimer::timeout, this, [this, conn, perTick] {
+                if (!_readingAll) readFrom(*conn, perTick);
             });
             conn->pace->start(_tickMs);
         }
@@ -122,7 +124,7 @@ void HostilePrinter::readFrom(Connection& c, long long limit) {
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         // The sender ended the connection: a reset shows as an error.
-        closeConnection(c, false);
+        closeConnection(c, n == 0 && _mode == Mode::ReadAllThenReset);
         c.ended = true;
         c.reset = n < 0;
         return;

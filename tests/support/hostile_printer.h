@@ -2,8 +2,9 @@
 
 // A network printer on 127.0.0.1 that misbehaves on plain sockets, with a receive buffer of
 // about 4 KB so that the sender's bytes pile up on the sender's side: it reads nothing (paper
-// out, cover open), reads one byte per tick, resets the connection after reading a given number
-// of bytes, or streams bytes back while it reads nothing. Any of them can be told to read
+// out, cover open), reads one byte per tick, reads a given number of bytes per tick, resets the
+// connection after reading a given number of bytes, reads the whole ticket and then resets the
+// connection instead of closing it, or streams bytes back while it reads nothing. Any of them can be told to read
 // everything again, which shows what its kernel still held for it.
 
 #include <QByteArray>
@@ -21,10 +22,10 @@ namespace qv::test {
 class HostilePrinter : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { ReadNothing, Trickle, ResetAfter, TalkBack };
+    enum class Mode { ReadNothing, Trickle, Chunks, ResetAfter, ReadAllThenReset, TalkBack };
 
-    // `amount`: bytes read before the reset (ResetAfter), or bytes streamed back (TalkBack).
-    // `tickMs`: the pace of Trickle.
+    // `amount`: bytes read per tick (Chunks), bytes read before the reset (ResetAfter), or bytes
+    // streamed back (TalkBack). `tickMs`: the pace of Trickle and Chunks.
     explicit HostilePrinter(Mode mode, long long amount = 0, int tickMs = 1000, QObject* parent = nullptr);
     ~HostilePrinter() override;
 

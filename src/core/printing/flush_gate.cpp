@@ -2,19 +2,46 @@
 
 #include "core/async/detach.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace qv {
+
+FlushGate::~FlushGate() {
+    // The waiting requests wake up to a closed gate and fail.
+    _closed = true;
+    for (std::coroutine_handle<> request : std::exchange(_sleeping, {})) request.resume();
+}
+
+void FlushGate::wakeWaiting() {
+    if (_wakeUpPosted) return;
+    _wakeUpPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _wakeUpPosted = false;
+            const QPointer<FlushGate> self(this);
+            for (std::coroutine_handle<> request : std::exchange(_sleeping, {})) {
+                if (!self) return;
+                request.resume();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void FlushGate::startIfIdle(Job job) {
+    if (_running) return;
+    _running = true;
+    detach(run(++_started, std::move(job)));
+}
 
 QCoro::Task<int> FlushGate::request(Job job) {
     co_return *co_await requestUntil(std::move(job), nullptr);
 }
 
 QCoro::Task<std::optional<int>> FlushGate::requestUntil(Job job, std::function<bool()> enough) {
-    QPointer<FlushGate> self(this);
     const quint64 needed = _started + 1;  // the first run that starts from now on
     ++_waiting[needed];
     const auto leave = [this, needed] {
@@ -36,8 +63,8 @@ QCoro::Task<std::optional<int>> FlushGate::requestUntil(Job job, std::function<b
             leave();
             co_return std::nullopt;
         }
-        co_await qCoro(this, &FlushGate::changed);
-        if (!self) throw std::runtime_error("print queue closed");
+        co_await Sleep{*this};
+        if (_closed) throw std::runtime_error("print queue closed");
     }
 }
 
@@ -56,7 +83,7 @@ QCoro::Task<void> FlushGate::run(quint64 number, Job job) {
     while (_outcomes.size() > 16) _outcomes.erase(_outcomes.begin());
     // Everyone who asked for this run stopped waiting: its failure must still be heard.
     if (outcome.error && _waiting.value(number) == 0) reportDetachedError(outcome.error);
-    emit changed();
+    wakeWaiting();
 }
 
 }  // namespace qv

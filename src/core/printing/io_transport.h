@@ -11,9 +11,9 @@ namespace qv {
 // made by `systemPrinters`, on a worker thread per job.
 class IoTransport : public PrintTransport {
 public:
-    // `writeTimeoutMs`: how long a network printer may take no bytes; `closeWaitMs`: how long a
-    // printer that acknowledged the whole ticket gets to close its end (or reset it) before the
-    // ticket counts as delivered.
+    // `writeTimeoutMs`: how long a network printer may acknowledge no byte (twice that once it has
+    // shown that it reads); `closeWaitMs`: how long a printer that acknowledged the whole ticket
+    // gets to close its end before the ticket counts as delivered (a reset counts as delivered too).
     explicit IoTransport(TicketSurfaceFactory systemPrinters, int connectTimeoutMs = 4000,
                          int writeTimeoutMs = 10000, int closeWaitMs = 500);
 

@@ -1,9 +1,11 @@
 #include "core/printing/print_service.h"
 
 #include "core/data/local/query.h"
+#include "core/domain/status_words.h"
 #include "core/printing/flush_gate.h"
 #include "core/printing/kitchen_ticket.h"
 #include "core/printing/print_exception.h"
+#include "core/printing/ticket_request.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,11 +16,8 @@ namespace qv {
 
 namespace {
 
-const QString kPending = QStringLiteral("pendiente");
-const QString kPrinted = QStringLiteral("impreso");
-
 bool usable(const db::Printer& p) {
-    return (p.connection == QLatin1String("lan") || p.connection == QLatin1String("windows")) && p.address &&
+    return (p.connection == printerConnection::lan || p.connection == printerConnection::windows) && p.address &&
            !p.address->isEmpty();
 }
 
@@ -35,20 +34,23 @@ void setPrinter(db::PrintJobsCompanion& job, const std::optional<db::Printer>& p
 
 QString destinationOf(const db::Order& order, const std::optional<db::DiningTable>& table) {
     if (table) return table->name;
-    if (order.channel == QLatin1String("llevar")) return QStringLiteral("Para llevar");
-    if (order.channel == QLatin1String("domicilio")) return QStringLiteral("A domicilio");
+    if (order.channel == orderChannel::llevar) return QStringLiteral("Para llevar");
+    if (order.channel == orderChannel::domicilio) return QStringLiteral("A domicilio");
     return QStringLiteral("Pedido");
 }
 
 }  // namespace
 
 PrintService::PrintService(const db::AppDatabase& db, std::shared_ptr<PrintTransport> transport, Clock clock)
-    : _db(db), _transport(std::move(transport)), _clock(std::move(clock)), _gate(std::make_unique<FlushGate>()) {}
+    : _db(db), _transport(std::move(transport)), _clock(std::move(clock)), _open(std::make_unique<QObject>()) {}
 
-PrintService::~PrintService() = default;
+PrintService::~PrintService() {
+    // Passes still out see the queue closed before their lanes go.
+    _open.reset();
+}
 
 QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName,
-                                                   std::optional<StandIn> standIn) {
+                                                   std::optional<qint64> owedJobId) {
     if (lines.isEmpty()) co_return 0;
     const db::OrdersTable& orders = _db.orders();
     const db::Order order = co_await _db.getSingle(db::select(orders).where(orders.id.equals(orderId)));
@@ -73,7 +75,7 @@ QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, Q
     const db::PrintersTable& printers = _db.printers();
     const QList<db::Printer> kitchenPrinters = co_await _db.get(
         db::select(printers)
-            .where(printers.purpose.isIn(QStringList{QStringLiteral("comanda"), QStringLiteral("ambos")}))
+            .where(printers.purpose.isIn(QStringList{printerPurpose::comanda, printerPurpose::ambos}))
             .orderBy({printers.id.asc()}));
 
     // Lines grouped by station, groups in the order of their first lines.
@@ -143,73 +145,72 @@ QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, Q
         }
         jobs << job;
     }
-    co_await enqueue(jobs, standIn);
-    co_return co_await flush();
+    const QList<qint64> ids = co_await enqueue(jobs, owedJobId);
+    if (ids.isEmpty()) co_return 0;
+    const QPointer<QObject> open(_open.get());
+    co_await tryJobs(ids);
+    if (!open) co_return 0;
+    const db::PrintJobsTable& t = _db.printJobs();
+    co_return static_cast<int>(
+        co_await _db.count(t, t.id.isIn(ids) && t.status.equals(printJobStatus::pendiente)));
 }
 
 QCoro::Task<std::optional<db::Printer>> PrintService::receiptPrinter() {
     const db::PrintersTable& printers = _db.printers();
     co_return co_await _db.getSingleOrNull(
         db::select(printers)
-            .where(printers.purpose.isIn(QStringList{QStringLiteral("factura"), QStringLiteral("ambos")}))
+            .where(printers.purpose.isIn(QStringList{printerPurpose::factura, printerPurpose::ambos}))
             .orderBy({printers.id.asc()})
             .limit(1));
 }
 
 QCoro::Task<bool> PrintService::printReceipt(QByteArray bytes, QString reference, QString title,
-                                             std::optional<StandIn> standIn) {
+                                             std::optional<qint64> owedJobId) {
     const std::optional<db::Printer> printer = co_await receiptPrinter();
     auto job = db::PrintJobsCompanion::insert(
         {.orderId = reference, .title = title, .bytes = bytes, .createdAt = _clock()});
     setPrinter(job, printer);
     if (!printer || !usable(*printer))
         job.lastError = std::optional<QString>(QStringLiteral("No hay impresora de facturas configurada."));
-    const std::optional<qint64> queued = co_await enqueue({job}, standIn);
-    const qint64 id = queued ? *queued : standIn->jobId;
-    // Waits for this job only: printers tried after it, dead ones included, do not hold it up.
-    QPointer<FlushGate> gate(_gate.get());
-    _awaited.insert(id, false);
-    try {
-        co_await _gate->requestUntil([this] { return flushOnce(); }, [this, id] { return _awaited.value(id); });
-    } catch (...) {
-        if (gate) _awaited.remove(id);
-        throw;
-    }
-    _awaited.remove(id);
-    const db::PrintJobsTable& jobs = _db.printJobs();
-    const std::optional<db::PrintJob> stored = co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(id)));
-    co_return stored && stored->status == kPrinted;
+    const QList<qint64> queued = co_await enqueue({job}, owedJobId);
+    // Nothing queued: another run laid the owed ticket out in its place, and it is tried as it is.
+    co_return co_await printQueued(queued.isEmpty() ? owedJobId.value_or(0) : queued.first());
 }
 
-QCoro::Task<std::optional<qint64>> PrintService::enqueue(QList<db::PrintJobsCompanion> jobs,
-                                                          std::optional<StandIn> standIn) {
-    co_return co_await _db.transaction([jobs, standIn](db::Tx& tx) -> std::optional<qint64> {
+QCoro::Task<bool> PrintService::printQueued(qint64 jobId) {
+    const QPointer<QObject> open(_open.get());
+    co_await tryJobs({jobId});
+    if (!open) co_return false;
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    const std::optional<db::PrintJob> stored =
+        co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(jobId)));
+    co_return stored && stored->status == printJobStatus::impreso;
+}
+
+QCoro::Task<QList<qint64>> PrintService::enqueue(QList<db::PrintJobsCompanion> jobs, std::optional<qint64> owedJobId) {
+    co_return co_await _db.transaction([jobs, owedJobId](db::Tx& tx) -> QList<qint64> {
         const db::PrintJobsTable& t = tx.db().printJobs();
+        QList<qint64> ids;
+        if (jobs.isEmpty()) return ids;
         qsizetype next = 0;
-        std::optional<qint64> first;
-        if (standIn) {
+        if (owedJobId) {
             // Prepared by another run, or discarded by staff: nothing is queued again.
-            const std::optional<db::PrintJob> current =
-                tx.getSingleOrNull(db::select(t).where(t.id.equals(standIn->jobId)));
-            if (!current || current->bytes != standIn->request || jobs.isEmpty()) return std::nullopt;
-            // The first ticket takes the stand-in's row, every column of it.
+            if (!OwedTicket::stillOwed(tx, *owedJobId)) return ids;
+            // The first ticket takes the owed ticket's row, every column of it.
             db::PrintJobsCompanion row = jobs.first();
             if (!row.printerId.present()) row.printerId = std::optional<qint64>();
             if (!row.printerName.present()) row.printerName = std::optional<QString>();
             if (!row.address.present()) row.address = std::optional<QString>();
             if (!row.port.present()) row.port = qint64(9100);
-            if (!row.connection.present()) row.connection = QStringLiteral("lan");
+            if (!row.connection.present()) row.connection = printerConnection::lan;
             if (!row.paperWidthMm.present()) row.paperWidthMm = qint64(80);
             if (!row.lastError.present()) row.lastError = std::optional<QString>();
-            tx.update(t, t.id.equals(standIn->jobId), row);
-            first = standIn->jobId;
+            tx.update(t, t.id.equals(*owedJobId), row);
+            ids << *owedJobId;
             next = 1;
         }
-        for (; next < jobs.size(); ++next) {
-            const qint64 id = tx.insert(t, jobs[next]);
-            if (!first) first = id;
-        }
-        return first;
+        for (; next < jobs.size(); ++next) ids << tx.insert(t, jobs[next]);
+        return ids;
     });
 }
 
@@ -218,147 +219,197 @@ QCoro::Task<int> PrintService::receiptPaperWidth() {
     co_return printer ? static_cast<int>(printer->paperWidthMm) : 80;
 }
 
-QCoro::Task<int> PrintService::flush() {
-    co_return co_await _gate->request([this] { return flushOnce(); });
-}
-
 namespace {
 
-// The jobs of one printer, sent in id order; `next` is the id of its next job, none once the
-// printer failed or has nothing more.
-struct Lane {
-    QString address;
-    qint64 port = 0;
-    QString connection;
-    std::optional<qint64> next;
-};
+using Destination = std::tuple<QString, qint64, QString>;
 
-db::Expr laneJobs(const db::PrintJobsTable& jobs, const Lane& lane, qint64 after, qint64 last) {
-    return jobs.status.equals(kPending) && jobs.address.equals(lane.address) && jobs.port.equals(lane.port) &&
-           jobs.connection.equals(lane.connection) && jobs.id.isBiggerThanValue(after) &&
-           jobs.id.isSmallerOrEqualValue(last);
+db::Expr printerJobs(const db::PrintJobsTable& jobs, const Destination& printer, qint64 after, qint64 last) {
+    const auto& [address, port, connection] = printer;
+    return jobs.status.equals(printJobStatus::pendiente) && jobs.address.equals(address) && jobs.port.equals(port) &&
+           jobs.connection.equals(connection) && jobs.id.isBiggerThanValue(after) && jobs.id.isSmallerOrEqualValue(last);
 }
 
-// Each step is one seek of the queue's index, so a run costs the same however many jobs wait.
-QCoro::Task<std::optional<qint64>> nextJobOf(const db::AppDatabase& db, const Lane& lane, qint64 after, qint64 last) {
+// Each step is one seek of the queue's index, so a pass costs the same however many jobs wait.
+QCoro::Task<std::optional<qint64>> nextJobOf(const db::AppDatabase& db, const Destination& printer, qint64 after,
+                                             qint64 last) {
     const db::PrintJobsTable& jobs = db.printJobs();
     const QList<db::ColumnsRow> rows = co_await db.getColumns(
-        db::selectOnly(jobs, {jobs.id}).where(laneJobs(jobs, lane, after, last)).orderBy({jobs.id.asc()}).limit(1));
+        db::selectOnly(jobs, {jobs.id}).where(printerJobs(jobs, printer, after, last)).orderBy({jobs.id.asc()}).limit(1));
     if (rows.isEmpty()) co_return std::nullopt;
     co_return rows[0].read(jobs.id);
 }
 
 // Every printer with a pending job that has an address, one seek each.
-QCoro::Task<QList<Lane>> lanesOf(const db::AppDatabase& db, qint64 last) {
+QCoro::Task<QList<Destination>> printersWithJobs(const db::AppDatabase& db, qint64 last) {
     const db::PrintJobsTable& jobs = db.printJobs();
-    QList<Lane> lanes;
+    QList<Destination> printers;
     for (;;) {
         auto query = db::selectOnly(jobs, {jobs.address, jobs.port, jobs.connection})
-                         .where(jobs.status.equals(kPending) && jobs.id.isSmallerOrEqualValue(last));
-        if (lanes.isEmpty()) {
+                         .where(jobs.status.equals(printJobStatus::pendiente) && jobs.id.isSmallerOrEqualValue(last));
+        if (printers.isEmpty()) {
             query.where(jobs.address.isBiggerThanValue(QStringLiteral("")));
         } else {
             // Past the printer found last, as one comparison, so that it is a seek and not a walk
             // over that printer's jobs.
-            const Lane& previous = lanes.last();
+            const auto& [address, port, connection] = printers.last();
             query.where(db::Expr{QStringLiteral("(%1, %2, %3) > (?, ?, ?)")
                                      .arg(jobs.address.qualifiedSql(), jobs.port.qualifiedSql(),
                                           jobs.connection.qualifiedSql()),
-                                 {db::toSql(previous.address), db::toSql(previous.port),
-                                  db::toSql(previous.connection)}});
+                                 {db::toSql(address), db::toSql(port), db::toSql(connection)}});
         }
         const QList<db::ColumnsRow> rows =
             co_await db.getColumns(query.orderBy({jobs.address.asc(), jobs.port.asc(), jobs.connection.asc()}).limit(1));
         if (rows.isEmpty()) break;
-        lanes << Lane{rows[0].read(jobs.address).value_or(QString()), rows[0].read(jobs.port).value_or(0),
-                      rows[0].read(jobs.connection).value_or(QString()), std::nullopt};
+        printers << Destination{rows[0].read(jobs.address).value_or(QString()), rows[0].read(jobs.port).value_or(0),
+                            rows[0].read(jobs.connection).value_or(QString())};
     }
-    co_return lanes;
+    co_return printers;
+}
+
+QCoro::Task<qint64> newestJob(const db::AppDatabase& db) {
+    const db::PrintJobsTable& jobs = db.printJobs();
+    const QList<db::ColumnsRow> newest =
+        co_await db.getColumns(db::selectOnly(jobs, {jobs.id}).orderBy({jobs.id.desc()}).limit(1));
+    co_return newest.isEmpty() ? 0 : newest[0].read(jobs.id).value_or(0);
+}
+
+// Awaits every task, all of them started already; the first failure is passed on once all ended.
+template <class T>
+QCoro::Task<void> awaitAll(std::vector<QCoro::Task<T>> tasks) {
+    std::exception_ptr failure;
+    for (QCoro::Task<T>& task : tasks) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
 
-QCoro::Task<int> PrintService::flushOnce() {
-    // The run may outlive the queue (a receipt stops waiting for it): after every wait it checks
-    // that the queue is still there, and it keeps the transport alive while a ticket is out.
-    const QPointer<FlushGate> open(_gate.get());
+FlushGate& PrintService::lane(const Destination& printer) {
+    std::unique_ptr<FlushGate>& gate = _lanes[printer];
+    if (!gate) gate = std::make_unique<FlushGate>();
+    return *gate;
+}
+
+QCoro::Task<int> PrintService::flush() {
+    const QPointer<QObject> open(_open.get());
+    const qint64 last = co_await newestJob(_db);
+    if (!open) co_return 0;
+    const QList<Destination> printers = co_await printersWithJobs(_db, last);
+    if (!open) co_return 0;
+    std::vector<QCoro::Task<int>> passes;
+    for (const Destination& printer : printers)
+        passes.push_back(lane(printer).request([this, printer] { return pass(printer); }));
+    co_await awaitAll(std::move(passes));
+    if (!open) co_return 0;
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    co_return static_cast<int>(co_await _db.count(jobs, jobs.status.equals(printJobStatus::pendiente)));
+}
+
+QCoro::Task<void> PrintService::tryJobs(QList<qint64> ids) {
+    const QPointer<QObject> open(_open.get());
+    const db::PrintJobsTable& jobs = _db.printJobs();
+    const QList<db::ColumnsRow> rows = co_await _db.getColumns(
+        db::selectOnly(jobs, {jobs.id, jobs.address, jobs.port, jobs.connection})
+            .where(jobs.id.isIn(ids) && jobs.status.equals(printJobStatus::pendiente) &&
+                   jobs.address.isBiggerThanValue(QStringLiteral(""))));
+    if (!open) co_return;
+    QList<qint64> mine;
+    std::map<Destination, QList<qint64>> byPrinter;
+    for (const db::ColumnsRow& r : rows) {
+        const qint64 id = r.read(jobs.id).value_or(0);
+        byPrinter[Destination{r.read(jobs.address).value_or(QString()), r.read(jobs.port).value_or(0),
+                              r.read(jobs.connection).value_or(QString())}]
+            << id;
+        _awaited.insert(id, false);
+        mine << id;
+    }
+    // Their printers' passes start first.
+    std::vector<QCoro::Task<std::optional<int>>> waits;
+    for (const auto& entry : byPrinter) {
+        const Destination printer = entry.first;
+        const QList<qint64> onIt = entry.second;
+        waits.push_back(lane(printer).requestUntil([this, printer] { return pass(printer); },
+                                                   [this, onIt] {
+                                                       for (qint64 id : onIt)
+                                                           if (!_awaited.value(id)) return false;
+                                                       return true;
+                                                   }));
+    }
+    std::exception_ptr failure;
+    try {
+        // The other printers get a pass too when they are idle, as on a flush, but nobody waits
+        // for it.
+        const QList<Destination> others = co_await printersWithJobs(_db, co_await newestJob(_db));
+        if (open) {
+            for (const Destination& printer : others)
+                if (!byPrinter.contains(printer)) lane(printer).startIfIdle([this, printer] { return pass(printer); });
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await awaitAll(std::move(waits));
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (open)
+        for (qint64 id : mine) _awaited.remove(id);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<int> PrintService::pass(Destination printer) {
+    // The pass may outlive the queue (its callers can stop waiting for it): after every wait it
+    // checks that the queue is still there, and it keeps the transport alive while a ticket is out.
+    const QPointer<QObject> open(_open.get());
     const std::shared_ptr<PrintTransport> transport = _transport;
     const db::PrintJobsTable& jobs = _db.printJobs();
-    // Jobs queued after the run began wait for the next run.
-    const QList<db::ColumnsRow> newest =
-        co_await _db.getColumns(db::selectOnly(jobs, {jobs.id}).orderBy({jobs.id.desc()}).limit(1));
+    // Jobs queued after the pass began wait for the next one.
+    const qint64 last = co_await newestJob(_db);
     if (!open) co_return 0;
-    const qint64 last = newest.isEmpty() ? 0 : newest[0].read(jobs.id).value_or(0);
-    // Jobs go one at a time, each printer's in id order, each looked up when its turn comes, so a
-    // job discarded meanwhile is not sent. A printer that fails keeps its other jobs for the next
-    // run, and there waits until every other printer is done: its time-out holds up nobody.
-    QList<Lane> lanes = co_await lanesOf(_db, last);
-    if (!open) co_return 0;
-    for (Lane& lane : lanes) {
-        lane.next = co_await nextJobOf(_db, lane, 0, last);
+    std::optional<qint64> next = co_await nextJobOf(_db, printer, 0, last);
+    // Each job is read when its turn comes, so one discarded meanwhile is not sent.
+    while (open && next) {
+        const qint64 id = *next;
+        const std::optional<db::PrintJob> job = co_await _db.getSingleOrNull(
+            db::select(jobs).where(jobs.id.equals(id) && jobs.status.equals(printJobStatus::pendiente)));
         if (!open) co_return 0;
+        if (job) {
+            std::optional<QString> failure;
+            try {
+                co_await transport->send(PrintTarget{job->connection, job->address.value_or(QString()),
+                                                     static_cast<int>(job->port), static_cast<int>(job->paperWidthMm),
+                                                     job->title},
+                                         job->bytes);
+            } catch (const PrintException& e) {
+                failure = e.message();
+            }
+            if (!open) co_return 0;
+            if (failure) {
+                co_await _db.update(jobs, jobs.id.equals(id),
+                                    db::PrintJobsCompanion{.attempts = job->attempts + 1,
+                                                           .lastError = std::optional<QString>(*failure)});
+            } else {
+                co_await _db.update(jobs, jobs.id.equals(id), db::PrintJobsCompanion{.status = printJobStatus::impreso});
+            }
+            if (!open) co_return 0;
+            if (_awaited.contains(id)) _awaited[id] = true;
+            lane(printer).progress();
+            // The printer keeps the rest of its jobs, in order, for its next pass.
+            if (failure) break;
+        }
+        next = co_await nextJobOf(_db, printer, id, last);
     }
-    const auto keyOf = [](const Lane& lane) { return std::tuple(lane.address, lane.port, lane.connection); };
-    bool triedFailed = false;
-    // Healthy printers by id; then the failed ones, the one left longest first.
-    const auto rank = [&](const Lane& lane) {
-        const auto failed = _failing.find(keyOf(lane));
-        return std::tuple(failed != _failing.end(), failed != _failing.end() ? failed->second : 0, *lane.next);
-    };
-    for (;;) {
-        Lane* turn = nullptr;
-        for (Lane& lane : lanes)
-            if (lane.next && (!turn || rank(lane) < rank(*turn))) turn = &lane;
-        if (!turn) break;
-        // Only failed printers are left. Once one of them had its try, a flush already waiting goes
-        // first and the others wait for it; trying one per run still reaches each in turn.
-        const bool failed = _failing.contains(keyOf(*turn));
-        if (failed && triedFailed && _gate->awaited()) break;
-        triedFailed = triedFailed || failed;
-        const qint64 id = *turn->next;
-        const std::optional<db::PrintJob> job =
-            co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(id) && jobs.status.equals(kPending)));
-        if (!open) co_return 0;
-        if (!job) {
-            turn->next = co_await nextJobOf(_db, *turn, id, last);
-            if (!open) co_return 0;
-            continue;
-        }
-        PrintTarget target{job->connection, *job->address, static_cast<int>(job->port),
-                           static_cast<int>(job->paperWidthMm), job->title};
-        std::optional<QString> failure;
-        try {
-            co_await transport->send(std::move(target), job->bytes);
-        } catch (const PrintException& e) {
-            failure = e.message();
-        }
-        if (!open) co_return 0;
-        if (failure) {
-            co_await _db.update(jobs, jobs.id.equals(job->id),
-                                db::PrintJobsCompanion{.attempts = job->attempts + 1,
-                                                       .lastError = std::optional<QString>(*failure)});
-            if (!open) co_return 0;
-            _failing[keyOf(*turn)] = ++_failures;
-        } else {
-            co_await _db.update(jobs, jobs.id.equals(job->id), db::PrintJobsCompanion{.status = kPrinted});
-            if (!open) co_return 0;
-            _failing.erase(keyOf(*turn));
-        }
-        if (_awaited.contains(id)) _awaited[id] = true;
-        _gate->progress();
-        if (failure) {
-            turn->next = std::nullopt;
-            continue;
-        }
-        turn->next = co_await nextJobOf(_db, *turn, id, last);
-        if (!open) co_return 0;
-    }
-    co_return static_cast<int>(co_await _db.count(jobs, jobs.status.equals(kPending)));
+    co_return 0;
 }
 
 Stream<QList<db::PrintJob>> PrintService::watchPending() const {
     const db::PrintJobsTable& jobs = _db.printJobs();
-    return _db.watch(db::select(jobs).where(jobs.status.equals(kPending)).orderBy({jobs.id.asc()}));
+    return _db.watch(db::select(jobs).where(jobs.status.equals(printJobStatus::pendiente)).orderBy({jobs.id.asc()}));
 }
 
 QCoro::Task<qint64> PrintService::discard(qint64 jobId) {

@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <netinet/in.h>
 #ifdef __linux__
-#include <linux/sockios.h>
+#include <linux/tcp.h>
 #endif
+#include <cstddef>
 #endif
 
 #include <algorithm>
@@ -114,6 +115,11 @@ void closeDiscarding(Native socket) {
     closesocket(raw(socket));
 }
 
+bool isBrokenConnection(int error) {
+    return error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAENOTCONN || error == WSAESHUTDOWN ||
+           error == WSAETIMEDOUT || error == WSAENETRESET;
+}
+
 std::string errorText(int error) {
     char* text = nullptr;
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -182,15 +188,22 @@ int pendingError(Native socket) {
 }
 
 std::optional<long long> unacknowledged(Native socket, long long sent) {
-    (void)sent;
 #ifdef __linux__
-    // Unsent plus sent but not yet acknowledged.
-    int count = 0;
-    if (::ioctl(raw(socket), SIOCOUTQ, &count) == 0) return count;
+    // The kernel's running count of acknowledged sequence numbers, kept after a reset; it counts
+    // the opening handshake and the end of the stream as one each.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(raw(socket), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        return std::nullopt;
+    const long long acknowledged =
+        std::clamp<long long>(static_cast<long long>(info.tcpi_bytes_acked) - 1, 0, sent);
+    return sent - acknowledged;
 #else
     (void)socket;
-#endif
+    (void)sent;
     return std::nullopt;
+#endif
 }
 
 void setResetOnClose(Native socket, bool on) {
@@ -203,6 +216,11 @@ void closeGracefully(Native socket) { ::close(raw(socket)); }
 void closeDiscarding(Native socket) {
     setResetOnClose(socket, true);
     ::close(raw(socket));
+}
+
+bool isBrokenConnection(int error) {
+    return error == ECONNRESET || error == ECONNABORTED || error == EPIPE || error == ENOTCONN || error == ETIMEDOUT ||
+           error == ENETRESET;
 }
 
 std::string errorText(int error) { return std::strerror(error); }

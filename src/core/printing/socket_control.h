@@ -31,7 +31,8 @@ bool shutdownSending(Native socket, int& error);
 int pendingError(Native socket);
 
 // Sent bytes the peer has not acknowledged yet, `sent` being all bytes handed to the kernel;
-// nothing when the platform cannot tell.
+// nothing when the platform cannot tell. On Linux it still answers once the peer has reset the
+// connection.
 std::optional<long long> unacknowledged(Native socket, long long sent);
 
 // Whether closing resets the connection, so the kernel discards what it still holds; also when
@@ -41,6 +42,9 @@ void setResetOnClose(Native socket, bool on);
 void closeGracefully(Native socket);
 // Closes with a reset.
 void closeDiscarding(Native socket);
+
+// Whether the error means the peer or the network ended the connection (reset, aborted, gone).
+bool isBrokenConnection(int error);
 
 // The operating system's text for an error code.
 std::string errorText(int error);

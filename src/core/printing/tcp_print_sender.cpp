@@ -11,11 +11,28 @@ namespace {
 
 // What the printer sends back is read and dropped as it arrives, in pieces of this size, so it
 // never piles up here; the event loop gets a turn between pieces, however fast the printer talks.
-// (Shrinking the kernel's receive buffer once connected stalls the connection on Linux.)
+// (The kernel's receive buffer is left as it is: shrinking it once connected stalls the
+// connection on Linux.)
 constexpr long long kReadPerWakeUp = 64 * 1024;
 constexpr int kPollMs = 10;
+// A pause this long (longer than any delayed acknowledgement) before an acknowledgement means the
+// printer's buffer was full and it read to make room; bytes that merely travel are acknowledged
+// sooner.
+constexpr int kStallPolls = 25;
 
 QString osText(int error) { return QString::fromStdString(sockets::errorText(error)); }
+
+TcpPrintSender::Cause causeOf(QAbstractSocket::SocketError error) {
+    using Cause = TcpPrintSender::Cause;
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return Cause::Refused;
+    case QAbstractSocket::HostNotFoundError: return Cause::NotFound;
+    case QAbstractSocket::NetworkError: return Cause::Unreachable;
+    case QAbstractSocket::SocketTimeoutError: return Cause::ConnectTimedOut;
+    case QAbstractSocket::RemoteHostClosedError: return Cause::Broken;
+    default: return Cause::Other;
+    }
+}
 
 }  // namespace
 
@@ -32,9 +49,19 @@ TcpPrintSender::TcpPrintSender(QString host, int port, QByteArray bytes, int con
     _closeWait.setSingleShot(true);
     _poll.setInterval(kPollMs);
     connect(&_timer, &QTimer::timeout, this, [this] {
-        fail(_connected ? QStringLiteral("Write timed out") : QStringLiteral("Connection timed out"));
+        if (!_connected) {
+            fail(Cause::ConnectTimedOut, QStringLiteral("Connection timed out"));
+        } else if (everyByteAcknowledged()) {
+            succeed();
+        } else {
+            fail(Cause::StoppedReading,
+                 QStringLiteral("No byte acknowledged for %1 ms (%2 of %3 acknowledged)")
+                     .arg(_timer.interval())
+                     .arg(_acknowledged)
+                     .arg(_bytes.size()));
+        }
     });
-    connect(&_poll, &QTimer::timeout, this, &TcpPrintSender::checkDelivery);
+    connect(&_poll, &QTimer::timeout, this, &TcpPrintSender::checkProgress);
     connect(&_closeWait, &QTimer::timeout, this, &TcpPrintSender::succeed);
 }
 
@@ -47,12 +74,13 @@ void TcpPrintSender::start() { QMetaObject::invokeMethod(this, &TcpPrintSender::
 
 void TcpPrintSender::begin() {
     if (_port < 1 || _port > 65535) {
-        fail(QStringLiteral("Invalid port"));
+        fail(Cause::InvalidPort, QStringLiteral("Invalid port %1").arg(_port));
         return;
     }
     _socket = new QTcpSocket(this);
     connect(_socket, &QTcpSocket::connected, this, &TcpPrintSender::onConnected);
-    connect(_socket, &QTcpSocket::errorOccurred, this, [this] { fail(_socket->errorString()); });
+    connect(_socket, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { fail(causeOf(error), _socket->errorString()); });
     _timer.start(_connectTimeoutMs);
     _socket->connectToHost(_host, static_cast<quint16>(_port));
 }
@@ -69,7 +97,7 @@ void TcpPrintSender::onConnected() {
     socket->abort();
     socket->deleteLater();
     if (_handle == sockets::kInvalid) {
-        fail(osText(error));
+        fail(Cause::Other, osText(error));
         return;
     }
     // Until the printer has everything, however this program ends, nothing is delivered later.
@@ -79,8 +107,10 @@ void TcpPrintSender::onConnected() {
     _writable = new QSocketNotifier(static_cast<qintptr>(_handle), QSocketNotifier::Write, this);
     _writable->setEnabled(false);
     connect(_writable, &QSocketNotifier::activated, this, &TcpPrintSender::writeMore);
-    // A printer that takes the connection but stops reading must not hold the queue forever.
+    // A printer that takes the connection but stops reading must not hold the queue forever; one
+    // that keeps acknowledging bytes is waited for, however long the whole ticket takes.
     _timer.start(_writeTimeoutMs);
+    _poll.start();
     writeMore();
 }
 
@@ -94,22 +124,21 @@ void TcpPrintSender::writeMore() {
             return;
         }
         if (n < 0) {
-            fail(osText(error));
+            connectionFailed(error);
             return;
         }
         _written += n;
-        // The time-out is for a printer that stops reading; one that is still taking bytes is waited for.
-        _timer.start(_writeTimeoutMs);
+        // Without acknowledgements to go by, bytes the kernel takes are the only sign of progress.
+        if (!_canTell) _timer.start(_writeTimeoutMs);
     }
     _writable->setEnabled(false);
     _sentAll = true;
     int error = 0;
     if (!sockets::shutdownSending(_handle, error)) {
-        fail(osText(error));
+        connectionFailed(error);
         return;
     }
-    _poll.start();
-    checkDelivery();
+    checkProgress();
 }
 
 void TcpPrintSender::readIncoming() {
@@ -119,36 +148,65 @@ void TcpPrintSender::readIncoming() {
     case sockets::Incoming::Nothing:
         return;
     case sockets::Incoming::Failed:
-        fail(osText(error));
+        connectionFailed(error);
         return;
     case sockets::Incoming::PeerClosed:
         _peerClosed = true;
         _readable->setEnabled(false);
-        if (_sentAll) checkDelivery();
+        if (_sentAll) checkProgress();
         return;
     }
 }
 
-void TcpPrintSender::checkDelivery() {
+void TcpPrintSender::checkProgress() {
     if (_finished) return;
     if (const int error = sockets::pendingError(_handle)) {
-        fail(osText(error));
+        connectionFailed(error);
         return;
     }
-    const std::optional<long long> left = sockets::unacknowledged(_handle, _written);
-    if (left) {
-        if (_unacknowledged && *left < *_unacknowledged) _timer.start(_writeTimeoutMs);
-        _unacknowledged = left;
-        if (*left > 0) return;
+    if (const std::optional<long long> left = sockets::unacknowledged(_handle, _written)) {
+        _canTell = true;
+        const long long acknowledged = _written - *left;
+        if (acknowledged > _acknowledged) {
+            _acknowledged = acknowledged;
+            // A printer with a small buffer tells of the room it made only once it has emptied it,
+            // which may take two of its reads: one that reads is given twice the time-out between
+            // acknowledgements, one that never read fails at the time-out.
+            if (_stalledPolls >= kStallPolls) _reads = true;
+            _stalledPolls = 0;
+            _timer.start(_reads ? 2 * _writeTimeoutMs : _writeTimeoutMs);
+        } else if (*left > 0) {
+            ++_stalledPolls;
+        }
+        if (!_sentAll || *left > 0) return;
+    } else if (!_sentAll) {
+        return;
     }
-    // The printer has every byte (or the platform cannot tell). It normally closes its end once it
-    // has read the end of the stream; a reset before that means it threw the ticket away.
+    // The printer has every byte (or, where the platform cannot tell, every byte left this side).
+    // It normally closes its end once it has read the end of the stream; it is given a moment to.
     _timer.stop();
+    _poll.stop();
     if (_peerClosed) {
         succeed();
         return;
     }
     if (!_closeWait.isActive()) _closeWait.start(_closeWaitMs);
+}
+
+void TcpPrintSender::connectionFailed(int error) {
+    // A printer that acknowledged the whole ticket has it, whatever it does with the connection
+    // afterwards (some reset it instead of closing): sending it again would print it twice.
+    if (everyByteAcknowledged()) {
+        succeed();
+        return;
+    }
+    fail(sockets::isBrokenConnection(error) ? Cause::Broken : Cause::Other, osText(error));
+}
+
+bool TcpPrintSender::everyByteAcknowledged() {
+    if (_handle == sockets::kInvalid || _written < _bytes.size()) return false;
+    if (const std::optional<long long> left = sockets::unacknowledged(_handle, _written)) return *left == 0;
+    return _canTell && _acknowledged == _written;
 }
 
 void TcpPrintSender::succeed() {
@@ -158,10 +216,10 @@ void TcpPrintSender::succeed() {
     emit finished();
 }
 
-void TcpPrintSender::fail(const QString& text) {
+void TcpPrintSender::fail(Cause cause, const QString& detail) {
     if (_finished) return;
     _finished = true;
-    _error = text.isEmpty() ? QStringLiteral("Unknown error") : text;
+    _failure = Failure{cause, detail.isEmpty() ? QStringLiteral("Unknown error") : detail};
     release(true);
     emit finished();
 }

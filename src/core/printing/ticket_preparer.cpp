@@ -1,5 +1,6 @@
 #include "core/printing/ticket_preparer.h"
 
+#include "core/async/failure_message.h"
 #include "core/data/local/query.h"
 #include "core/data/local/settings_keys.h"
 #include "core/domain/branch_info.h"
@@ -14,23 +15,6 @@
 
 namespace qv {
 
-namespace {
-
-const QString kPending = QStringLiteral("pendiente");
-const QString kPrinted = QStringLiteral("impreso");
-
-QString describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
-
 QString TicketPreparer::notPreparedText(const QString& reason) {
     return QStringLiteral("No se pudo preparar el ticket porque ") + reason + QLatin1Char('.');
 }
@@ -38,84 +22,71 @@ QString TicketPreparer::notPreparedText(const QString& reason) {
 TicketPreparer::TicketPreparer(const db::AppDatabase& db, db::SettingsStore settings, PrintService& print)
     : _db(db), _settings(std::move(settings)), _print(print) {}
 
-QCoro::Task<TicketOutcome> TicketPreparer::print(qint64 standInId) const {
+QCoro::Task<TicketOutcome> TicketPreparer::print(qint64 owedJobId) const {
+    TicketOutcome outcome;
     const db::PrintJobsTable& jobs = _db.printJobs();
     const std::optional<db::PrintJob> job =
-        co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standInId)));
-    TicketOutcome outcome;
+        co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(owedJobId)));
     if (!job) {
         outcome.notPrepared = QStringLiteral("se quitó de la cola de impresión antes de prepararlo");
         co_return outcome;
     }
-    std::optional<TicketRequest> request;
+    std::optional<OwedTicket> owed;
     try {
-        request = TicketRequest::of(*job);
+        owed = OwedTicket::of(*job);
     } catch (...) {
         outcome.detail = std::current_exception();
         outcome.notPrepared = QStringLiteral("su registro en la cola de impresión está dañado");
         co_return outcome;
     }
-    if (request) co_return co_await prepare({*job, *request});
-    // Another run prepared it meanwhile; it prints with the queue.
+    if (owed) co_return co_await prepare(std::move(*owed));
+    // Another run prepared it meanwhile: it is tried as it is.
     try {
-        co_await _print.flush();
+        outcome.printed = co_await _print.printQueued(owedJobId);
     } catch (...) {
         outcome.detail = std::current_exception();
     }
-    const std::optional<db::PrintJob> now =
-        co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standInId)));
-    outcome.printed = now && now->status == kPrinted;
     co_return outcome;
 }
 
 QCoro::Task<TicketOutcome> TicketPreparer::printKitchenTickets(QString orderId) const {
     TicketOutcome outcome;
-    bool any = false;
-    for (Owed& o : co_await owed(orderId)) {
+    // Another run may have prepared them meanwhile; it then sends them and tells nobody here.
+    for (OwedTicket& o : co_await OwedTicket::read(_db, orderId)) {
         if (o.request.kind != TicketRequest::Kind::kitchen) continue;
-        any = true;
         const TicketOutcome one = co_await prepare(std::move(o));
         if (!outcome.notPrepared) outcome.notPrepared = one.notPrepared;
         outcome.stillOwed = outcome.stillOwed || one.stillOwed;
         if (!outcome.detail) outcome.detail = one.detail;
-        outcome.stillPending = one.stillPending;
+        outcome.unprinted += one.unprinted;
     }
-    if (!any) outcome.stillPending = co_await _print.flush();
     co_return outcome;
 }
 
 QCoro::Task<int> TicketPreparer::prepareOwed() const {
     int left = 0;
-    for (Owed& o : co_await owed(std::nullopt)) {
-        const db::PrintJob job = o.job;
+    for (OwedTicket& o : co_await OwedTicket::read(_db, std::nullopt)) {
+        const qint64 id = o.jobId;
+        const QString title = o.title;
+        const std::optional<QString> keptReason = o.reason;
         const TicketOutcome one = co_await prepare(std::move(o));
         if (!one.notPrepared) continue;
         ++left;
         // Told once per reason, not on every retry.
-        if (job.lastError != notPreparedText(*one.notPrepared))
-            qWarning().noquote() << "ticket of print job" << job.id << "(" << job.title << ") not prepared:"
-                                 << (one.detail ? describe(one.detail) : *one.notPrepared);
+        if (keptReason != notPreparedText(*one.notPrepared))
+            qWarning().noquote() << "ticket of print job" << id << "(" << title << ") not prepared:"
+                                 << (one.detail ? QString::fromStdString(failureDetail(one.detail)) : *one.notPrepared);
     }
     co_return left;
 }
 
-QCoro::Task<QList<TicketPreparer::Owed>> TicketPreparer::owed(std::optional<QString> reference) const {
-    const db::PrintJobsTable& jobs = _db.printJobs();
-    db::Expr where = jobs.status.equals(kPending) && jobs.address.isNull();
-    if (reference) where = where && jobs.orderId.equals(*reference);
-    QList<Owed> out;
-    for (const db::PrintJob& job : co_await _db.get(db::select(jobs).where(where).orderBy({jobs.id.asc()}))) {
-        try {
-            if (const std::optional<TicketRequest> r = TicketRequest::of(job)) out.push_back({job, *r});
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "print job" << job.id << "holds an unreadable ticket request:" << e.what();
-        }
-    }
-    co_return out;
+QCoro::Task<int> TicketPreparer::retry() const {
+    co_await prepareOwed();
+    co_return co_await _print.flush();
 }
 
-QCoro::Task<TicketOutcome> TicketPreparer::prepare(Owed owed) const {
-    const StandIn standIn{owed.job.id, owed.job.bytes};
+QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed) const {
+    const qint64 owedJobId = owed.jobId;
     TicketOutcome outcome;
     // What is being done, said as the reason when it fails.
     QString step;
@@ -128,32 +99,26 @@ QCoro::Task<TicketOutcome> TicketPreparer::prepare(Owed owed) const {
                                                                     .orderBy({items.createdAt.asc(), items.id.asc()}));
             if (lines.isEmpty()) throw std::runtime_error("the sent lines are gone");
             step = QStringLiteral("no se pudieron armar las comandas");
-            outcome.stillPending =
-                co_await _print.printKitchenTickets(lines, owed.job.orderId, owed.request.staffName, standIn);
+            outcome.unprinted =
+                co_await _print.printKitchenTickets(lines, owed.reference, owed.request.staffName, owedJobId);
         } else {
             const QByteArray bytes = co_await receipt(owed.request, step);
             step = QStringLiteral("no se pudo guardar en la cola de impresión");
-            outcome.printed = co_await _print.printReceipt(bytes, owed.job.orderId, owed.job.title, standIn);
+            outcome.printed = co_await _print.printReceipt(bytes, owed.reference, owed.title, owedJobId);
         }
     } catch (...) {
         outcome.detail = std::current_exception();
     }
     if (!outcome.detail) co_return outcome;
-    // A failure after the ticket took the stand-in's place (while printing) leaves it queued.
+    // A failure after the ticket took the owed ticket's place (while printing) leaves it queued.
     bool owes = true;
     try {
-        const db::PrintJobsTable& jobs = _db.printJobs();
-        const auto now = co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(standIn.jobId)));
-        owes = now && now->bytes == standIn.request;
+        owes = co_await keepReason(owedJobId, notPreparedText(step));
     } catch (...) {
     }
     if (!owes) co_return outcome;
     outcome.notPrepared = step;
     outcome.stillOwed = true;
-    try {
-        co_await keepReason(standIn, notPreparedText(step));
-    } catch (...) {
-    }
     co_return outcome;
 }
 
@@ -194,12 +159,12 @@ QCoro::Task<QByteArray> TicketPreparer::receipt(const TicketRequest& request, QS
     co_return buildInvoiceTicket(header, brand, request.staffName, invoice, lines, width, payments, range, tip);
 }
 
-QCoro::Task<void> TicketPreparer::keepReason(StandIn standIn, QString reason) const {
-    co_await _db.transaction([standIn, reason](db::Tx& tx) {
+QCoro::Task<bool> TicketPreparer::keepReason(qint64 owedJobId, QString reason) const {
+    co_return co_await _db.transaction([owedJobId, reason](db::Tx& tx) {
+        if (!OwedTicket::stillOwed(tx, owedJobId)) return false;
         const db::PrintJobsTable& t = tx.db().printJobs();
-        const auto now = tx.getSingleOrNull(db::select(t).where(t.id.equals(standIn.jobId)));
-        if (!now || now->bytes != standIn.request || now->lastError == reason) return;
-        tx.update(t, t.id.equals(standIn.jobId), db::PrintJobsCompanion{.lastError = std::optional<QString>(reason)});
+        tx.update(t, t.id.equals(owedJobId), db::PrintJobsCompanion{.lastError = std::optional<QString>(reason)});
+        return true;
     });
 }
 

@@ -19,44 +19,41 @@ struct TicketOutcome {
     // Why the ticket could not be prepared, as a Spanish clause that follows "porque"; nothing once
     // it is queued as a ticket.
     std::optional<QString> notPrepared;
-    // It stays owed (with its stand-in in the queue) and is tried again later.
+    // It stays owed (in the queue) and is tried again later.
     bool stillOwed = false;
     // The failure behind `notPrepared`, or behind a queued ticket that failed to print, for the log.
     std::exception_ptr detail;
-    // Kitchen tickets: jobs of the whole queue still pending after the flush.
-    int stillPending = 0;
+    // Kitchen tickets: how many of the tickets of this send did not print.
+    int unprinted = 0;
 };
 
-// Lays out the tickets that committed changes owe (their stand-in jobs) and queues each in its
-// stand-in's place: right after the change, and again at start and on every retry for those a
-// crash or a failure left owed.
+// Lays out the tickets that committed changes owe and queues each in its owed ticket's place:
+// right after the change, and again at start and on every retry for those a crash or a failure
+// left owed.
 class TicketPreparer {
 public:
     TicketPreparer(const db::AppDatabase& db, db::SettingsStore settings, PrintService& print);
 
-    // The ticket owed by this stand-in job (an invoice or a close report), printed now or left in
+    // The ticket owed in job `owedJobId` (an invoice or a close report), printed now or left in
     // the queue.
-    QCoro::Task<TicketOutcome> print(qint64 standInId) const;
+    QCoro::Task<TicketOutcome> print(qint64 owedJobId) const;
     // The kitchen tickets owed by the order's sends.
     QCoro::Task<TicketOutcome> printKitchenTickets(QString orderId) const;
     // Prepares every ticket still owed, oldest first; how many stay owed. Never fails for one
-    // ticket: its reason is kept on its stand-in and logged.
+    // ticket: its reason is kept on its job and logged.
     QCoro::Task<int> prepareOwed() const;
+    // What the retry does, on its tick and on the staff's request: prepares every ticket still
+    // owed, then gives every printer a pass; the number of jobs still pending.
+    QCoro::Task<int> retry() const;
+
+    // The reason kept on an owed ticket that could not be prepared.
+    static QString notPreparedText(const QString& reason);
 
 private:
-    struct Owed {
-        db::PrintJob job;
-        TicketRequest request;
-    };
-    // The stand-ins still owed (of one reference), oldest first; unreadable ones are logged.
-    QCoro::Task<QList<Owed>> owed(std::optional<QString> reference) const;
-    QCoro::Task<TicketOutcome> prepare(Owed owed) const;
+    QCoro::Task<TicketOutcome> prepare(OwedTicket owed) const;
     QCoro::Task<QByteArray> receipt(const TicketRequest& request, QString& step) const;
-    QCoro::Task<void> keepReason(StandIn standIn, QString reason) const;
-
-public:
-    // The reason kept on a stand-in whose ticket could not be prepared.
-    static QString notPreparedText(const QString& reason);
+    // Keeps the reason on the owed ticket; whether it is still owed.
+    QCoro::Task<bool> keepReason(qint64 owedJobId, QString reason) const;
 
     const db::AppDatabase& _db;
     db::SettingsStore _settings;

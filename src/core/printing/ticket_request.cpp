@@ -1,14 +1,19 @@
 #include "core/printing/ticket_request.h"
 
 #include "core/data/local/app_database.h"
+#include "core/data/local/query.h"
+#include "core/domain/status_words.h"
 #include "core/util/json.h"
+
+#include <QDebug>
 
 namespace qv {
 
 namespace {
 
-// Every stand-in's bytes begin so; a ticket's bytes begin with ESC @.
+// Every owed ticket's request begins so; a ticket's bytes begin with ESC @.
 constexpr char kMark[] = "{\"ticket\":";
+constexpr int kMarkSize = sizeof kMark - 1;
 
 const char* kindWord(TicketRequest::Kind k) {
     switch (k) {
@@ -138,6 +143,39 @@ qint64 TicketRequest::standIn(db::Tx& tx, const QString& reference, const QStrin
         db::PrintJobsCompanion::insert({.orderId = reference, .title = title, .bytes = toBytes(), .createdAt = now});
     job.lastError = std::optional<QString>(QStringLiteral("El ticket se está preparando."));
     return tx.insert(tx.db().printJobs(), job);
+}
+
+db::Expr OwedTicket::in(const db::PrintJobsTable& jobs) {
+    return jobs.status.equals(printJobStatus::pendiente) && jobs.address.isNull() &&
+           db::Expr{QStringLiteral("substr(%1, 1, %2) = ?").arg(jobs.bytes.qualifiedSql()).arg(kMarkSize),
+                    {db::toSql(QByteArray(kMark, kMarkSize))}};
+}
+
+bool OwedTicket::stillOwed(db::Tx& tx, qint64 jobId) {
+    const db::PrintJobsTable& t = tx.db().printJobs();
+    return tx.getSingleOrNull(db::select(t).where(t.id.equals(jobId) && in(t))).has_value();
+}
+
+std::optional<OwedTicket> OwedTicket::of(const db::PrintJob& job) {
+    if (job.status != printJobStatus::pendiente) return std::nullopt;
+    std::optional<TicketRequest> request = TicketRequest::of(job);
+    if (!request) return std::nullopt;
+    return OwedTicket{job.id, job.orderId, job.title, job.lastError, std::move(*request)};
+}
+
+QCoro::Task<QList<OwedTicket>> OwedTicket::read(const db::AppDatabase& db, std::optional<QString> reference) {
+    const db::PrintJobsTable& jobs = db.printJobs();
+    db::Expr where = in(jobs);
+    if (reference) where = where && jobs.orderId.equals(*reference);
+    QList<OwedTicket> out;
+    for (const db::PrintJob& job : co_await db.get(db::select(jobs).where(where).orderBy({jobs.id.asc()}))) {
+        try {
+            if (std::optional<OwedTicket> owed = of(job)) out << std::move(*owed);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "print job" << job.id << "holds an unreadable ticket request:" << e.what();
+        }
+    }
+    co_return out;
 }
 
 }  // namespace qv

@@ -336,7 +336,7 @@ QCoro::Task<void> OrderScreen::send() {
     if (session.isConnected() && !sent.isEmpty()) {
         try {
             const TicketOutcome tickets = co_await container.read(ticketPreparerProvider).printKitchenTickets(orderId);
-            unprinted = tickets.stillPending;
+            unprinted = tickets.unprinted;
             if (tickets.notPrepared) {
                 notPrepared = *tickets.notPrepared;
                 if (tickets.detail) reportDetachedError(tickets.detail);

@@ -1,6 +1,7 @@
 #include "features/orders/print_queue_sheet.h"
 
 #include "core/async/detach.h"
+#include "core/async/failure_message.h"
 #include "features/orders/plain_scroll_area.h"
 #include "features/orders/print_providers.h"
 #include "ui/kit/button.h"
@@ -77,11 +78,13 @@ PrintQueueSheet::PrintQueueSheet(Container& container, QWidget* parent)
     _retry->setMinimumHeight(48);
     connect(_retry, &QAbstractButton::clicked, this, [this] {
         // The result is the list itself: printed jobs leave it, failed ones show their new error.
+        // Tickets still owed are laid out too, as on the periodic retry.
         detach([](Container& c) -> QCoro::Task<void> {
             try {
-                co_await c.read(printServiceProvider).flush();
-            } catch (const std::exception&) {
+                co_await c.read(ticketPreparerProvider).retry();
+            } catch (...) {
                 // Nothing to show: the jobs stay listed for the next try.
+                logFailure("print queue retry failed:", std::current_exception());
             }
         }(_container));
     });

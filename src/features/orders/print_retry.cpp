@@ -16,10 +16,7 @@ PrintRetry::PrintRetry(Container& container) : _container(container) {
 
 QCoro::Task<void> PrintRetry::tick() {
     try {
-        // Tickets a crash or a failure left owed are prepared first, then everything is tried.
-        co_await _container.read(ticketPreparerProvider).prepareOwed();
-        PrintService& service = _container.read(printServiceProvider);
-        co_await service.flush();
+        co_await _container.read(ticketPreparerProvider).retry();
     } catch (const std::exception& e) {
         // The jobs stay pending; the next tick tries again.
         qWarning() << "print retry:" << e.what();

@@ -9,8 +9,9 @@ namespace qv {
 
 class Container;
 
-// Flushes the print queue every 20 s for as long as it lives. Each tick reads the print service
-// anew, so a rebuilt service is used; a failed flush ends that tick only.
+// Retries the print queue every 20 s for as long as it lives: tickets still owed are prepared,
+// then every printer gets a pass. Each tick reads the services anew, so rebuilt ones are used; a
+// failure ends that tick only.
 class PrintRetry {
 public:
     static constexpr std::chrono::seconds interval{20};
@@ -19,7 +20,7 @@ public:
     PrintRetry(const PrintRetry&) = delete;
     PrintRetry& operator=(const PrintRetry&) = delete;
 
-    // One tick: flushes once; never fails.
+    // One tick: prepares what is owed and gives every printer a pass; never fails.
     QCoro::Task<void> tick();
     bool isRunning() const { return _timer.isActive(); }
     std::chrono::milliseconds currentInterval() const { return _timer.intervalAsDuration(); }

@@ -84,7 +84,7 @@ TEST(IoTransport, RefusedConnectionNamesTheAddressAndPort) {
     FakePrinter printer(FakePrinter::Mode::Refuse);
     IoTransport transport({});
     EXPECT_EQ(sendAndCatch(transport, lan(printer.port()), "x"),
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Connection refused).").arg(printer.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (rechazó la conexión).").arg(printer.port()));
 }
 
 TEST(IoTransport, APrinterThatNeverAnswersTimesOut) {
@@ -93,7 +93,7 @@ TEST(IoTransport, APrinterThatNeverAnswersTimesOut) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(sendAndCatch(transport, lan(printer.port()), "x"),
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Connection timed out).").arg(printer.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (no respondió a tiempo).").arg(printer.port()));
     EXPECT_LT(clock.elapsed(), 3000);
 }
 
@@ -104,7 +104,7 @@ TEST(IoTransport, APrinterThatStopsReadingTimesOutInsteadOfHanging) {
     clock.start();
     const QByteArray big(32 * 1024 * 1024, 'a');  // more than the socket buffers hold
     EXPECT_EQ(sendAndCatch(transport, lan(printer.port()), big),
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Write timed out).").arg(printer.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (dejó de recibir el ticket).").arg(printer.port()));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(printer.connectionsAccepted(), 1);
 }
@@ -161,8 +161,8 @@ TEST(IoTransport, AFailureOnTheWorkerArrivesAsItsOwnPrintException) {
     EXPECT_TRUE(sendAndCatch(*createPlatformTransport({}), PrintTarget{"windows", "Barra", 9100, 58, "t"}, "x"));
 }
 
-// A ticket counts as delivered only when the printer acknowledged every byte and did not throw the
-// connection away; otherwise the connection is reset, so whatever the kernel still held never
+// A ticket counts as delivered once the printer acknowledged every byte, however it ends the
+// connection afterwards; otherwise the connection is reset, so whatever the kernel still held never
 // reaches the printer later (the retry would print it twice).
 TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
     struct Case {
@@ -170,15 +170,21 @@ TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
         HostilePrinter::Mode mode;
         int ticketSize;
         bool delivered;
+        // Whether the printer itself reads what it acknowledged.
+        bool printerReadsIt;
     };
     const Case cases[] = {
         // Fits in the printer's own buffer: it prints once it reads again.
-        {"reads nothing", HostilePrinter::Mode::ReadNothing, 2 * 1024, true},
-        {"reads nothing", HostilePrinter::Mode::ReadNothing, 100 * 1024, false},
-        {"reads a byte a tick", HostilePrinter::Mode::Trickle, 2 * 1024, true},
-        {"reads a byte a tick", HostilePrinter::Mode::Trickle, 100 * 1024, false},
-        {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 2 * 1024, false},
-        {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 100 * 1024, false},
+        {"reads nothing", HostilePrinter::Mode::ReadNothing, 2 * 1024, true, true},
+        {"reads nothing", HostilePrinter::Mode::ReadNothing, 100 * 1024, false, false},
+        {"reads a byte a tick", HostilePrinter::Mode::Trickle, 2 * 1024, true, true},
+        {"reads a byte a tick", HostilePrinter::Mode::Trickle, 100 * 1024, false, false},
+        // Its system took and acknowledged the whole ticket before the printer threw it away: the
+        // sender cannot tell this from a printer that printed it and then reset.
+        {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 2 * 1024, true, false},
+        {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 100 * 1024, false, false},
+        {"reads everything, then resets", HostilePrinter::Mode::ReadAllThenReset, 2 * 1024, true, true},
+        {"reads everything, then resets", HostilePrinter::Mode::ReadAllThenReset, 100 * 1024, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1, %2 bytes").arg(c.printer).arg(c.ticketSize).toStdString());
@@ -197,7 +203,7 @@ TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
         if (c.mode != HostilePrinter::Mode::ResetAfter) ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
         ASSERT_EQ(printer.connectionsAccepted(), 1);
         const QByteArray got = printer.received().value(0);
-        if (c.delivered) {
+        if (c.printerReadsIt) {
             EXPECT_EQ(got, bytes);
             EXPECT_FALSE(printer.endedWithReset(0));
         } else {
@@ -205,6 +211,26 @@ TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
             EXPECT_TRUE(bytes.startsWith(got));
         }
     }
+}
+
+// A printer that keeps taking the ticket a piece at a time is waited for as long as it goes on,
+// however long the whole ticket takes: cutting it off would print the ticket again on the retry.
+// Its small buffer tells of the room it made only once emptied, every second read here, so more
+// than the time-out passes between acknowledgements.
+TEST(IoTransport, APrinterThatReadsAPieceAtATimeGetsTheWholeTicketOnce) {
+    HostilePrinter printer(HostilePrinter::Mode::Chunks, 4 * 1024, 600);
+    IoTransport transport({}, 4000, 1000, 60000);
+    const QByteArray bytes = ticket(16 * 1024);
+    QElapsedTimer clock;
+    clock.start();
+
+    EXPECT_FALSE(sendAndCatch(transport, lan(printer.port()), bytes));
+
+    EXPECT_GT(clock.elapsed(), 2000);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
+    EXPECT_EQ(printer.connectionsAccepted(), 1);
+    EXPECT_EQ(printer.received().value(0), bytes);
+    EXPECT_FALSE(printer.endedWithReset(0));
 }
 
 TEST(IoTransport, APrinterThatClosesItsEndEndsTheDeliveryWithoutWaiting) {

@@ -9,7 +9,13 @@
 #include "support/test_database.h"
 #include "support/wait.h"
 
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace qv;
 using qv::test::await;
@@ -32,25 +38,40 @@ public:
             co_await queue->discard(id);
         }
         if (target.address == "fails" || down.contains(target.address)) throw PrintException("sin papel");
-        if (target.address == "breaks" || broken.contains(target.address)) throw std::runtime_error("transport bug");
+        if (target.address == "breaks" || broken.contains(target.address) || brokenPayloads.contains(bytes))
+            throw std::runtime_error("transport bug");
         co_return;
+    }
+    // What each printer ("address:port") was sent, in order.
+    std::map<QString, QList<QByteArray>> byPrinter() const {
+        std::map<QString, QList<QByteArray>> out;
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            out[sent[i].address + ":" + QString::number(sent[i].port)] << payloads[i];
+        return out;
     }
     QList<PrintTarget> sent;
     QList<QByteArray> payloads;
     QSet<QString> down;    // printers that fail as a printer does
     QSet<QString> broken;  // printers whose sends fail with another error
+    QSet<QByteArray> brokenPayloads;
     PrintService* queue = nullptr;
     std::optional<qint64> discardDuringSend;
 };
 
 // Hands every ticket to the real transport and records, by port, when each delivery starts and
 // how it ends.
+// Sends to the ports in `held` wait, once started, until `release` is called.
 class RecordingTransport : public PrintTransport {
 public:
-    explicit RecordingTransport(std::shared_ptr<PrintTransport> inner) : _inner(std::move(inner)) {}
+    explicit RecordingTransport(std::shared_ptr<PrintTransport> inner) : _inner(std::move(inner)) { _gate.start(); }
+    ~RecordingTransport() override { release(); }
+    void release() {
+        if (!_gate.future().isFinished()) _gate.finish();
+    }
     QCoro::Task<void> send(PrintTarget target, QByteArray bytes) override {
         const int port = target.port;
         events << QString("send %1").arg(port);
+        if (held.contains(port)) co_await _gate.future();
         try {
             co_await _inner->send(std::move(target), std::move(bytes));
         } catch (const PrintException&) {
@@ -60,9 +81,11 @@ public:
         events << QString("sent %1").arg(port);
     }
     QStringList events;
+    QSet<int> held;
 
 private:
     std::shared_ptr<PrintTransport> _inner;
+    QPromise<void> _gate;
 };
 
 class PrintServiceTest : public ::testing::Test {
@@ -252,7 +275,7 @@ TEST_F(PrintServiceTest, FlushCountsWhatIsStillPendingAndRecordsFailures) {
     await(db->update(db->printers(), db->printers().id.equals(1),
                      db::PrintersCompanion{.address = std::optional<QString>(QString("ok"))}));
     EXPECT_TRUE(await(queue.printReceipt("third", "o3", "Factura 00000003")));
-    // The printer that failed is tried after the receipt, by the run the receipt no longer waits for.
+    // The printer that failed gets a pass from each receipt, which does not wait for it.
     ASSERT_TRUE(test::waitUntil([&] { return jobs()[0].attempts == 3; }));
 
     QList<db::PrintJob> all = jobs();
@@ -362,20 +385,20 @@ TEST_F(PrintServiceTest, RealPrinterFailuresAreRecordedOnTheJob) {
 
     EXPECT_FALSE(await(queue.printReceipt("x", "o1", "Factura")));
     EXPECT_EQ(jobs()[0].lastError,
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Connection refused).").arg(refusing.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (rechazó la conexión).").arg(refusing.port()));
     EXPECT_EQ(jobs()[0].attempts, 1);
 
     await(db->deleteWhere(db->printJobs()));
     await(db->update(db->printers(), std::nullopt, db::PrintersCompanion{.port = qint64(silent.port())}));
     EXPECT_FALSE(await(queue.printReceipt("x", "o1", "Factura")));
     EXPECT_EQ(jobs()[0].lastError,
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Connection timed out).").arg(silent.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (no respondió a tiempo).").arg(silent.port()));
 
     await(db->deleteWhere(db->printJobs()));
     await(db->update(db->printers(), std::nullopt, db::PrintersCompanion{.port = qint64(stuck.port())}));
     EXPECT_FALSE(await(queue.printReceipt(QByteArray(32 * 1024 * 1024, 'x'), "o1", "Factura")));
     EXPECT_EQ(jobs()[0].lastError,
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (Write timed out).").arg(stuck.port()));
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (dejó de recibir el ticket).").arg(stuck.port()));
 }
 
 TEST_F(PrintServiceTest, WatchPendingAndDiscard) {
@@ -422,25 +445,23 @@ TEST_F(PrintServiceTest, AReceiptDoesNotWaitBehindEveryJobOfADeadPrinter) {
     PrintService queue(*db, std::make_shared<IoTransport>(TicketSurfaceFactory{}, 200, 300), [] { return kNow; });
 
     EXPECT_TRUE(await(queue.printReceipt("recibo", "o1", "Factura")));
+    ASSERT_TRUE(test::waitUntil([&] { return till.jobs().size() == 1; }));
+    EXPECT_EQ(till.jobs().first(), "recibo");
 
-    QList<db::PrintJob> all = jobs();
+    // The receipt also gave the idle dead printer a pass, without waiting for it; a flush asked for
+    // meanwhile waits for that pass and gives it one more. Each pass tries its oldest job only.
+    EXPECT_EQ(await(queue.flush()), 3);
+    const QList<db::PrintJob> all = jobs();
     ASSERT_EQ(all.size(), 4);
-    // One time-out for the dead printer; its other jobs wait for the next run untouched.
-    EXPECT_EQ(all[0].attempts, 1);
-    EXPECT_TRUE(all[0].lastError.value_or("").contains("Connection timed out"));
+    EXPECT_EQ(all[0].attempts, 2);
+    EXPECT_EQ(all[0].lastError,
+              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (no respondió a tiempo).").arg(dead.port()));
     for (int i : {1, 2}) {
         EXPECT_EQ(all[i].attempts, 0);
         EXPECT_EQ(all[i].lastError, std::nullopt);
         EXPECT_EQ(all[i].status, "pendiente");
     }
     EXPECT_EQ(all[3].status, "impreso");
-    ASSERT_TRUE(test::waitUntil([&] { return till.jobs().size() == 1; }));
-    EXPECT_EQ(till.jobs().first(), "recibo");
-
-    EXPECT_EQ(await(queue.flush()), 3);
-    all = jobs();
-    EXPECT_EQ(all[0].attempts, 2);
-    EXPECT_EQ(all[1].attempts, 0);
 }
 
 TEST_F(PrintServiceTest, AThousandJobsQueuedWhileThePrinterIsOffPrintOnceEachInOrder) {
@@ -470,7 +491,7 @@ TEST_F(PrintServiceTest, AThousandJobsQueuedWhileThePrinterIsOffPrintOnceEachInO
     for (const db::PrintJob& j : jobs()) EXPECT_EQ(j.status, "impreso");
 }
 
-TEST_F(PrintServiceTest, JobsOfSeveralPrintersGoInIdOrderAndAFailedPrinterSitsOutTheRun) {
+TEST_F(PrintServiceTest, JobsOfEachPrinterGoInIdOrderAndAFailedPrinterKeepsTheRestForItsNextPass) {
     auto transport = std::make_shared<ScriptedTransport>();
     PrintService queue = service(transport);
     const QList<std::pair<QString, qint64>> targets{{"b", 9100}, {"fails", 9100}, {"a", 9100}, {"b", 9101},
@@ -484,7 +505,12 @@ TEST_F(PrintServiceTest, JobsOfSeveralPrintersGoInIdOrderAndAFailedPrinterSitsOu
     }
     EXPECT_EQ(await(queue.flush()), 3);
     // The second job of the failing printer is left; the same address on another port is another printer.
-    EXPECT_EQ(transport->payloads, (QList<QByteArray>{"1", "2", "3", "4", "6", "7", "8"}));
+    const std::map<QString, QList<QByteArray>> expected{{"a:9100", {"3", "6"}},
+                                                         {"b:9100", {"1", "7"}},
+                                                         {"b:9101", {"4"}},
+                                                         {"fails:9100", {"2"}},
+                                                         {"fails:9101", {"8"}}};
+    EXPECT_EQ(transport->byPrinter(), expected);
     const QList<db::PrintJob> all = jobs();
     EXPECT_EQ(all[1].attempts, 1);
     EXPECT_EQ(all[4].attempts, 0);
@@ -492,63 +518,79 @@ TEST_F(PrintServiceTest, JobsOfSeveralPrintersGoInIdOrderAndAFailedPrinterSitsOu
     EXPECT_EQ(all[7].attempts, 1);
 }
 
-TEST_F(PrintServiceTest, AReceiptGoesBeforeAPrinterThatFailedAndDoesNotWaitForItsRetry) {
-    FakePrinter dead(FakePrinter::Mode::NeverAnswer);
+// Three kitchen printers that never answer, each holding a ticket, and the till's printer: a
+// receipt is answered without any of them being tried, on a fresh queue and while a flush waits
+// on all three.
+TEST_F(PrintServiceTest, AReceiptNeverWaitsForDeadPrinters) {
+    FakePrinter dead[3]{FakePrinter(FakePrinter::Mode::NeverAnswer), FakePrinter(FakePrinter::Mode::NeverAnswer),
+                        FakePrinter(FakePrinter::Mode::NeverAnswer)};
     FakePrinter till;
-    kitchenJobsForADeadPrinter(dead, till);
+    addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
     auto transport =
-        std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 1000, 300));
-    PrintService queue(*db, transport, [] { return kNow; });
-    EXPECT_EQ(await(queue.flush()), 3);  // the kitchen printer times out once
-    transport->events.clear();
-
-    QStringList whenAnswered;
-    auto receipt = [&]() -> QCoro::Task<bool> {
-        const bool printed = co_await queue.printReceipt("recibo", "o1", "Factura");
-        whenAnswered = transport->events;
-        co_return printed;
-    };
-    EXPECT_TRUE(await(receipt()));
+        std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 200, 300));
+    QStringList deadSends;
+    for (const FakePrinter& printer : dead) {
+        auto job = db::PrintJobsCompanion::insert(
+            {.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"), .bytes = QByteArray("comanda"), .createdAt = kNow});
+        job.address = std::optional<QString>(QString("127.0.0.1"));
+        job.port = qint64(printer.port());
+        await(db->insert(db->printJobs(), job));
+        transport->held << printer.port();
+        deadSends << "send " + QString::number(printer.port());
+    }
     const QString toTill = QString::number(till.port());
-    const QString toDead = QString::number(dead.port());
-    // The receipt went first, and its caller had the answer before the kitchen printer's retry
-    // in that same run timed out.
-    ASSERT_GE(whenAnswered.size(), 2);
-    EXPECT_EQ(whenAnswered.mid(0, 2), (QStringList{"send " + toTill, "sent " + toTill}));
-    EXPECT_FALSE(whenAnswered.contains("failed " + toDead));
+    PrintService queue(*db, transport, [] { return kNow; });
 
-    // The run went on by itself; the next one again tries the receipt printer's jobs first.
-    EXPECT_EQ(await(queue.flush()), 3);
-    EXPECT_EQ(transport->events, (QStringList{"send " + toTill, "sent " + toTill, "send " + toDead,
-                                              "failed " + toDead, "send " + toDead, "failed " + toDead}));
-    const QList<db::PrintJob> all = jobs();
-    ASSERT_EQ(all.size(), 4);
-    EXPECT_EQ(all[0].attempts, 3);
-    EXPECT_EQ(all[1].attempts, 0);
-    EXPECT_EQ(all[2].attempts, 0);
-    EXPECT_EQ(all[3].status, "impreso");
-    ASSERT_TRUE(test::waitUntil([&] { return till.jobs().size() == 1; }));
-    EXPECT_EQ(till.jobs().first(), "recibo");
+    // Whether any dead printer's try had ended.
+    const auto deadAnswered = [&] {
+        for (const QString& e : transport->events)
+            if (!e.endsWith(" " + toTill) && !e.startsWith("send ")) return true;
+        return false;
+    };
+
+    // A fresh queue, as after a restart: the receipt gives the dead printers a pass and does not
+    // wait for it.
+    EXPECT_TRUE(await(queue.printReceipt("recibo 1", "o1", "Factura")));
+    EXPECT_TRUE(transport->events.contains("sent " + toTill));
+    EXPECT_FALSE(deadAnswered());
+
+    // In the middle of a flush that waits on every dead printer.
+    auto flush = queue.flush();
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const QString& send : deadSends)
+            if (!transport->events.contains(send)) return false;
+        return true;
+    }));
+    transport->events.clear();
+    EXPECT_TRUE(await(queue.printReceipt("recibo 2", "o1", "Factura")));
+    EXPECT_EQ(transport->events, (QStringList{"send " + toTill, "sent " + toTill}));
+
+    transport->release();
+    EXPECT_EQ(await(std::move(flush)), 3);
+    ASSERT_TRUE(test::waitUntil([&] { return till.jobs().size() == 2; }));
+    EXPECT_EQ(till.jobs(), (QList<QByteArray>{"recibo 1", "recibo 2"}));
+    // The receipt's pass, then the flush's.
+    for (const db::PrintJob& j : jobs())
+        if (j.port != till.port()) EXPECT_EQ(j.attempts, 2);
 }
 
-TEST_F(PrintServiceTest, PrintersThatFailedWaitForTheOthersUntilTheyPrintAgain) {
+TEST_F(PrintServiceTest, EachPrinterKeepsItsOwnOrderWhateverTheOthersDo) {
     auto transport = std::make_shared<ScriptedTransport>();
     PrintService queue = service(transport);
     struct Round {
         QList<QString> queued;  // the printer of each new job; job bytes are the job ids
         QSet<QString> down;
-        QList<QByteArray> sent;
+        std::map<QString, QList<QByteArray>> sent;
         int pending;
     };
     const QList<Round> rounds{
-        // Nothing failed yet: plain id order; the kitchen's second job waits for the next run.
-        {{"cocina", "caja", "cocina", "caja"}, {"cocina"}, {"1", "2", "4"}, 2},
-        // The kitchen failed last time: the receipt printer's new job goes before its old one.
-        {{"caja"}, {"cocina"}, {"5", "1"}, 2},
-        // Still after the others, until one of its jobs prints; then it goes on.
-        {{"caja", "cocina"}, {}, {"6", "1", "3", "7"}, 0},
-        // Printing again: plain id order.
-        {{"cocina", "caja"}, {}, {"8", "9"}, 0},
+        // The kitchen fails: its second job waits for its next pass; the receipt printer goes on.
+        {{"cocina", "caja", "cocina", "caja"}, {"cocina"}, {{"caja:9100", {"2", "4"}}, {"cocina:9100", {"1"}}}, 2},
+        // Still down: its oldest job is tried again, alone.
+        {{"caja"}, {"cocina"}, {{"caja:9100", {"5"}}, {"cocina:9100", {"1"}}}, 2},
+        // Printing again: its jobs in id order, the new one last.
+        {{"caja", "cocina"}, {}, {{"caja:9100", {"6"}}, {"cocina:9100", {"1", "3", "7"}}}, 0},
+        {{"cocina", "caja"}, {}, {{"caja:9100", {"9"}}, {"cocina:9100", {"8"}}}, 0},
     };
     for (qsizetype r = 0; r < rounds.size(); ++r) {
         for (const QString& printer : rounds[r].queued) {
@@ -560,9 +602,10 @@ TEST_F(PrintServiceTest, PrintersThatFailedWaitForTheOthersUntilTheyPrintAgain) 
                              db::PrintJobsCompanion{.bytes = QByteArray::number(id)}));
         }
         transport->down = rounds[r].down;
+        transport->sent.clear();
         transport->payloads.clear();
         EXPECT_EQ(await(queue.flush()), rounds[r].pending) << "round " << r;
-        EXPECT_EQ(transport->payloads, rounds[r].sent) << "round " << r;
+        EXPECT_EQ(transport->byPrinter(), rounds[r].sent) << "round " << r;
     }
 }
 
@@ -617,35 +660,54 @@ TEST_F(PrintServiceTest, AQueueClosedWhileItsRunGoesOnLeavesTheRestAlone) {
     setDetachedErrorHandler({});
 }
 
-TEST_F(PrintServiceTest, AReceiptAskedForWhileAFailedPrinterIsTriedWaitsForThatTryOnly) {
-    FakePrinter kitchen(FakePrinter::Mode::NeverAnswer);
-    FakePrinter bar(FakePrinter::Mode::Refuse);
+TEST_F(PrintServiceTest, AFailureOfThePassAfterTheReceiptReturnedIsStillReported) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    PrintService queue = service(transport);
+    addPrinter(1, "Caja", "factura", "lan", QString("ok"));
+    transport->brokenPayloads = {"roto"};
+
+    QList<std::exception_ptr> reported;
+    setDetachedErrorHandler([&](std::exception_ptr e) { reported << e; });
+    // Both in one pass: the first is answered as soon as it printed; the pass then breaks on the
+    // second with nobody waiting for that pass any more.
+    auto first = queue.printReceipt("recibo", "o1", "Factura");
+    auto second = queue.printReceipt("roto", "o1", "Factura");
+    EXPECT_TRUE(await(std::move(first)));
+    EXPECT_THROW(await(std::move(second)), std::runtime_error);
+    EXPECT_TRUE(test::waitUntil([&] { return !reported.isEmpty(); }));
+    setDetachedErrorHandler({});
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_THROW(std::rethrow_exception(reported[0]), std::runtime_error);
+    EXPECT_EQ(transport->payloads.value(0), "recibo");
+    EXPECT_EQ(transport->payloads.value(1), "roto");
+}
+
+TEST_F(PrintServiceTest, AQueueClosedWhileItsPassGoesOnLeavesTheRestAlone) {
+    FakePrinter dead(FakePrinter::Mode::NeverAnswer);
     FakePrinter till;
     addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, till.port());
-    for (const FakePrinter* printer : {&kitchen, &bar}) {
-        auto job = db::PrintJobsCompanion::insert(
-            {.orderId = QString("o1"), .title = QString("t"), .bytes = QByteArray("comanda"), .createdAt = kNow});
-        job.address = std::optional<QString>(QString("127.0.0.1"));
-        job.port = qint64(printer->port());
-        await(db->insert(db->printJobs(), job));
-    }
+    auto job = db::PrintJobsCompanion::insert(
+        {.orderId = QString("o1"), .title = QString("Mesa 4 · Cocina"), .bytes = QByteArray("comanda"), .createdAt = kNow});
+    job.address = std::optional<QString>(QString("127.0.0.1"));
+    job.port = qint64(dead.port());
+    await(db->insert(db->printJobs(), job));
     auto transport =
         std::make_shared<RecordingTransport>(std::make_shared<IoTransport>(TicketSurfaceFactory{}, 1000, 300));
-    PrintService queue(*db, transport, [] { return kNow; });
-    EXPECT_EQ(await(queue.flush()), 2);
-    transport->events.clear();
-
-    const QString k = QString::number(kitchen.port()), b = QString::number(bar.port()),
-                  t = QString::number(till.port());
-    auto retry = queue.flush();
-    ASSERT_TRUE(test::waitUntil([&] { return transport->events.contains("send " + k); }));
-    // Asked for while the kitchen printer is being tried: the bar printer, which failed too, waits
-    // for the receipt's run, and there goes after it.
-    auto receipt = queue.printReceipt("recibo", "o1", "Factura");
-    EXPECT_TRUE(await(std::move(receipt)));
-    EXPECT_EQ(await(std::move(retry)), 3);
-    ASSERT_TRUE(test::waitUntil([&] { return transport->events.size() >= 8; }));
-    EXPECT_EQ(transport->events, (QStringList{"send " + k, "failed " + k,                        // the retry
-                                              "send " + t, "sent " + t, "send " + b, "failed " + b,  // the receipt's run
-                                              "send " + k, "failed " + k}));
+    QList<std::exception_ptr> reported;
+    setDetachedErrorHandler([&](std::exception_ptr e) { reported << e; });
+    const QString toDead = QString::number(dead.port());
+    std::optional<PrintService> queue;
+    queue.emplace(*db, transport, [] { return kNow; });
+    EXPECT_EQ(await(queue->flush()), 1);
+    transport->held << dead.port();
+    auto flush = queue->flush();
+    ASSERT_TRUE(test::waitUntil([&] { return transport->events.count("send " + toDead) == 2; }));
+    // Closed while the kitchen printer's retry is out: the flush waiting for it is told.
+    queue.reset();
+    EXPECT_THROW(await(std::move(flush)), std::runtime_error);
+    transport->release();
+    ASSERT_TRUE(test::waitUntil([&] { return transport->events.count("failed " + toDead) == 2; }));
+    EXPECT_EQ(jobs()[0].attempts, 1);  // the closed queue wrote nothing more
+    EXPECT_TRUE(reported.isEmpty());
+    setDetachedErrorHandler({});
 }

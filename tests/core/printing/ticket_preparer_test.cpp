@@ -16,7 +16,6 @@
 #include "support/wait.h"
 
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -161,9 +160,10 @@ TEST(TicketPreparer, TwoRunsOnTheSameStandInsQueueEachTicketOnce) {
     }
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"Factura " + *r.invoice.number, "Para llevar · Barra", "Para llevar · Cocina caliente"}));
-    ASSERT_TRUE(waitUntil([&] { return t.printer.jobs().size() == 3; }));
-    QTest::qWait(100);
-    EXPECT_EQ(t.printer.jobs().size(), 3);
+    // A last ticket through the same printer: once it is in, nothing sent before is still on its way.
+    EXPECT_TRUE(await(t.print.printReceipt("fin", "x", "fin")));
+    ASSERT_EQ(t.printer.jobs().size(), 4);
+    EXPECT_EQ(t.printer.jobs().last(), "fin");
     EXPECT_TRUE(i.printed || await(t.db.getSingle(db::select(t.db.printJobs()).where(t.db.printJobs().id.equals(*r.ticketJobId)))).status == "impreso");
 }
 
@@ -178,6 +178,32 @@ TEST(TicketPreparer, ADiscardedStandInIsNotBroughtBack) {
     EXPECT_FALSE(o.stillOwed);
     EXPECT_EQ(await(t.tickets.prepareOwed()), 0);
     EXPECT_TRUE(t.jobs().isEmpty());
-    QTest::qWait(50);
-    EXPECT_TRUE(t.printer.jobs().isEmpty());
+    // A last ticket through the same printer: once it is in, nothing sent before is still on its way.
+    EXPECT_TRUE(await(t.print.printReceipt("fin", "x", "fin")));
+    EXPECT_EQ(t.printer.jobs(), QList<QByteArray>{"fin"});
+}
+
+// What the waiter is told counts this send's tickets only, not what other changes still owe.
+TEST(TicketPreparer, AKitchenSendCountsOnlyItsOwnTickets) {
+    Till t;
+    QString charged;
+    const ChargeResult r = t.chargeAll(charged, t.sentOrder(charged));
+    await(t.tickets.printKitchenTickets(charged));
+    ASSERT_TRUE(r.ticketJobId.has_value());  // the invoice's ticket stays owed: nobody laid it out
+
+    QString order;
+    t.sentOrder(order, QString("Luis"));
+    const TicketOutcome sent = await(t.tickets.printKitchenTickets(order));
+
+    EXPECT_FALSE(sent.notPrepared);
+    EXPECT_EQ(sent.unprinted, 0);
+    const db::PrintJobsTable& jobs = t.db.printJobs();
+    EXPECT_EQ(await(t.db.count(jobs, jobs.status.equals(QString("pendiente")))), 1);
+    EXPECT_EQ(await(t.db.count(jobs, jobs.id.equals(*r.ticketJobId) && jobs.status.equals(QString("pendiente")))), 1);
+
+    // With its printer off, both of its tickets are counted, and only those.
+    await(t.db.update(t.db.printers(), t.db.printers().id.equals(2), db::PrintersCompanion{.port = qint64(1)}));
+    QString offOrder;
+    t.sentOrder(offOrder, QString("Luis"));
+    EXPECT_EQ(await(t.tickets.printKitchenTickets(offOrder)).unprinted, 2);
 }

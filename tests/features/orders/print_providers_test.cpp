@@ -4,7 +4,6 @@
 #include "orders_fixture.h"
 #include "support/fake_printer.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -89,6 +88,9 @@ TEST(PrintRetry, ATickPreparesTheTicketsLeftOwed) {
     EXPECT_TRUE(printer.jobs().first().contains("Luis"));
     EXPECT_TRUE(pending(floor).isEmpty());
     await(retry.tick());
-    QTest::qWait(50);
-    EXPECT_EQ(printer.jobs().size(), 1);
+    // A last ticket through the same printer: once it is in, nothing sent before is still on its way.
+    queueJob(floor, printer.port(), "fin");
+    await(retry.tick());
+    ASSERT_EQ(printer.jobs().size(), 2);
+    EXPECT_TRUE(printer.jobs().last().contains("hola"));
 }

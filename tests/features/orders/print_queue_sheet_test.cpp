@@ -1,5 +1,6 @@
 #include "features/orders/print_queue_sheet.h"
 
+#include "core/providers/shell_providers.h"
 #include "features/orders/print_providers.h"
 #include "orders_fixture.h"
 #include "support/fake_printer.h"
@@ -99,6 +100,33 @@ TEST(PrintQueueSheet, ListsRetriesOnceAndDiscardsForGood) {
     await(std::move(*task));
 }
 
+// A ticket a send still owes (the terminal died before laying it out) is laid out and printed by
+// the button, without waiting for the periodic retry.
+TEST(PrintQueueSheet, RetryPreparesTheTicketsStillOwed) {
+    Floor floor;
+    floor.seedDemo();
+    FakePrinter printer;
+    floor.addKitchenPrinter(printer.port(), std::nullopt);
+    auto& repo = floor.container->read(orderRepositoryProvider);
+    const QString order = await(repo.open({.channel = QString("llevar"), .terminalCode = QString("T01")}));
+    await(repo.addItem(order, {.productId = 3}));
+    await(repo.sendToKitchen(order, QString("Luis")));
+    TestWindow w;
+    std::optional<QCoro::Task<void>> task;
+    auto* sheet = openSheet(w, floor, task);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->rowCount() == 1; }));
+    EXPECT_TRUE(sheet->retryButton()->isVisible());
+
+    QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->rowCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
+    EXPECT_TRUE(printer.jobs().first().contains("Luis"));
+    EXPECT_EQ(sheet->heading()->text(), "Todo está impreso");
+    sheet->dismiss();
+    await(std::move(*task));
+}
+
 TEST(PrintQueueSheet, Screenshots) {
     for (auto [brightness, name] : {std::pair{Brightness::Light, "print_queue_light"},
                                     std::pair{Brightness::Dark, "print_queue_dark"}}) {
@@ -106,7 +134,7 @@ TEST(PrintQueueSheet, Screenshots) {
         Floor floor;
         queueJob(floor, std::nullopt, "Comanda Barra · Mesa 5", QString("No hay impresora configurada para Barra."));
         queueJob(floor, std::nullopt, "Comanda Cocina caliente · Mesa 2",
-                 QString("No se pudo conectar con la impresora \"Cocina\" (Connection refused)."));
+                 QString("No se pudo conectar con la impresora en 127.0.0.1:9100 (rechazó la conexión)."));
         queueJob(floor, std::nullopt, "Factura 000-001-01-00000012");
         TestWindow w({1000, 700});
         std::optional<QCoro::Task<void>> task;

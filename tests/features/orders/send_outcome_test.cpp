@@ -44,8 +44,11 @@ TEST(SendOutcome, MessagesJobsAndSyncByPrinterAndTerminal) {
         bool stays;
         int pendingJobs;
         bool syncAsked;
+        // Another order's send still owes its ticket: it is not this send's.
+        bool otherOwed = false;
     } cases[] = {
         {"printed", QString("T01"), Printer::Works, "Enviado a cocina", false, 0, true},
+        {"another send's ticket owed", QString("T01"), Printer::Works, "Enviado a cocina", false, 1, true, true},
         {"printer refuses", QString("T01"), Printer::Refuses,
          "Pedido registrado, pero 1 comanda(s) no se imprimieron. Avisa a cocina.", true, 1, true},
         {"print step fails", QString("T01"), Printer::Broken,
@@ -68,6 +71,11 @@ TEST(SendOutcome, MessagesJobsAndSyncByPrinterAndTerminal) {
         auto syncSub = floor.container->listen(syncControllerProvider, [&](const SyncStatus& s) { phases << s.phase; });
 
         auto& repo = floor.container->read(orderRepositoryProvider);
+        if (c.otherOwed) {
+            const QString other = await(repo.open({.channel = QString("llevar"), .terminalCode = QString("T01")}));
+            await(repo.addItem(other, {.productId = 1}));
+            await(repo.sendToKitchen(other, QString("Luis")));
+        }
         const QString orderId = await(repo.open({.channel = QString("mesa"), .tableId = 5, .terminalCode = QString("T01")}));
         await(repo.addItem(orderId, {.productId = 1}));
         w.navigator->setRoot(new QWidget);
