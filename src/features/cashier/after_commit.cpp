@@ -4,7 +4,7 @@
 
 namespace qv {
 
-std::optional<QString> OwedTicket::notPreparedSentence(const QString& what) const {
+std::optional<QString> TillTicketOutcome::notPreparedSentence(const QString& what) const {
     if (!notPrepared) return std::nullopt;
     return QStringLiteral("No se pudo preparar %1 porque %2%3")
         .arg(what, *notPrepared, stillOwed ? QStringLiteral("; se volverá a intentar solo.") : QStringLiteral("."));
@@ -15,7 +15,7 @@ AfterCommit::AfterCommit(const TicketPreparer& tickets, SyncNow syncNow, Failure
       _syncNow(std::move(syncNow)),
       _onLateFailure(onLateFailure ? std::move(onLateFailure) : FailureHandler(reportDetachedError)) {}
 
-QCoro::Task<OwedTicket> AfterCommit::run(std::optional<qint64> ticketJobId) const {
+QCoro::Task<TillTicketOutcome> AfterCommit::run(std::optional<qint64> ticketJobId) const {
     if (_syncNow) {
         try {
             _syncNow();
@@ -23,7 +23,7 @@ QCoro::Task<OwedTicket> AfterCommit::run(std::optional<qint64> ticketJobId) cons
             _onLateFailure(std::current_exception());
         }
     }
-    OwedTicket owed;
+    TillTicketOutcome owed;
     try {
         const TicketOutcome ticket = co_await _tickets.print(ticketJobId.value_or(0));
         owed.printed = ticket.printed;

@@ -12,7 +12,7 @@
 namespace qv {
 
 // What became of the ticket that a committed till change owes.
-struct OwedTicket {
+struct TillTicketOutcome {
     bool printed = false;
     // Why the ticket could not be prepared (a clause that follows "porque"); nothing when it
     // printed or waits in the print queue.
@@ -36,7 +36,7 @@ public:
     // application's handler of detached errors.
     AfterCommit(const TicketPreparer& tickets, SyncNow syncNow, FailureHandler onLateFailure);
 
-    QCoro::Task<OwedTicket> run(std::optional<qint64> ticketJobId) const;
+    QCoro::Task<TillTicketOutcome> run(std::optional<qint64> ticketJobId) const;
 
 private:
     const TicketPreparer& _tickets;

@@ -10,7 +10,7 @@ QCoro::Task<CloseOutcome> CashClose::run(QString sessionId, CashierRepository::C
                                          QString terminalCode) const {
     CloseOutcome outcome;
     outcome.result = co_await _repo.closeSession(sessionId, counts, CloseReportBy{cashierName, terminalCode});
-    static_cast<OwedTicket&>(outcome) = co_await _afterCommit.run(outcome.result.reportJobId);
+    static_cast<TillTicketOutcome&>(outcome) = co_await _afterCommit.run(outcome.result.reportJobId);
     co_return outcome;
 }
 

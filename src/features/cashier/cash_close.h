@@ -10,7 +10,7 @@
 namespace qv {
 
 // A closed cash session and what became of its report.
-struct CloseOutcome : OwedTicket {
+struct CloseOutcome : TillTicketOutcome {
     CloseResult result;
 };
 

@@ -11,7 +11,7 @@ QCoro::Task<ChargeOutcome> CheckoutCharge::run(ChargeRequest request) const {
     outcome.result = co_await _repo.charge(request.orderId, request.itemIds, request.payments, request.sessionId,
                                            request.tipCents, request.customerName, request.customerRtn,
                                            request.cashierName);
-    static_cast<OwedTicket&>(outcome) = co_await _afterCommit.run(outcome.result.ticketJobId);
+    static_cast<TillTicketOutcome&>(outcome) = co_await _afterCommit.run(outcome.result.ticketJobId);
     co_return outcome;
 }
 

@@ -23,7 +23,7 @@ struct ChargeRequest {
 };
 
 // A committed charge and what became of its ticket.
-struct ChargeOutcome : OwedTicket {
+struct ChargeOutcome : TillTicketOutcome {
     ChargeResult result;
 };
 
