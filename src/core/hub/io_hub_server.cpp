@@ -270,6 +270,12 @@ struct Connection : std::enable_shared_from_this<Connection> {
         detach(handle(shared_from_this(), std::move(h), std::move(body)));
     }
 
+    QCoro::Task<QString> identity() const {
+        std::shared_ptr<IoHubServer::Serving> s = serving;
+        if (s->identity.isEmpty()) s->identity = co_await s->store->identity();
+        co_return s->identity;
+    }
+
     static QCoro::Task<void> handle(std::shared_ptr<Connection> self, Head h, QByteArray body) {
         int status = 200;
         QByteArray out;
@@ -284,14 +290,21 @@ struct Connection : std::enable_shared_from_this<Connection> {
                 // Every operation is read before any is stored.
                 for (const Json& e : list) ops.push_back(RelayedOp::fromJson(e));
                 co_await store->accept(std::move(ops), true);
-                out = QByteArrayLiteral("{\"ok\":true}");
+                // Who took them: a terminal marks them shared only under this hub.
+                Json taken = Json::object();
+                taken["ok"] = true;
+                taken["hub"] = toStd(co_await self->identity());
+                out = dumpJson(taken).toUtf8();
             } else {
                 bool ok = false;
                 const qint64 since = QUrlQuery(QString::fromUtf8(h.query)).queryItemValue(QStringLiteral("since")).toLongLong(&ok);
-                if (self->serving->identity.isEmpty()) self->serving->identity = co_await store->identity();
+                const QString identity = co_await self->identity();
+                // Read before the page: the page never ends above it unless operations arrived meanwhile.
+                const qint64 last = co_await store->highest();
                 const QList<Json> logged = co_await store->since(ok ? since : 0);
                 Json page = Json::object();
-                page["hub"] = toStd(self->serving->identity);
+                page["hub"] = toStd(identity);
+                page["last"] = last;
                 page["ops"] = Json::array();
                 for (const Json& op : logged) page["ops"].push_back(op);
                 out = dumpJson(page).toUtf8();

@@ -209,6 +209,7 @@ TEST_F(HubServerTest, ReadsAfterSinceAndTakesAnythingElseAsTheStart) {
         EXPECT_EQ(a.status, 200);
         EXPECT_EQ(a.contentType, "application/json; charset=utf-8");
         EXPECT_EQ(seqsIn(a.body), c.seqs);
+        EXPECT_EQ(parseJson(a.body).at("last"), 3);  // the highest number in the log, whatever was asked
     }
 }
 
@@ -216,7 +217,10 @@ TEST_F(HubServerTest, PostStoresNewOperationsOfTheRelayedKinds) {
     const QByteArray k = key.toUtf8();
     RawAnswer a = rawRequest(port, request("POST", "/hub/ops", k, R"({"ops":[]})"));
     EXPECT_EQ(a.status, 200);
-    EXPECT_EQ(a.body, R"({"ok":true})");
+    // {"ok":true} as every terminal reads it, and the hub that took the operations.
+    const Json taken = parseJson(a.body);
+    EXPECT_EQ(taken.at("ok"), true);
+    EXPECT_EQ(taken.at("hub"), toStd(await(store.identity())));
 
     a = rawRequest(port, request("POST", "/hub/ops", k,
                                  "{\"ops\":[" + opJson("n1") + "," + opJson("d1", "order.discount") + "," + opJson("s1") + "]}"));
