@@ -158,7 +158,12 @@ void BM_ExchangesDuringAConnectionFlood(benchmark::State& state) {
         loop.exec();
         ticker.stop();
         schedule.stop();
-        for (auto& p : flooders) p->waitForFinished(10000);
+        qint64 flooded = 0;
+        for (auto& p : flooders) {
+            p->waitForFinished(10000);
+            flooded += p->readAllStandardOutput().split(' ').value(0).toLongLong();
+        }
+        state.counters["flood_connections"] = double(flooded);
         state.counters["exchanges_ok"] = succeeded;
         state.counters["exchanges"] = std::min(started, exchanges);
         state.counters["worst_stall_ms"] = double(worstGap);
