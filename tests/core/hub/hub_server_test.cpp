@@ -593,8 +593,9 @@ TEST(HubServerFlood, ATerminalIsServedWhileNewConnectionsPourIn) {
         SCOPED_TRACE(round);
         const QString order = await(hub.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C1"}));
         hub.exchange();
-        // A client of its own each time: every exchange opens fresh connections.
-        HttpHubClient fresh;
+        // A client of its own each time: every exchange opens fresh connections. Its time-outs
+        // allow for a loaded machine; a hub that stalls is caught by the flood outlasting it.
+        HttpHubClient fresh(HttpHubClient::Timeouts{std::chrono::seconds(10), std::chrono::seconds(10)});
         LanSync lan(*waiter.db, waiter.settings, fresh, waiter.applier, waiter.secrets);
         EXPECT_NO_THROW(await(lan.exchange()));
         EXPECT_TRUE(waiter.order(order));

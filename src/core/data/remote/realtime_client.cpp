@@ -111,6 +111,9 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         // A bigger frame is cut off before it is held in memory, and the socket closes.
         socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
         socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        // Taken off the network a message or two at a time: a burst waits in the system's
+        // buffers and slows the sender instead of arriving here all at once.
+        socket->setReadBufferSize(2 * kMaxMessageBytes);
         greeted = false;
         std::weak_ptr<State> weak = weak_from_this();
         QWebSocket* s = socket;

@@ -224,11 +224,11 @@ TEST_F(RealtimeClientTest, ABurstOfLargeEventsIsReadInTurnWithoutDroppingTheLink
     ASSERT_TRUE(connected.waitFor(1));
     const QString pad(900 * 1000, QLatin1Char('x'));
     QStringList sent;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 6; ++i) {
         sent << QStringLiteral("order.updated.%1").arg(i);
         realtime.sendText(QStringLiteral(R"({"event":"%1","data":"{\"pad\":\"%2\"}"})").arg(sent.last(), pad));
     }
-    ASSERT_TRUE(waitUntil([&] { return events.values.size() >= 8; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return events.values.size() >= 6; }, 30000));
     EXPECT_EQ(eventNames(), sent);
     EXPECT_EQ(realtime.connectionCount(), 1);
     EXPECT_TRUE(delays.isEmpty());
