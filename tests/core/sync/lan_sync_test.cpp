@@ -194,6 +194,15 @@ TEST(LanSync, FailsClearlyWithoutAHubOrAKeyAndWhenTheHubRefusesOrIsAway) {
         if (c.address) t.useHub(*c.address);
         EXPECT_EQ(hubFailure(t), c.expected);
     }
+
+    // A post the hub refuses as too large is said as such, and nothing is marked shared.
+    test::StaffServer tooLarge;
+    tooLarge.on("POST", "/hub/ops", test::ScriptedResponse::raw(413, {}));
+    LanTerminal t("M1", "clave");
+    t.useHub(tooLarge.baseUrl().mid(7));
+    await(t.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "M1"}));
+    EXPECT_EQ(hubFailure(t), QStringLiteral("El concentrador local no aceptó un envío por ser demasiado grande."));
+    EXPECT_EQ(await(t.db->count(t.db->relaySent())), 0);
 }
 
 TEST(LanSync, ASilentHubFailsAfterTheReceiveTimeOutAndNothingIsMarkedShared) {
