@@ -2,10 +2,22 @@
 // (which logs and applies them) and a reader terminal takes and applies them with its LAN
 // exchange, until 10,000 operations have gone through. The baseline applies the same
 // operations directly on a reader's file, in the same pages, without the hub.
+// The flood case: four processes open and reset new connections to the hub from 32 loopback
+// addresses for 30 s while a terminal exchanges every 3 s with fresh connections; it reports
+// the exchanges that succeeded, the longest stall of the hub's thread (the cashier's screen)
+// and how much the process grew.
 
 #include "core/hub/http_hub_client.h"
 
+#include "core/async/detach.h"
+
+#include "support/connection_flood.h"
 #include "support/lan_terminal.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -15,6 +27,7 @@
 #include <chrono>
 #include <ctime>
 #include <iostream>
+#include <string_view>
 
 using namespace qv;
 using namespace qv::db;
@@ -89,13 +102,93 @@ void BM_EmptyExchange(benchmark::State& state) {
     for (auto _ : state) QCoro::waitFor(reader.lan.exchange());
 }
 
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+}
+
+QCoro::Task<void> exchangeFresh(test::LanTerminal* waiter, int* succeeded) {
+    HttpHubClient fresh;
+    LanSync lan(*waiter->db, waiter->settings, fresh, waiter->applier, waiter->secrets);
+    try {
+        co_await lan.exchange();
+        ++*succeeded;
+    } catch (const std::exception& e) {
+        std::cerr << "exchange failed: " << e.what() << "\n";
+    }
+}
+
+void BM_ExchangesDuringAConnectionFlood(benchmark::State& state) {
+    constexpr int floodSeconds = 30;
+    constexpr int processes = 4;
+    constexpr int exchanges = 10;
+    test::LanTerminal hub("C1"), waiter("M1");
+    const QString address = hub.serve();
+    waiter.useHub(address);
+    waiter.exchange();
+    for (auto _ : state) {
+        const qint64 before = residentBytes();
+        std::vector<std::unique_ptr<QProcess>> flooders;
+        for (int p = 0; p < processes; ++p) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--flood"), address.section(QLatin1Char(':'), 1), QString::number(floodSeconds)});
+            flooders.push_back(std::move(process));
+        }
+        // The screen thread's pulse: the longest gap between ticks meant to come every 10 ms.
+        QElapsedTimer pulse;
+        pulse.start();
+        qint64 lastTick = 0, worstGap = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 t = pulse.elapsed();
+            worstGap = std::max(worstGap, t - lastTick);
+            lastTick = t;
+        });
+        ticker.start(10);
+        int succeeded = 0, started = 0;
+        QTimer schedule;
+        QObject::connect(&schedule, &QTimer::timeout, [&] {
+            if (started++ < exchanges) detach(exchangeFresh(&waiter, &succeeded));
+        });
+        schedule.start(floodSeconds * 1000 / exchanges);
+        QEventLoop loop;
+        QTimer::singleShot((floodSeconds + 5) * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ticker.stop();
+        schedule.stop();
+        qint64 flooded = 0;
+        for (auto& p : flooders) {
+            p->waitForFinished(10000);
+            flooded += p->readAllStandardOutput().split(' ').value(0).toLongLong();
+        }
+        state.counters["flood_connections"] = double(flooded);
+        state.counters["exchanges_ok"] = succeeded;
+        state.counters["exchanges"] = std::min(started, exchanges);
+        state.counters["worst_stall_ms"] = double(worstGap);
+        state.counters["grown_mb"] = double(residentBytes() - before) / (1024.0 * 1024.0);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ExchangesDuringAConnectionFlood)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PostToApplied)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DirectApply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EmptyExchange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char** argv) {
+    // A flooding process of the flood case: 32 addresses, until its time is spent.
+    if (argc == 4 && std::string_view(argv[1]) == "--flood") {
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> opened{0};
+        test::floodConnections({.port = quint16(std::atoi(argv[2])), .addresses = 32, .threads = 1,
+                                .maxConnections = 100'000'000, .maxTime = std::chrono::seconds(std::atoi(argv[3]))},
+                               2, stop, opened);
+        std::cout << opened.load() << " connections\n";
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", "America/Tegucigalpa");
     tzset();
     QCoreApplication app(argc, argv);

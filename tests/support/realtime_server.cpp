@@ -59,6 +59,7 @@ void RealtimeServer::_onNewConnection() {
             frame["event"] = "pusher:connection_established";
             frame["data"] = data.dump();
             socket->sendTextMessage(dumpJson(frame));
+            if (_hangUpAfterGreeting) socket->close();
         }
     }
 }

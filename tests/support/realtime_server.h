@@ -39,6 +39,8 @@ public:
     void setGreeting(bool on) { _greet = on; }
     // Accept new connections and close them at once, as a service that turns clients away.
     void setHangUpOnConnect(bool on) { _hangUp = on; }
+    // Greet new connections and close them at once, as a service that fails right after.
+    void setHangUpAfterGreeting(bool on) { _hangUpAfterGreeting = on; }
     // Answer subscriptions with subscription_succeeded (default).
     void setConfirmSubscriptions(bool on) { _confirm = on; }
     // Answer the client's "pusher:ping" with "pusher:pong" (default), or stay silent.
@@ -76,6 +78,7 @@ private:
     QList<ReceivedFrame> _frames;
     bool _greet = true;
     bool _hangUp = false;
+    bool _hangUpAfterGreeting = false;
     bool _confirm = true;
     bool _answerPings = true;
     int _activityTimeout = 120;

@@ -21,6 +21,11 @@ QUrl opsUrl(const QString& address, std::optional<qint64> since) {
     return url;
 }
 
+// The hub took the request as too large: it was reached, and said no.
+HubException tooLarge() {
+    return HubException(QStringLiteral("El concentrador local no aceptó un envío por ser demasiado grande."));
+}
+
 }  // namespace
 
 QCoro::Task<QByteArray> HttpHubClient::_call(QByteArray method, QString address, QString key,
@@ -40,7 +45,11 @@ QCoro::Task<QByteArray> HttpHubClient::_call(QByteArray method, QString address,
     const HttpOutcome outcome = co_await _http->send(std::move(request), limits);
     if (!outcome.answered()) throw HubException::unreachable();
     if (outcome.status == 403) throw HubException::keyRefused();
-    if (outcome.status < 200 || outcome.status > 299) throw HubException::unreachable();
+    if (outcome.status == 413) throw tooLarge();
+    if (outcome.status < 200 || outcome.status > 299) {
+        qWarning().noquote() << "LAN hub answered" << method << "with status" << outcome.status;
+        throw HubException::unreachable();
+    }
     co_return outcome.body;
 }
 
@@ -62,6 +71,10 @@ QCoro::Task<HubPage> HttpHubClient::fetch(QString address, QString key, qint64 s
         if (!hub->is_string()) throw HubException::badAnswer();
         out.hub = fromStd(hub->get<std::string>());
     }
+    if (const auto last = page.find("last"); last != page.end() && !last->is_null()) {
+        if (!last->is_number_integer()) throw HubException::badAnswer();
+        out.last = last->get<qint64>();
+    }
     const auto it = page.find("ops");
     if (it == page.end() || it->is_null()) co_return out;
     if (!it->is_array()) throw HubException::badAnswer();
@@ -73,11 +86,19 @@ QCoro::Task<HubPage> HttpHubClient::fetch(QString address, QString key, qint64 s
     co_return out;
 }
 
-QCoro::Task<void> HttpHubClient::send(QString address, QString key, QList<RelayedOp> ops) {
+QCoro::Task<QString> HttpHubClient::send(QString address, QString key, QList<RelayedOp> ops) {
     Json body = Json::object();
     body["ops"] = Json::array();
     for (const RelayedOp& op : ops) body["ops"].push_back(op.toJson());
-    co_await _call("POST", address, key, std::nullopt, dumpJson(body).toUtf8());
+    const QByteArray answer = co_await _call("POST", address, key, std::nullopt, dumpJson(body).toUtf8());
+    // Only the hub's identity is read; a hub that does not tell it answers anything with 200.
+    try {
+        const Json j = parseJson(answer);
+        if (const auto hub = j.is_object() ? j.find("hub") : j.end(); hub != j.end() && hub->is_string())
+            co_return fromStd(hub->get<std::string>());
+    } catch (const JsonTypeError&) {
+    }
+    co_return QString();
 }
 
 }  // namespace qv

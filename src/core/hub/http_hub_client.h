@@ -23,7 +23,7 @@ public:
     ~HttpHubClient() override;
 
     QCoro::Task<HubPage> fetch(QString address, QString key, qint64 since) override;
-    QCoro::Task<void> send(QString address, QString key, QList<RelayedOp> ops) override;
+    QCoro::Task<QString> send(QString address, QString key, QList<RelayedOp> ops) override;
 
 private:
     QCoro::Task<QByteArray> _call(QByteArray method, QString address, QString key, std::optional<qint64> since,

@@ -45,10 +45,20 @@ struct HubServerOptions {
     std::chrono::milliseconds requestTimeout{10000};
     // Open connections, in all and from one address; far below the process's file limit, so a
     // flood can never take the files and sockets that printers and the server client need.
-    // Beyond them the oldest connection that has not shown the key is dropped, or the new one
-    // refused when every connection has shown it.
+    // Beyond them a connection that has not shown the key is dropped (from the address holding
+    // the most, oldest first), or the new one refused when every connection has shown it.
     int maxConnections = 128;
     int maxConnectionsPerPeer = 16;
+    // A connection this young is dropped for a new one only when no older one without the key
+    // is left, so a terminal's head has time to arrive whatever a flood opens meanwhile.
+    std::chrono::milliseconds evictionGrace{1000};
+    // Connections taken in one turn of the event loop; the rest wait in the system's queue
+    // for the next turn, so no flood holds the thread (the cashier's screen) for long.
+    int acceptsPerTurn = 32;
+    // The system's queue of connections not yet taken.
+    int listenBacklog = 1024;
+    // The time connections are aged by; tests move it by hand.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
     // A connection's further requests wait while more than this of its answers is unsent.
     qint64 maxUnsentBytes = 256 * 1024;
 };

@@ -79,6 +79,11 @@ QCoro::Task<QString> HubStore::identity() const {
     });
 }
 
+QCoro::Task<qint64> HubStore::highest() const {
+    const auto rows = co_await _db->customSelect(QStringLiteral("SELECT COALESCE(MAX(seq), 0) AS top FROM relay_ops"));
+    co_return rows.isEmpty() ? 0 : rows.first().readInt(QStringLiteral("top")).value_or(0);
+}
+
 QCoro::Task<QList<Json>> HubStore::since(qint64 seq) const {
     const auto& log = _db->relayOps();
     const auto rows =

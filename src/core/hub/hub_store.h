@@ -31,6 +31,9 @@ public:
     // At most `pageSize` logged operations after `seq`, ascending: each the operation's JSON form
     // with "seq" in front.
     QCoro::Task<QList<Json>> since(qint64 seq) const;
+    // The highest number in the log, 0 when it is empty. Lower than a number a terminal read
+    // before only when the log went back (the file restored from a copy).
+    QCoro::Task<qint64> highest() const;
 
     // This hub's identity, made once for the terminal's file and kept: terminals key the numbers
     // they have read by it, so the same hub under a new address continues where it was.

@@ -6,6 +6,7 @@
 #include "core/util/json.h"
 
 #include <QNetworkInterface>
+#include <QHash>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -161,6 +162,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     std::shared_ptr<IoHubServer::Serving> serving;
     QPointer<QTcpSocket> socket;
     QHostAddress peer;
+    std::chrono::steady_clock::time_point accepted;
     QPointer<QTimer> timer;  // a child of the socket
     Wait waiting = Wait::none;
     QByteArray buffer;
@@ -270,6 +272,12 @@ struct Connection : std::enable_shared_from_this<Connection> {
         detach(handle(shared_from_this(), std::move(h), std::move(body)));
     }
 
+    QCoro::Task<QString> identity() const {
+        std::shared_ptr<IoHubServer::Serving> s = serving;
+        if (s->identity.isEmpty()) s->identity = co_await s->store->identity();
+        co_return s->identity;
+    }
+
     static QCoro::Task<void> handle(std::shared_ptr<Connection> self, Head h, QByteArray body) {
         int status = 200;
         QByteArray out;
@@ -284,14 +292,21 @@ struct Connection : std::enable_shared_from_this<Connection> {
                 // Every operation is read before any is stored.
                 for (const Json& e : list) ops.push_back(RelayedOp::fromJson(e));
                 co_await store->accept(std::move(ops), true);
-                out = QByteArrayLiteral("{\"ok\":true}");
+                // Who took them: a terminal marks them shared only under this hub.
+                Json taken = Json::object();
+                taken["ok"] = true;
+                taken["hub"] = toStd(co_await self->identity());
+                out = dumpJson(taken).toUtf8();
             } else {
                 bool ok = false;
                 const qint64 since = QUrlQuery(QString::fromUtf8(h.query)).queryItemValue(QStringLiteral("since")).toLongLong(&ok);
-                if (self->serving->identity.isEmpty()) self->serving->identity = co_await store->identity();
+                const QString identity = co_await self->identity();
+                // Read before the page: the page never ends above it unless operations arrived meanwhile.
+                const qint64 last = co_await store->highest();
                 const QList<Json> logged = co_await store->since(ok ? since : 0);
                 Json page = Json::object();
-                page["hub"] = toStd(self->serving->identity);
+                page["hub"] = toStd(identity);
+                page["last"] = last;
                 page["ops"] = Json::array();
                 for (const Json& op : logged) page["ops"].push_back(op);
                 out = dumpJson(page).toUtf8();
@@ -314,6 +329,16 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
 }  // namespace
 
+// Takes each connection as the system hands it over, without the pending list: the hub
+// decides at once whether to keep it.
+class IoHubServer::Listener : public QTcpServer {
+public:
+    std::function<void(qintptr)> incoming;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { incoming(descriptor); }
+};
+
 IoHubServer::IoHubServer(HubServerOptions options) : _options(std::move(options)) {}
 
 IoHubServer::~IoHubServer() { stop(); }
@@ -322,11 +347,13 @@ std::optional<QString> IoHubServer::start(const QString& key, HubStore& store) {
     stop();
     // Serving without a key would open the branch's orders to anyone on the network.
     if (key.isEmpty()) return std::nullopt;
-    auto server = std::make_unique<QTcpServer>();
+    auto server = std::make_unique<Listener>();
+    server->setListenBacklogSize(_options.listenBacklog);
     if (!server->listen(_options.bindAddress, _options.port)) return std::nullopt;
     _serving = std::make_shared<Serving>(Serving{key.toUtf8(), &store, _options, {}, {}});
     _server = std::move(server);
-    QObject::connect(_server.get(), &QTcpServer::newConnection, [this] { _onNewConnection(); });
+    _acceptedThisTurn = 0;
+    _server->incoming = [this](qintptr descriptor) { _onIncoming(descriptor); };
     const QList<QHostAddress> addresses = _options.addresses ? _options.addresses() : machineAddresses();
     return lanAddress(addresses) + QLatin1Char(':') + QString::number(_server->serverPort());
 }
@@ -343,67 +370,110 @@ void IoHubServer::stop() {
 
 namespace {
 
-// Makes room for one more connection from `peer`: drops the oldest connection (of that peer
-// when its own limit is reached) that has not shown the key. False when there is none to drop.
-bool makeRoom(std::list<std::weak_ptr<Connection>>& connections, const QHostAddress& peer, const HubServerOptions& limits) {
+// Drops a connection that has not shown the key, and frees it now: a flood must not leave
+// sockets waiting for the event loop.
+void drop(const std::shared_ptr<Connection>& c) {
+    c->closing = true;
+    QTcpSocket* socket = c->socket;
+    socket->abort();
+    delete socket;  // never inside one of its own signals: this runs from the listener's
+}
+
+// Makes room for one more connection from `peer`. The connection dropped has not shown the key;
+// it comes from `peer` when that address is at its own limit, else from the address holding the
+// most; one younger than the grace period only when no older one is left; oldest first. False
+// when there is none to drop.
+bool makeRoom(std::list<std::weak_ptr<Connection>>& connections, const QHostAddress& peer, const HubServerOptions& limits,
+              std::chrono::steady_clock::time_point now) {
     // A closing connection still holds its socket until the close is done: it still counts.
     connections.remove_if([](const std::weak_ptr<Connection>& w) {
         const auto c = w.lock();
         return !c || !c->socket || c->socket->state() == QAbstractSocket::UnconnectedState;
     });
-    const auto fromPeer = std::count_if(connections.begin(), connections.end(),
-                                        [&](const std::weak_ptr<Connection>& w) { return w.lock()->peer == peer; });
-    const bool peerFull = fromPeer >= limits.maxConnectionsPerPeer;
+    QHash<QHostAddress, int> held;
+    for (const auto& w : connections) ++held[w.lock()->peer];
+    const bool peerFull = held.value(peer) >= limits.maxConnectionsPerPeer;
     if (!peerFull && std::ssize(connections) < limits.maxConnections) return true;
+    auto victim = connections.end();
+    bool victimOld = false;
     for (auto it = connections.begin(); it != connections.end(); ++it) {
         const auto c = it->lock();
         if (c->keyShown || (peerFull && c->peer != peer)) continue;
-        c->closing = true;
-        c->socket->abort();
-        connections.erase(it);
-        return true;
+        const bool old = now - c->accepted >= limits.evictionGrace;
+        if (victim != connections.end()) {
+            const auto v = victim->lock();
+            // Older than the grace period first, then the address holding the most, then age.
+            if (victimOld != old) {
+                if (victimOld) continue;
+            } else if (held.value(c->peer) <= held.value(v->peer)) {
+                continue;
+            }
+        }
+        victim = it;
+        victimOld = old;
     }
-    return false;
+    if (victim == connections.end()) return false;
+    const auto c = victim->lock();
+    connections.erase(victim);
+    drop(c);
+    return true;
 }
 
 }  // namespace
 
-void IoHubServer::_onNewConnection() {
-    while (QTcpSocket* socket = _server->nextPendingConnection()) {
-        // The socket owns the connection through its handlers and is deleted once it closes.
-        socket->setParent(nullptr);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        const QHostAddress peer = socket->peerAddress();
-        if (!makeRoom(_serving->connections, peer, _serving->limits)) {
-            qWarning().noquote() << "LAN hub: refused a connection from" << peer.toString() << "(too many open)";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // Qt reads from the network only as far as this; the rest waits in the system's buffers.
-        socket->setReadBufferSize(maxHeadBytes + 4);
-        auto conn = std::make_shared<Connection>();
-        conn->serving = _serving;
-        conn->socket = socket;
-        conn->peer = peer;
-        conn->timer = new QTimer(socket);
-        conn->timer->setSingleShot(true);
-        _serving->connections.push_back(conn);
-        std::weak_ptr<Connection> weak = conn;
-        QObject::connect(conn->timer, &QTimer::timeout, socket, [weak] {
-            if (auto c = weak.lock()) c->onTimeout();
-        });
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [conn] { conn->pull(); });
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [weak] {
-            auto c = weak.lock();
-            if (!c || c->busy || c->closing) return;
-            // Progress while answers wait: their wait starts again, and reading resumes below the bound.
-            if (c->waiting == Connection::Wait::unsent) c->waiting = Connection::Wait::none;
-            c->pull();
-        });
-        // The first request must arrive whole within the request time from the accept.
-        conn->wait(Connection::Wait::request);
+void IoHubServer::_onIncoming(qintptr descriptor) {
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
     }
+    // Enough for this turn: Qt's accept loop ends before the next accept, and the queue is
+    // taken up again once the events waiting meanwhile have been handled.
+    if (++_acceptedThisTurn >= _options.acceptsPerTurn && _server->maxPendingConnections() > 0) {
+        _server->setMaxPendingConnections(0);
+        _server->pauseAccepting();
+        QTimer::singleShot(0, _server.get(), [this] { _nextTurn(); });
+    }
+    const QHostAddress peer = socket->peerAddress();
+    if (!makeRoom(_serving->connections, peer, _serving->limits, _options.clock())) {
+        qWarning().noquote() << "LAN hub: refused a connection from" << peer.toString() << "(too many open)";
+        socket->abort();
+        delete socket;
+        return;
+    }
+    // The socket owns the connection through its handlers and is deleted once it closes.
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // Qt reads from the network only as far as this; the rest waits in the system's buffers.
+    socket->setReadBufferSize(maxHeadBytes + 4);
+    auto conn = std::make_shared<Connection>();
+    conn->serving = _serving;
+    conn->socket = socket;
+    conn->peer = peer;
+    conn->accepted = _options.clock();
+    conn->timer = new QTimer(socket);
+    conn->timer->setSingleShot(true);
+    _serving->connections.push_back(conn);
+    std::weak_ptr<Connection> weak = conn;
+    QObject::connect(conn->timer, &QTimer::timeout, socket, [weak] {
+        if (auto c = weak.lock()) c->onTimeout();
+    });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [conn] { conn->pull(); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [weak] {
+        auto c = weak.lock();
+        if (!c || c->busy || c->closing) return;
+        // Progress while answers wait: their wait starts again, and reading resumes below the bound.
+        if (c->waiting == Connection::Wait::unsent) c->waiting = Connection::Wait::none;
+        c->pull();
+    });
+    // The first request must arrive whole within the request time from the accept.
+    conn->wait(Connection::Wait::request);
+}
+
+void IoHubServer::_nextTurn() {
+    if (!_server) return;
+    _acceptedThisTurn = 0;
+    _server->setMaxPendingConnections(30);
+    _server->resumeAccepting();
 }
 
 QList<QHostAddress> IoHubServer::machineAddresses() {

@@ -31,11 +31,14 @@ public:
     struct Serving;
 
 private:
-    void _onNewConnection();
+    class Listener;
+    void _onIncoming(qintptr descriptor);
+    void _nextTurn();
 
     HubServerOptions _options;
-    std::unique_ptr<QTcpServer> _server;
+    std::unique_ptr<Listener> _server;
     std::shared_ptr<Serving> _serving;
+    int _acceptedThisTurn = 0;
 };
 
 }  // namespace qv

@@ -14,10 +14,12 @@ using namespace qv::db;
 namespace {
 
 // The identity of the hub whose log "hub_last_seq" counts in. Its address may change (a new
-// lease, another interface) while the log stays the same; another hub has another log.
-const QString seqHubKey = QStringLiteral("hub_last_seq_hub");
-// Kept by an earlier build, which started over whenever the address changed.
-const QString legacyAddressKey = QStringLiteral("hub_exchange_address");
+// lease, another interface) while the log stays the same; another hub has another log. The
+// stored key keeps its name: terminals in service hold their place under it.
+const QString logOwnerKey = QStringLiteral("hub_last_seq_hub");
+// Files may still hold, under this key, the address of the hub their number counts in, without
+// its identity: that number stands for the first hub that names itself, and the key goes.
+const QString ownerAddressKey = QStringLiteral("hub_exchange_address");
 
 bool shared(Tx& tx, const QString& opId) {
     const auto& sent = tx.db().relaySent();
@@ -43,60 +45,192 @@ qint64 storedSeq(Tx& tx) {
     return ok ? n : 0;
 }
 
-// What an exchange starts from, read in one transaction.
-struct Start {
-    std::optional<QString> address;  // none on the hub terminal and when no hub is known
-    QString origin;
-    QList<OutboxOp> unshared;
-    qint64 since = 0;
-    std::optional<QString> seqHub;
-};
-
-Start readStart(Tx& tx, bool asHub) {
-    Start s;
-    s.origin = SettingsStore::read(tx, QString::fromLatin1(keys::terminalCode)).value_or(QStringLiteral("?"));
-    if (!asHub) {
-        s.address = SettingsStore::read(tx, QString::fromLatin1(keys::hubAddress));
-        if (!s.address || s.address->trimmed().isEmpty()) {
-            s.address.reset();
-            return s;
-        }
-    }
+// This terminal's pending operations of the relayed kinds that no hub it follows has yet,
+// oldest first, at most `limit` (none: all). Operations that the server rejected are not
+// shared; a payload must be an object.
+QList<RelayedOp> unsharedOps(Tx& tx, std::optional<qsizetype> limit) {
+    const QString origin = SettingsStore::read(tx, QString::fromLatin1(keys::terminalCode)).value_or(QStringLiteral("?"));
     const auto& outbox = tx.db().outboxOps();
+    QList<RelayedOp> ops;
     for (auto& r : tx.get(select(outbox).where(outbox.status.equals(outboxStatus::pendiente)).orderBy({outbox.rowidAsc()}))) {
-        if (isRelayedKind(r.type) && !shared(tx, r.opId)) s.unshared.push_back(std::move(r));
+        if (limit && ops.size() >= *limit) break;
+        if (!isRelayedKind(r.type) || shared(tx, r.opId)) continue;
+        Json payload = parseJson(r.payload);
+        if (!payload.is_object()) throw JsonTypeError("outbox payload of " + toStd(r.opId) + " is not an object");
+        ops.push_back(RelayedOp{r.opId, r.type, r.aggregateId, std::move(payload), origin});
     }
-    s.since = storedSeq(tx);
-    s.seqHub = SettingsStore::read(tx, seqHubKey);
-    return s;
+    return ops;
 }
 
-// Another hub: its numbers start anew, and it may lack what this terminal gave the previous one,
-// so the pending operations are offered again (a hub keeps each operation once).
+// Another hub, or this one with a log that went back: its numbers start anew, and it may lack
+// what this terminal gave before, so the pending operations are offered again (a hub keeps
+// each operation once).
 void followNewHub(Tx& tx, const QString& hub) {
     const auto& outbox = tx.db().outboxOps();
     for (const auto& r : tx.get(select(outbox).where(outbox.status.equals(outboxStatus::pendiente))))
         tx.deleteWhere(tx.db().relaySent(), tx.db().relaySent().opId.equals(r.opId));
     SettingsStore::remove(tx, QString::fromLatin1(keys::hubLastSeq));
-    SettingsStore::write(tx, seqHubKey, hub);
-    SettingsStore::remove(tx, legacyAddressKey);
+    SettingsStore::write(tx, logOwnerKey, hub);
+    SettingsStore::remove(tx, ownerAddressKey);
 }
 
-// Operations that the server rejected are not shared; a payload must be an object.
-QList<RelayedOp> relayed(const Start& s) {
-    QList<RelayedOp> ops;
-    ops.reserve(s.unshared.size());
-    for (const OutboxOp& r : s.unshared) {
-        Json payload = parseJson(r.payload);
-        if (!payload.is_object()) throw JsonTypeError("outbox payload of " + toStd(r.opId) + " is not an object");
-        ops.push_back(RelayedOp{r.opId, r.type, r.aggregateId, std::move(payload), s.origin});
+HubException changedHub() {
+    return HubException(QStringLiteral("El concentrador local cambió durante el intercambio."));
+}
+
+// The hub one exchange deals with. The first answer that names its hub settles it: the saved
+// place stands when it is the hub the place counts in, and starts over when it is another.
+// An answer of any other hub ends the exchange with nothing of it taken: two hubs answering
+// at one address (a hand-over between tills) must never mix their logs.
+class HubCourse {
+public:
+    enum class Step {
+        same,     // the hub of the saved place
+        adopt,    // the first hub ever heard of: the saved place stands for it
+        restart,  // another hub: start over in its log
+        other,    // not the hub this exchange deals with
+    };
+
+    explicit HubCourse(std::optional<QString> saved) : _saved(std::move(saved)) {}
+
+    // What an answer from `hub` means; an empty identity tells nothing.
+    Step meet(const QString& hub) {
+        if (hub.isEmpty()) return Step::same;
+        if (_current) return *_current == hub ? Step::same : Step::other;
+        _current = hub;
+        if (_saved == hub) return Step::same;
+        return _saved ? Step::restart : Step::adopt;
     }
-    return ops;
+
+    // Writes what the step changes, in the caller's transaction.
+    static void settle(Tx& tx, Step step, const QString& hub) {
+        if (step == Step::restart) followNewHub(tx, hub);
+        if (step == Step::adopt) {
+            SettingsStore::write(tx, logOwnerKey, hub);
+            SettingsStore::remove(tx, ownerAddressKey);
+        }
+    }
+
+private:
+    std::optional<QString> _saved;
+    std::optional<QString> _current;
+};
+
+// The first operations of `pending`, taken off it, within the page bounds.
+QList<RelayedOp> takePage(QList<RelayedOp>& pending) {
+    qsizetype count = 0;
+    qint64 bytes = 0;
+    while (count < pending.size() && count < LanSync::sharePageOps) {
+        bytes += qint64(dumpJson(pending[count].toJson()).size());
+        if (count > 0 && bytes > LanSync::sharePageBytes) break;
+        ++count;
+    }
+    QList<RelayedOp> page = pending.first(count);
+    pending.remove(0, count);
+    return page;
 }
 
-// A task cannot carry an exception_ptr as its value, so it travels in a struct.
-struct Outcome {
-    std::exception_ptr failure;
+// One exchange of a terminal with the hub at one address.
+struct Round {
+    const AppDatabase* db;
+    HubClient* client;
+    QString address;
+    QString key;
+    HubCourse course;
+    int pagesLeft = LanSync::sharePagesPerExchange;
+    bool restarted = false;
+
+    // Each page is marked shared once the hub that took it is known to be this exchange's hub.
+    QCoro::Task<void> share(QList<RelayedOp> pending) {
+        while (pagesLeft > 0 && !pending.isEmpty()) {
+            --pagesLeft;
+            const QList<RelayedOp> page = takePage(pending);
+            const QString hub = co_await client->send(address, key, page);
+            const HubCourse::Step step = course.meet(hub);
+            if (step == HubCourse::Step::other || (step == HubCourse::Step::restart && restarted)) throw changedHub();
+            co_await db->transaction([step, hub, page](Tx& tx) {
+                HubCourse::settle(tx, step, hub);
+                markShared(tx, page);
+            });
+            if (step == HubCourse::Step::restart) {
+                restarted = true;
+                const qsizetype limit = shareLimit();
+                pending = co_await db->transaction([limit](Tx& tx) { return unsharedOps(tx, limit); });
+            }
+        }
+    }
+
+    // Reads the hub's log after `since` and applies it: one page, and the pages after it as
+    // long as they hold only what this terminal has (its own operations coming back), so the
+    // echo of a shared backlog never keeps the others' operations away for long.
+    QCoro::Task<void> read(qint64 since, const LocalOpApplier& applier) {
+        for (int pages = 0; pages <= LanSync::sharePagesPerExchange; ++pages) {
+            HubPage page = co_await client->fetch(address, key, since);
+            // A hub that does not name itself is told apart by its address.
+            const QString hub = page.hub.isEmpty() ? QStringLiteral("@") + address : page.hub;
+            const HubCourse::Step step = course.meet(hub);
+            if (step == HubCourse::Step::other) throw changedHub();
+            if (step == HubCourse::Step::restart || (page.last && since > *page.last)) {
+                // Another hub, or this one with a log that went back: from its beginning, once.
+                if (restarted) throw changedHub();
+                restarted = true;
+                const qsizetype limit = shareLimit();
+                const QList<RelayedOp> again = co_await db->transaction([limit, hub](Tx& tx) {
+                    followNewHub(tx, hub);
+                    return unsharedOps(tx, limit);
+                });
+                co_await share(again);
+                since = 0;
+                continue;
+            }
+            const Applied applied = co_await apply(std::move(page.ops), since, applier, step, hub);
+            if (applied.failure) std::rethrow_exception(applied.failure);
+            if (applied.last == since || !applied.onlyKnown) co_return;
+            since = applied.last;
+        }
+    }
+
+    // What applying one page did.
+    struct Applied {
+        qint64 last = 0;
+        bool onlyKnown = true;
+        std::exception_ptr failure;
+    };
+
+    // The operations applied, the number they reach and the hub they count in commit together.
+    // A format failure skips its operation; any other failure stops at that operation, keeping
+    // those before it.
+    QCoro::Task<Applied> apply(QList<Json> fetched, qint64 since, LocalOpApplier applier, HubCourse::Step step, QString hub) {
+        const QDateTime now = applier.now();
+        co_return co_await db->transaction([fetched, since, applier, now, step, hub](Tx& tx) {
+            HubCourse::settle(tx, step, hub);
+            Applied out{.last = since};
+            for (const Json& j : fetched) {
+                const qint64 seq = j.at("seq").get<qint64>();
+                const auto opId = j.contains("op_id") && j["op_id"].is_string() ? fromStd(j["op_id"].get<std::string>()) : QString();
+                if (opId.isEmpty() || !known(tx, opId)) {
+                    out.onlyKnown = false;
+                    try {
+                        const RelayedOp op = RelayedOp::fromJson(j);
+                        tx.transaction([&](Tx& inner) {
+                            applier.apply(inner, op, now);
+                            markShared(inner, {op});
+                        });
+                    } catch (const JsonTypeError&) {
+                        // Malformed: no later fix can apply it, so it must not hold back the others.
+                    } catch (...) {
+                        out.failure = std::current_exception();
+                        break;
+                    }
+                }
+                out.last = seq;
+            }
+            if (out.last != since) SettingsStore::write(tx, QString::fromLatin1(keys::hubLastSeq), QString::number(out.last));
+            return out;
+        });
+    }
+
+    qsizetype shareLimit() const { return qsizetype(pagesLeft) * LanSync::sharePageOps; }
 };
 
 }  // namespace
@@ -105,88 +239,55 @@ LanSync::LanSync(const AppDatabase& db, const SettingsStore&, HubClient& client,
                  SecureStore& secrets)
     : _db(&db), _client(&client), _applier(&applier), _secrets(&secrets) {}
 
-QCoro::Task<void> LanSync::_share(QString address, QString key, QList<RelayedOp> ops) {
-    if (ops.isEmpty()) co_return;
-    co_await _client->send(address, key, ops);
-    co_await _db->transaction([ops](Tx& tx) { markShared(tx, ops); });
-}
-
 QCoro::Task<LanReport> LanSync::exchange() {
     if (HubStore* hub = _hub) {
-        // Its own log is one more hub: what this terminal gave another hub before goes into it
-        // too, and a later return to another hub offers again what was recorded meanwhile.
-        const QString self = co_await hub->identity();
-        const QDateTime now = hub->now();
-        // The hub's own operations are in its tables already: logged and marked together.
-        co_await _db->transaction([hub, self, now](Tx& tx) {
-            if (SettingsStore::read(tx, seqHubKey) != self) followNewHub(tx, self);
-            const QList<RelayedOp> ops = relayed(readStart(tx, true));
-            if (auto failure = hub->accept(tx, ops, false, now)) std::rethrow_exception(failure);
-            markShared(tx, ops);
-        });
-        co_return LanReport{};
+        co_await _logOwn(*hub);
+    } else {
+        co_await _exchangeWithHub();
     }
-
-    const std::optional<QString> key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
-    const Start start = co_await _db->transaction([](Tx& tx) { return readStart(tx, false); });
-    const QList<RelayedOp> ops = relayed(start);
-    if (!start.address || !key || key->isEmpty()) throw HubException::notConfigured();
-    const QString address = *start.address;
-    co_await _share(address, *key, ops);
-
-    qint64 since = start.since;
-    HubPage page = co_await _client->fetch(address, *key, since);
-    // A hub that does not name itself is told apart by its address.
-    const QString hubId = page.hub.isEmpty() ? QStringLiteral("@") + address : page.hub;
-    if (start.seqHub && *start.seqHub != hubId) {
-        const Start again = co_await _db->transaction([hubId](Tx& tx) {
-            followNewHub(tx, hubId);
-            return readStart(tx, false);
-        });
-        co_await _share(address, *key, relayed(again));
-        since = 0;
-        page = co_await _client->fetch(address, *key, since);
-    } else if (!start.seqHub) {
-        // The first hub heard of (or a file of an earlier build): its number stands.
-        co_await _db->transaction([hubId](Tx& tx) {
-            SettingsStore::write(tx, seqHubKey, hubId);
-            SettingsStore::remove(tx, legacyAddressKey);
-        });
-    }
-    if (page.ops.isEmpty()) co_return LanReport{};
-
-    const LocalOpApplier applier = *_applier;
-    const QDateTime now = applier.now();
-    const QList<Json> fetched = std::move(page.ops);
-    // The operations applied and the number they reach commit together. A format failure skips
-    // its operation; any other failure stops at that operation, keeping those before it.
-    const Outcome outcome = co_await _db->transaction([fetched, since, applier, now](Tx& tx) {
-        Outcome out;
-        qint64 last = since;
-        for (const Json& j : fetched) {
-            const qint64 seq = j.at("seq").get<qint64>();
-            const auto opId = j.contains("op_id") && j["op_id"].is_string() ? fromStd(j["op_id"].get<std::string>()) : QString();
-            if (opId.isEmpty() || !known(tx, opId)) {
-                try {
-                    const RelayedOp op = RelayedOp::fromJson(j);
-                    tx.transaction([&](Tx& inner) {
-                        applier.apply(inner, op, now);
-                        markShared(inner, {op});
-                    });
-                } catch (const JsonTypeError&) {
-                    // Malformed: no later fix can apply it, so it must not hold back the others.
-                } catch (...) {
-                    out.failure = std::current_exception();
-                    break;
-                }
-            }
-            last = seq;
-        }
-        if (last != since) SettingsStore::write(tx, QString::fromLatin1(keys::hubLastSeq), QString::number(last));
-        return out;
-    });
-    if (outcome.failure) std::rethrow_exception(outcome.failure);
     co_return LanReport{};
+}
+
+QCoro::Task<void> LanSync::_logOwn(HubStore& hub) {
+    // Its own log is one more hub: what this terminal gave another hub before goes into it
+    // too, and a later return to another hub offers again what was recorded meanwhile.
+    const QString self = co_await hub.identity();
+    const QDateTime now = hub.now();
+    const HubStore* store = &hub;
+    // The hub's own operations are in its tables already: logged and marked together.
+    co_await _db->transaction([store, self, now](Tx& tx) {
+        if (SettingsStore::read(tx, logOwnerKey) != self) followNewHub(tx, self);
+        const QList<RelayedOp> ops = unsharedOps(tx, std::nullopt);
+        if (auto failure = store->accept(tx, ops, false, now)) std::rethrow_exception(failure);
+        markShared(tx, ops);
+    });
+}
+
+QCoro::Task<void> LanSync::_exchangeWithHub() {
+    struct Start {
+        std::optional<QString> address;
+        QList<RelayedOp> unshared;
+        qint64 since = 0;
+        std::optional<QString> logOwner;
+    };
+    const std::optional<QString> key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
+    const Start start = co_await _db->transaction([](Tx& tx) {
+        Start s;
+        s.address = SettingsStore::read(tx, QString::fromLatin1(keys::hubAddress));
+        if (!s.address || s.address->trimmed().isEmpty()) {
+            s.address.reset();
+            return s;
+        }
+        s.unshared = unsharedOps(tx, qsizetype(LanSync::sharePagesPerExchange) * LanSync::sharePageOps);
+        s.since = storedSeq(tx);
+        s.logOwner = SettingsStore::read(tx, logOwnerKey);
+        return s;
+    });
+    if (!start.address || !key || key->isEmpty()) throw HubException::notConfigured();
+
+    Round round{_db, _client, *start.address, *key, HubCourse(start.logOwner)};
+    co_await round.share(start.unshared);
+    co_await round.read(round.restarted ? 0 : start.since, *_applier);
 }
 
 }  // namespace qv

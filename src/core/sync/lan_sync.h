@@ -20,12 +20,20 @@ namespace qv {
 // identity, so a hub at a new address continues and another hub starts over without replay.
 class LanSync {
 public:
+    // A page shared with the hub holds at most this many operations and bytes of JSON (one
+    // operation larger than that goes alone), so it crosses a slow link well within the hub's
+    // and the client's deadlines; one exchange shares at most this many pages, then reads.
+    static constexpr int sharePageOps = 500;
+    static constexpr qint64 sharePageBytes = 128 * 1024;
+    static constexpr int sharePagesPerExchange = 16;
+
     // The settings are read inside the exchange's own transactions, over the same database.
     LanSync(const db::AppDatabase& db, const db::SettingsStore& settings, HubClient& client,
             const LocalOpApplier& applier, SecureStore& secrets);
 
-    // Fails with HubException when the hub is unknown or cannot be reached, and with the error
-    // of an operation that cannot be applied for any reason other than its format.
+    // Fails with HubException when the hub is unknown, cannot be reached or changes during the
+    // exchange, and with the error of an operation that cannot be applied for any reason other
+    // than its format.
     QCoro::Task<LanReport> exchange();
 
     // The hub store while this terminal serves the hub; the sync controller sets and clears it.
@@ -33,8 +41,10 @@ public:
     void setHub(HubStore* hub) { _hub = hub; }
 
 private:
-    // Sends the operations and marks them as shared once the hub has them.
-    QCoro::Task<void> _share(QString address, QString key, QList<RelayedOp> ops);
+    // On the hub terminal: its own operations go into its log.
+    QCoro::Task<void> _logOwn(HubStore& hub);
+    // On any other terminal: shares with the hub at the stored address, then reads its log.
+    QCoro::Task<void> _exchangeWithHub();
 
     const db::AppDatabase* _db;
     HubClient* _client;

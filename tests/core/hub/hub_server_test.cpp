@@ -1,6 +1,7 @@
 #include "core/data/local/query.h"
 #include "core/hub/io_hub_server.h"
 
+#include "support/connection_flood.h"
 #include "support/hostile_json.h"
 #include "support/lan_terminal.h"
 #include "support/sanitizer.h"
@@ -209,6 +210,7 @@ TEST_F(HubServerTest, ReadsAfterSinceAndTakesAnythingElseAsTheStart) {
         EXPECT_EQ(a.status, 200);
         EXPECT_EQ(a.contentType, "application/json; charset=utf-8");
         EXPECT_EQ(seqsIn(a.body), c.seqs);
+        EXPECT_EQ(parseJson(a.body).at("last"), 3);  // the highest number in the log, whatever was asked
     }
 }
 
@@ -216,7 +218,10 @@ TEST_F(HubServerTest, PostStoresNewOperationsOfTheRelayedKinds) {
     const QByteArray k = key.toUtf8();
     RawAnswer a = rawRequest(port, request("POST", "/hub/ops", k, R"({"ops":[]})"));
     EXPECT_EQ(a.status, 200);
-    EXPECT_EQ(a.body, R"({"ok":true})");
+    // {"ok":true} as every terminal reads it, and the hub that took the operations.
+    const Json taken = parseJson(a.body);
+    EXPECT_EQ(taken.at("ok"), true);
+    EXPECT_EQ(taken.at("hub"), toStd(await(store.identity())));
 
     a = rawRequest(port, request("POST", "/hub/ops", k,
                                  "{\"ops\":[" + opJson("n1") + "," + opJson("d1", "order.discount") + "," + opJson("s1") + "]}"));
@@ -484,6 +489,121 @@ TEST(HubServerKey, MatchesOnlyTheExactKey) {
     for (const char* other : {"", "abc12", "abc1234", "abc124", "ABC123", "bc123a"})
         EXPECT_FALSE(IoHubServer::sameKey(other, "abc123")) << other;
     EXPECT_FALSE(IoHubServer::sameKey("", ""));
+}
+
+// A connection from 127.0.0.<source> that has sent nothing yet.
+std::unique_ptr<QTcpSocket> connectFrom(int source, quint16 port) {
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(source)))) throw std::runtime_error("cannot bind a loopback address");
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(2000)) throw std::runtime_error("no connection to the hub");
+    return socket;
+}
+
+// Reads one whole answer on a connection that stays open; its status, 0 when it closed first.
+int answerOn(QTcpSocket& socket, const QByteArray& request) {
+    socket.write(request);
+    QByteArray data;
+    int status = 0;
+    test::waitUntil(
+        [&] {
+            data += socket.readAll();
+            if (const qsizetype end = data.indexOf("\r\n\r\n"); end >= 0) status = data.left(end).split(' ').value(1).toInt();
+            return status != 0 || socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
+    return status;
+}
+
+// When the hub is full, a connection without the key makes room for a new one. A terminal's
+// connection whose head has not arrived yet is not what goes: connections older than the grace
+// period go first, and among those of one age, those of the address holding the most.
+TEST(HubServerEviction, ATerminalsNewConnectionOutlivesOlderOnesAndTheBusiestAddress) {
+    test::TestDatabase db;
+    test::seedCatalogue(*db);
+    LocalOpApplier applier{*db};
+    HubStore store{*db, applier};
+    struct Case {
+        const char* name;
+        int maxConnections;
+        QList<int> oldSources;     // opened, then the clock passes the grace period
+        int terminalConnections;   // from 127.0.0.1
+        QList<int> youngSources;   // opened after the terminal's
+        QList<int> dropped;        // indexes into oldSources + youngSources
+    };
+    const Case cases[] = {
+        // The terminal's address holds the most, but its connections are the young ones.
+        {"older ones first", 7, {2, 3, 4}, 2, {5, 6, 7}, {0, 1}},
+        // All young: the flood's addresses hold more than the terminal's one connection.
+        {"the busiest address first", 6, {}, 1, {2, 3, 2, 3, 2, 3, 2, 3, 2, 3}, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        IoHubServer server(HubServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
+                                            .port = 0,
+                                            .addresses = [] { return QList<QHostAddress>{}; },
+                                            .maxConnections = c.maxConnections,
+                                            .maxConnectionsPerPeer = 100,
+                                            .evictionGrace = std::chrono::seconds(1),
+                                            .clock = [now] { return *now; }});
+        const auto address = server.start(key, store);
+        ASSERT_TRUE(address);
+        const quint16 port = address->section(QLatin1Char(':'), 1).toUShort();
+        const QByteArray get = request("GET", "/hub/ops", key.toUtf8());
+
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int source : c.oldSources) flood.push_back(connectFrom(source, port));
+        if (!c.oldSources.isEmpty()) {
+            // A keyed request answered after them: the hub has taken them at this time.
+            auto probe = connectFrom(60, port);
+            ASSERT_EQ(answerOn(*probe, get), 200);
+            flood.push_back(std::move(probe));
+            *now += std::chrono::seconds(5);
+        }
+        std::vector<std::unique_ptr<QTcpSocket>> terminal;
+        for (int i = 0; i < c.terminalConnections; ++i) terminal.push_back(connectFrom(1, port));
+        for (int source : c.youngSources) flood.push_back(connectFrom(source, port));
+        auto isDropped = [&](qsizetype i) {
+            const qsizetype at = i < c.oldSources.size() ? i : i + (c.oldSources.isEmpty() ? 0 : 1);
+            return flood[size_t(at)]->state() == QAbstractSocket::UnconnectedState;
+        };
+        EXPECT_TRUE(test::waitUntil([&] {
+            for (int i : c.dropped)
+                if (!isDropped(i)) return false;
+            return true;
+        }));
+        for (auto& t : terminal) {
+            EXPECT_EQ(t->state(), QAbstractSocket::ConnectedState);
+            EXPECT_EQ(answerOn(*t, get), 200);
+        }
+    }
+}
+
+// A flood of new connections from many addresses, opened and reset as fast as the machine
+// allows: a terminal making fresh connections is served while it goes on.
+TEST(HubServerFlood, ATerminalIsServedWhileNewConnectionsPourIn) {
+    test::LanTerminal hub("C1"), waiter("M1");
+    waiter.useHub(hub.serve());
+    const quint16 port = await(waiter.settings.read(QString::fromLatin1(keys::hubAddress)))->section(QLatin1Char(':'), 1).toUShort();
+    test::ConnectionFlood flood({.port = port, .addresses = 8, .threads = 4, .maxConnections = 3'000'000,
+                                 .maxTime = std::chrono::seconds(60)});
+    ASSERT_TRUE(test::waitUntil([&] { return flood.opened() > 2000; }, 20000));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString order = await(hub.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C1"}));
+        hub.exchange();
+        // A client of its own each time: every exchange opens fresh connections. Its time-outs
+        // allow for a loaded machine; a hub that stalls is caught by the flood outlasting it.
+        HttpHubClient fresh(HttpHubClient::Timeouts{std::chrono::seconds(10), std::chrono::seconds(10)});
+        LanSync lan(*waiter.db, waiter.settings, fresh, waiter.applier, waiter.secrets);
+        EXPECT_NO_THROW(await(lan.exchange()));
+        EXPECT_TRUE(waiter.order(order));
+    }
+    EXPECT_FALSE(flood.ranOut()) << "the exchanges ended only after the flood";
+    const qint64 opened = flood.opened();
+    flood.stop();
+    std::cerr << "Flood connections opened meanwhile: " << opened << "\n";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/sync/lan_sync.h"
 
 #include "support/flood_server.h"
+#include "support/hand_over_proxy.h"
 #include "support/hostile_json.h"
 #include "support/lan_terminal.h"
 #include "core/data/remote/http_sync_api.h"
@@ -193,6 +194,15 @@ TEST(LanSync, FailsClearlyWithoutAHubOrAKeyAndWhenTheHubRefusesOrIsAway) {
         if (c.address) t.useHub(*c.address);
         EXPECT_EQ(hubFailure(t), c.expected);
     }
+
+    // A post the hub refuses as too large is said as such, and nothing is marked shared.
+    test::StaffServer tooLarge;
+    tooLarge.on("POST", "/hub/ops", test::ScriptedResponse::raw(413, {}));
+    LanTerminal t("M1", "clave");
+    t.useHub(tooLarge.baseUrl().mid(7));
+    await(t.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "M1"}));
+    EXPECT_EQ(hubFailure(t), QStringLiteral("El concentrador local no aceptó un envío por ser demasiado grande."));
+    EXPECT_EQ(await(t.db->count(t.db->relaySent())), 0);
 }
 
 TEST(LanSync, ASilentHubFailsAfterTheReceiveTimeOutAndNothingIsMarkedShared) {
@@ -491,6 +501,84 @@ TEST(LanSync, AHubChangeMidShiftLosesNothingAndAppliesNothingTwice) {
         EXPECT_EQ(t->table(3)->currentOrderId, orderId);
     }
     EXPECT_EQ(waiter.lines(orderId)[2].id, newLine);
+}
+
+quint16 portOf(const QString& address) { return address.section(QLatin1Char(':'), 1).toUShort(); }
+
+// Orders a terminal opens and shares (on the hub: logs) at once.
+QStringList openShared(LanTerminal& t, const QString& code, int count) {
+    QStringList ids;
+    for (int i = 0; i < count; ++i) ids << await(t.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = code}));
+    t.exchange();
+    return ids;
+}
+
+// Two tills answer at one address while they hand the hub over: the first request of an
+// exchange reaches one, the second the other. One hub's log is never filed under the other's
+// identity: every order of both hubs reaches the terminal, and its own reaches both.
+TEST(LanSync, TwoHubsAnsweringOneExchangeNeverMixTheirLogs) {
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "with an operation to share" : "nothing to share");
+        LanTerminal a("C1"), b("C2"), waiter("M1");
+        const quint16 portA = portOf(a.serve()), portB = portOf(b.serve());
+        test::HandOverProxy proxy([portA](int) { return portA; });
+        waiter.useHub(proxy.address());
+        // The waiter has followed A for a while.
+        QStringList ordersA = openShared(a, "C1", 10);
+        waiter.exchange();
+        ordersA += openShared(a, "C1", 20);
+        const QStringList ordersB = openShared(b, "C2", 25);
+        QString own;
+        if (pending) own = await(waiter.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "M1"}));
+
+        const int first = proxy.requests();
+        proxy.setRoute([=](int n) { return n == first ? portB : portA; });
+        EXPECT_THROW(waiter.exchange(), HubException);
+        ASSERT_GE(proxy.requests(), first + 2);
+
+        // B answers alone, then A again.
+        for (const quint16 port : {portB, portA}) {
+            proxy.setRoute([port](int) { return port; });
+            waiter.exchange();
+        }
+        for (const QString& id : ordersA + ordersB) EXPECT_TRUE(waiter.order(id)) << id.toStdString();
+        EXPECT_EQ(await(waiter.db->count(waiter.db->orders())), 55 + (pending ? 1 : 0));
+        if (pending) {
+            EXPECT_TRUE(a.order(own));
+            EXPECT_TRUE(b.order(own));
+        }
+    }
+}
+
+// A hub whose file came back from an earlier copy numbers its log from a lower point again,
+// under the same identity: a terminal beyond that point starts over, takes every later order,
+// and offers again what the hub lost of its own.
+TEST(LanSync, AHubRestoredFromAnEarlierCopyLosesNoLaterOrder) {
+    LanTerminal hub("C1"), waiter("M1"), other("M2");
+    const QString address = hub.serve();
+    waiter.useHub(address);
+    other.useHub(address);
+    openShared(other, "M2", 10);
+    // The copy is taken here.
+    openShared(other, "M2", 10);
+    const QString mine = openShared(waiter, "M1", 1).first();
+    ASSERT_EQ(lastSeq(waiter), "21");
+
+    // The file comes back from the copy: its log ends at 10 again.
+    await(hub.db->customStatement("DELETE FROM relay_ops WHERE seq > 10"));
+    await(hub.db->customStatement("UPDATE sqlite_sequence SET seq = 10 WHERE name = 'relay_ops'"));
+    const QStringList later = openShared(hub, "C1", 5);
+
+    waiter.exchange();
+    for (const QString& id : later) EXPECT_TRUE(waiter.order(id)) << id.toStdString();
+    other.exchange();
+    // Everything the copy lacked is in the log again, once.
+    EXPECT_EQ(await(hub.db->count(hub.db->relayOps())), 26);
+    EXPECT_EQ(await(hub.db->count(hub.db->relayOps(), hub.db->relayOps().aggregateId.equals(mine))), 1);
+    const QString newest = openShared(other, "M2", 1).first();
+    waiter.exchange();
+    EXPECT_TRUE(waiter.order(newest));
+    EXPECT_EQ(await(waiter.db->count(waiter.db->orders())), 27);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/data/remote/api_exception.h"
 #include "core/util/json.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -77,6 +78,11 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
     // Deleted later: the client may be let go inside the timer's own signal.
     std::unique_ptr<QTimer, void (*)(QTimer*)> watchdog{nullptr, [](QTimer* t) { t->deleteLater(); }};
     int attempts = 0;
+    std::chrono::steady_clock::time_point greetedAt;
+    // Frames received and not read yet, oldest first, and their size.
+    QStringList unread;
+    qint64 unreadBytes = 0;
+    bool readingScheduled = false;
     QWebSocket* socket = nullptr;  // owned; deleted later once forgotten
     QList<QMetaObject::Connection> frameSubscription;
     std::unique_ptr<QTimer> reconnectTimer;
@@ -105,13 +111,16 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         // A bigger frame is cut off before it is held in memory, and the socket closes.
         socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
         socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        // Taken off the network a message or two at a time: a burst waits in the system's
+        // buffers and slows the sender instead of arriving here all at once.
+        socket->setReadBufferSize(2 * kMaxMessageBytes);
         greeted = false;
         std::weak_ptr<State> weak = weak_from_this();
         QWebSocket* s = socket;
         frameSubscription << QObject::connect(s, &QWebSocket::textMessageReceived, s, [weak](const QString& text) {
             if (auto self = weak.lock()) {
                 self->heard();
-                self->onMessage(text);
+                self->receive(text);
             }
         });
         // Any sign of life counts, not only text frames.
@@ -167,6 +176,43 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         reconnect();
     }
 
+    // Keeps a frame to be read between other events.
+    void receive(const QString& text) {
+        unread << text;
+        unreadBytes += qint64(text.size()) * qint64(sizeof(QChar));
+        if (unreadBytes > RealtimeClient::kMaxUnreadBytes) {
+            qWarning() << "Realtime: the service sends faster than the terminal reads; the connection is opened again";
+            cancelFrames();
+            if (socket) socket->abort();
+            reconnect();
+            return;
+        }
+        scheduleReading();
+    }
+
+    void scheduleReading() {
+        if (readingScheduled) return;
+        readingScheduled = true;
+        std::weak_ptr<State> weak = weak_from_this();
+        QTimer::singleShot(0, [weak] {
+            if (auto self = weak.lock()) self->readSome();
+        });
+    }
+
+    // Reads frames for a short while, then lets other events in before going on.
+    void readSome() {
+        readingScheduled = false;
+        QElapsedTimer spent;
+        spent.start();
+        while (!unread.isEmpty() && !stopped) {
+            const QString text = unread.takeFirst();
+            unreadBytes -= qint64(text.size()) * qint64(sizeof(QChar));
+            onMessage(text);
+            if (spent.elapsed() >= 20) break;
+        }
+        if (!unread.isEmpty() && !stopped) scheduleReading();
+    }
+
     void onMessage(const QString& text) {
         Json frame;
         try {
@@ -180,26 +226,26 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
             if (!it->is_string()) return;
             event = fromStd(it->get<std::string>());
         }
-        Json data = Json::object();
-        if (const auto it = frame.find("data"); it != frame.end()) {
-            if (it->is_object()) {
-                data = *it;
-            } else if (it->is_string()) {
-                try {
-                    Json decoded = parseJson(fromStd(it->get<std::string>()));
-                    if (decoded.is_object()) data = std::move(decoded);
-                } catch (const JsonTypeError&) {
-                }
-            }
-        }
-
         if (event == QLatin1String("pusher:connection_established")) {
             // Channels are authorised once per connection, however often the service greets.
             if (greeted) return;
-            attempts = 0;
+            // Only the greeting's data is read: no other event carries anything the terminal uses.
+            Json data = Json::object();
+            if (const auto it = frame.find("data"); it != frame.end()) {
+                if (it->is_object()) {
+                    data = *it;
+                } else if (it->is_string()) {
+                    try {
+                        Json decoded = parseJson(fromStd(it->get<std::string>()));
+                        if (decoded.is_object()) data = std::move(decoded);
+                    } catch (const JsonTypeError&) {
+                    }
+                }
+            }
             const auto id = data.find("socket_id");
             if (id == data.end() || !id->is_string()) return;
             greeted = true;
+            greetedAt = std::chrono::steady_clock::now();
             silence = timeouts.longestSilence;
             if (const auto t = data.find("activity_timeout"); t != data.end() && t->is_number_integer()) {
                 const auto seconds = t->get<long long>();
@@ -273,6 +319,10 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         if (stopped) return;  // a listener may have stopped the client
         cancelFrames();
         forgetSocket();
+        // A connection that stayed up counts as good; one that failed soon after its greeting
+        // does not, or a service that greets and hangs up would be asked every 2 s for ever.
+        if (greeted && std::chrono::steady_clock::now() - greetedAt >= timeouts.stable) attempts = 0;
+        greeted = false;
         ++attempts;
         const std::chrono::seconds delay = RealtimeClient::reconnectDelay(attempts);
         cancelReconnect();
@@ -293,9 +343,12 @@ struct RealtimeClient::State : std::enable_shared_from_this<State> {
         }
     }
 
+    // Stops listening to the socket; frames of it not read yet are dropped.
     void cancelFrames() {
         for (const auto& c : frameSubscription) QObject::disconnect(c);
         frameSubscription.clear();
+        unread.clear();
+        unreadBytes = 0;
     }
 
     // Drops the socket without closing it; it is gone already or going.

@@ -30,6 +30,10 @@ struct RealtimeLinkTimeouts {
     std::chrono::milliseconds longestSilence{std::chrono::seconds(120)};
     // From a ping until anything arrives.
     std::chrono::milliseconds pong{std::chrono::seconds(30)};
+    // A connection counts as good, and the reconnect delays start again from 2 s, only once it
+    // has stayed up this long after the greeting: a service that greets and hangs up is
+    // retried with growing delays like one that cannot be reached.
+    std::chrono::milliseconds stable{std::chrono::seconds(30)};
 };
 
 // One WebSocket connection to the branch's realtime service (Pusher Channels protocol 7):
@@ -45,6 +49,10 @@ public:
 
     // Larger frames are no Pusher frames: the connection is dropped and opened again.
     static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+    // Frames are read a few at a time between other events, so a burst never holds the screen
+    // thread; more than this waiting unread means the service sends faster than the terminal
+    // can read, and the connection is dropped and opened again.
+    static constexpr qint64 kMaxUnreadBytes = 16 * 1024 * 1024;
 
     RealtimeClient(SyncApi& api, QStringList channels, QUrl uri, TimerInterval interval = {},
                    LinkTimeouts timeouts = {});

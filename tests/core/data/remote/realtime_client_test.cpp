@@ -167,6 +167,8 @@ TEST_F(RealtimeClientTest, IgnoresFramesThatAreNotJsonObjectsOrHaveOddTypes) {
 }
 
 TEST_F(RealtimeClientTest, ReconnectsWithGrowingDelaysAndStartsAgainAfterAConnection) {
+    // Any greeted connection counts as one that stayed up.
+    linkTimeouts.stable = 0ms;
     realtime.setHangUpOnConnect(true);
     auto client = makeClient();
     client->start();
@@ -186,16 +188,50 @@ TEST_F(RealtimeClientTest, ReconnectsWithGrowingDelaysAndStartsAgainAfterAConnec
     await(client->stop());
 }
 
-TEST_F(RealtimeClientTest, RefusedSignatureClosesAndKeepsRetryingEveryTwoSeconds) {
+// A refusal that lasts is retried with growing delays, not every 2 s with two authorisations
+// each time: a greeting alone does not make a connection good.
+TEST_F(RealtimeClientTest, RefusedSignatureClosesAndRetriesWithGrowingDelays) {
     staff.on("POST", authPath, ScriptedResponse::message(403, QStringLiteral("No autorizado.")));
     auto client = makeClient();
     client->start();
 
-    ASSERT_TRUE(realtime.waitForConnections(3));
+    ASSERT_TRUE(realtime.waitForConnections(4));
+    ASSERT_TRUE(waitUntil([&] { return delays.size() >= 3; }));
     EXPECT_TRUE(realtime.framesWithEvent(QStringLiteral("pusher:subscribe")).isEmpty());
     EXPECT_FALSE(connected.values.contains(true));
-    ASSERT_GE(delays.size(), 2);
-    for (int d : delays) EXPECT_EQ(d, 2);
+    EXPECT_EQ(delays.mid(0, 3), (QList<int>{2, 4, 8}));
+    await(client->stop());
+}
+
+// A service that greets and hangs up at once is retried like one that cannot be reached, not
+// every 2 s with its channels authorised each time.
+TEST_F(RealtimeClientTest, AGreetingThatHangsUpDoesNotResetTheDelays) {
+    realtime.setHangUpAfterGreeting(true);
+    linkTimeouts.stable = 1h;
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return delays.size() >= 6; }));
+    EXPECT_EQ(delays.mid(0, 6), (QList<int>{2, 4, 8, 16, 30, 30}));
+    EXPECT_FALSE(connected.values.contains(true));
+    await(client->stop());
+}
+
+// A burst of large application events is read a few at a time between other events: every
+// event is published once, in order, and the connection stays.
+TEST_F(RealtimeClientTest, ABurstOfLargeEventsIsReadInTurnWithoutDroppingTheLink) {
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(connected.waitFor(1));
+    const QString pad(900 * 1000, QLatin1Char('x'));
+    QStringList sent;
+    for (int i = 0; i < 6; ++i) {
+        sent << QStringLiteral("order.updated.%1").arg(i);
+        realtime.sendText(QStringLiteral(R"({"event":"%1","data":"{\"pad\":\"%2\"}"})").arg(sent.last(), pad));
+    }
+    ASSERT_TRUE(waitUntil([&] { return events.values.size() >= 6; }, 30000));
+    EXPECT_EQ(eventNames(), sent);
+    EXPECT_EQ(realtime.connectionCount(), 1);
+    EXPECT_TRUE(delays.isEmpty());
     await(client->stop());
 }
 
