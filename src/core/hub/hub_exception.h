@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/own_error.h"
+
 #include <QString>
 
 #include <exception>
@@ -9,7 +11,7 @@ namespace qv {
 
 // The error of the LAN hub client and of the LAN exchange; the message is Spanish. The sync
 // controller swallows it: it is never shown to the user.
-class HubException : public std::exception {
+class HubException : public OwnError {
 public:
     explicit HubException(QString message);
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "core/async/own_error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace qv {
 
 // A ticket that could not be handed to its printer; the message is shown and stored unchanged.
-class PrintException : public std::runtime_error {
+class PrintException : public OwnError {
 public:
     explicit PrintException(const QString& message);
 
