@@ -124,6 +124,7 @@ TEST_F(SecureStoreUnavailable, SavedStaffSessionSaysSo) {
 TEST_F(SecureStoreUnavailable, NobodySignedInSaysNothing) {
     app = std::make_unique<test::AppWindow>(shell);
     ASSERT_NE(app->waitForRoot<StartScreen>(), nullptr);
-    QTest::qWait(200);
+    // The saved session is known: a failure to restore it would have been said with it.
+    ASSERT_TRUE(test::waitUntil([&] { return !shell->read(savedSessionProvider).isLoading(); }));
     EXPECT_EQ(app->message(), QString());
 }

@@ -1,16 +1,6 @@
 #include "core/async/failure_message.h"
 
-#include "core/data/local/database_engine.h"
-#include "core/data/local/demo_data.h"
-#include "core/data/remote/api_exception.h"
-#include "core/data/repositories/benefits_exception.h"
-#include "core/data/repositories/cashier_exception.h"
-#include "core/data/repositories/time_clock_exception.h"
-#include "core/domain/checked_cents.h"
-#include "core/hub/hub_exception.h"
-#include "core/location/location_unavailable.h"
-#include "core/printing/print_exception.h"
-#include "core/security/secure_store_error.h"
+#include "core/async/own_error.h"
 
 #include <QDebug>
 
@@ -21,28 +11,8 @@ namespace qv {
 std::optional<QString> systemMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const SecureStoreError& e) {
-        return e.message();
-    } catch (const ApiException& e) {
-        return e.message();
-    } catch (const CashierException& e) {
-        return e.message;
-    } catch (const BenefitsException& e) {
-        return e.message();
-    } catch (const TimeClockException& e) {
-        return e.message;
-    } catch (const CentsTooLarge&) {
-        return centsTooLargeMessage();
-    } catch (const HubException& e) {
-        return e.message();
-    } catch (const LocationUnavailable& e) {
-        return e.message();
-    } catch (const PrintException& e) {
-        return e.message();
-    } catch (const DemoDataRefused& e) {
-        return QString::fromUtf8(e.what());
-    } catch (const db::DatabaseUnavailableException& e) {
-        return QString::fromUtf8(e.what());
+    } catch (const OwnError& e) {
+        return e.sentence();
     } catch (...) {
     }
     return std::nullopt;
@@ -63,7 +33,7 @@ QString readFailureMessage(std::exception_ptr error) {
 std::string failureDetail(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const SecureStoreError& e) {
+    } catch (const OwnError& e) {
         return e.detail();
     } catch (const std::exception& e) {
         return e.what();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/own_error.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -18,9 +20,9 @@ inline const QString& centsTooLargeMessage() {
 
 // A figure of cents that does not fit a 64-bit count, refused before anything is kept; it carries
 // the sentence the person reads.
-class CentsTooLarge : public std::runtime_error {
+class CentsTooLarge : public OwnError {
 public:
-    CentsTooLarge() : std::runtime_error(centsTooLargeMessage().toStdString()) {}
+    CentsTooLarge() : OwnError(centsTooLargeMessage()) {}
 };
 
 // Cents that remember when a step did not fit; once broken, every later step stays broken.

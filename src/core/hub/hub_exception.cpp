@@ -2,7 +2,7 @@
 
 namespace qv {
 
-HubException::HubException(QString message) : _message(std::move(message)), _what(_message.toStdString()) {}
+HubException::HubException(QString message) : OwnError(message) {}
 
 HubException HubException::keyRefused() {
     return HubException(QStringLiteral("El concentrador rechazó la clave de esta terminal."));

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <QString>
+#include "core/async/own_error.h"
 
-#include <exception>
-#include <string>
+#include <QString>
 
 namespace qv {
 
 // The error of the LAN hub client and of the LAN exchange; the message is Spanish. The sync
 // controller swallows it: it is never shown to the user.
-class HubException : public std::exception {
+class HubException : public OwnError {
 public:
     explicit HubException(QString message);
 
-    const QString& message() const { return _message; }
-    const char* what() const noexcept override { return _what.c_str(); }
+    const QString& message() const { return sentence(); }
 
     // The hub answered 403.
     static HubException keyRefused();
@@ -24,10 +22,6 @@ public:
     static HubException notConfigured();
     // The hub answered, but not with what the protocol says.
     static HubException badAnswer();
-
-private:
-    QString _message;
-    std::string _what;
 };
 
 }  // namespace qv

@@ -2,6 +2,6 @@
 
 namespace qv {
 
-PrintException::PrintException(const QString& message) : std::runtime_error(message.toStdString()), _message(message) {}
+PrintException::PrintException(const QString& message) : OwnError(message) {}
 
 }  // namespace qv

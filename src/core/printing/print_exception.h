@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QString>
+#include "core/async/own_error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace qv {
 
 // A ticket that could not be handed to its printer; the message is shown and stored unchanged.
-class PrintException : public std::runtime_error {
+class PrintException : public OwnError {
 public:
     explicit PrintException(const QString& message);
 
-    const QString& message() const { return _message; }
-
-private:
-    QString _message;
+    const QString& message() const { return sentence(); }
 };
 
 }  // namespace qv

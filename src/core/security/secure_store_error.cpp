@@ -12,8 +12,6 @@ constexpr const char* unavailable =
 #endif
 }  // namespace
 
-SecureStoreError::SecureStoreError(std::string detail) : std::runtime_error(unavailable), _detail(std::move(detail)) {}
-
-QString SecureStoreError::message() const { return QString::fromUtf8(what()); }
+SecureStoreError::SecureStoreError(std::string detail) : OwnError(unavailable), _detail(std::move(detail)) {}
 
 }  // namespace qv

@@ -279,16 +279,14 @@ TEST(CustomerProviders, MenuBuildWaitingForTheConfigurationEndsWhenSuperseded) {
             test::await(env.config().reload());
         }
         ASSERT_TRUE(waitUntil([&] { return !env.container.read(customerMenuProvider).isLoading(); }));
-        QTest::qWait(20);
-        // Every waiting build ended: nothing holds the old error any more.
-        EXPECT_EQ(TrackedFailure::live, 0);
+        // Every waiting build ends: nothing holds the old error any more.
+        EXPECT_TRUE(waitUntil([] { return TrackedFailure::live == 0; })) << TrackedFailure::live;
         const AsyncValue<CustomerMenu> menu = env.container.read(customerMenuProvider);
         EXPECT_TRUE(menu.hasValue());
         EXPECT_FALSE(menu.hasError());
         sub.cancel();
     }
-    QTest::qWait(20);
-    EXPECT_EQ(TrackedFailure::live, 0);
+    EXPECT_TRUE(waitUntil([] { return TrackedFailure::live == 0; })) << TrackedFailure::live;
 }
 
 TEST(CustomerProviders, TheNextCustomerNeverSeesTheReservationsOfThePrevious) {
@@ -321,7 +319,7 @@ TEST(CustomerProviders, TheNextCustomerNeverSeesTheReservationsOfThePrevious) {
         auto watching = env.container.listen(customerReservationsProvider, [](const auto&) {});
         ASSERT_TRUE(waitUntil([&] { return heldCodes() == QStringList{"R-A"}; }));
         watching.cancel();
-        QTest::qWait(10);
+        ASSERT_TRUE(waitUntil([&] { return !env.container.isBuilt(customerReservationsProvider); }));
 
         if (signOutFirst) test::await(env.account().logout());
         env.server.on("POST", "login", ScriptedResponse::json(CustomerServer::sessionAnswer("token-b")));
@@ -329,7 +327,7 @@ TEST(CustomerProviders, TheNextCustomerNeverSeesTheReservationsOfThePrevious) {
         EXPECT_TRUE(heldCodes().isEmpty()) << heldCodes().join(",").toStdString();
         EXPECT_EQ(codes(), QStringList{"R-B"});
         test::await(env.account().logout());
-        QTest::qWait(10);
+        ASSERT_TRUE(waitUntil([&] { return !env.container.isBuilt(customerReservationsProvider); }));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "features/cashier/benefit_button.h"
+#include "features/cashier/benefit_providers.h"
 #include "features/cashier/code_dialog.h"
 #include "features/cashier/customer_benefits_panel.h"
 #include "features/cashier/customer_dialog.h"
@@ -324,7 +325,13 @@ TEST(BenefitsPanel, AnOrderNotOnThisTerminalShowsNoPanel) {
     t.pushed.push_back(t.nav->push(page));
     panel->setActive(true);
     panel->setInputs("no-such-order", {}, 0, {}, false);
-    QTest::qWait(100);
+    // Heard right after the panel hears that there is no such order.
+    bool answered = false;
+    const Subscription heard = t.container.listen(orderRowProvider(QStringLiteral("no-such-order")),
+                                                  [&](const AsyncValue<std::optional<db::Order>>& v) {
+                                                      if (v.hasValue()) answered = true;
+                                                  });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_FALSE(panel->isVisible());
 }
 

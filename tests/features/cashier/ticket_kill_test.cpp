@@ -39,17 +39,18 @@ const QString terminal = QStringLiteral("K01");
 }  // namespace
 
 // Run only as the child of the test below: starts as the program does (owed tickets first), then
-// sends, charges and closes until it is killed.
+// sends, charges and closes until it is killed, naming each step on its output as it begins it.
 TEST(TicketKill, TerminalChild) {
     const QString folder = qEnvironmentVariable(folderVariable);
     if (folder.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
     test::TicketTerminal t(folder);
     t.seed(quint16(qEnvironmentVariableIntValue(printerVariable)), 999999);
-    std::cout << "started" << std::endl;
+    auto step = [](const char* name) { std::cout << name << std::endl; };
+    step("started");
     await(t.tickets.prepareOwed());
     const CheckoutCharge charge(t.cashier, t.tickets, {});
     const CashClose close(t.cashier, t.tickets, {});
-    for (int n = 0;; ++n) {
+    for (;;) {
         std::optional<db::CashSession> open = await(t.db.getSingleOrNull(
             db::select(t.db.cashSessions()).where(t.db.cashSessions().status.equals(QString("abierta")))));
         const QString session = open ? open->id : await(t.cashier.openSession(10000));
@@ -57,7 +58,9 @@ TEST(TicketKill, TerminalChild) {
         const QString order = await(t.orders.open({.channel = QString("llevar"), .terminalCode = terminal}));
         await(t.orders.addItem(order, {.productId = 3}));  // kitchen
         await(t.orders.addItem(order, {.productId = 6}));  // bar
+        step("send");
         const QList<db::OrderItem> sent = await(t.orders.sendToKitchen(order, QString("Mesero")));
+        step("print");
         await(t.tickets.printKitchenTickets(order));
 
         QStringList ids;
@@ -66,6 +69,7 @@ TEST(TicketKill, TerminalChild) {
             ids << l.id;
             due += l.totalCents;
         }
+        step("charge");
         await(charge.run({.orderId = order,
                           .sessionId = session,
                           .itemIds = ids,
@@ -73,9 +77,11 @@ TEST(TicketKill, TerminalChild) {
                           .cashierName = "Cajera"}));
         // Every second charge of a session closes it, counting from the rounds before.
         const auto& inv = t.db.invoices();
-        if (await(t.db.count(inv, inv.sessionId.equals(session))) >= 2)
+        if (await(t.db.count(inv, inv.sessionId.equals(session))) >= 2) {
+            step("close");
             await(close.run(session, {{100, 10000}}, "Cajera", terminal));
-        std::cout << "round " << n << std::endl;
+            step("closed");
+        }
     }
 }
 
@@ -86,13 +92,17 @@ TEST(TicketKill, EveryCommittedTicketIsQueuedWhateverInstantTheTerminalDies) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
-    // From right after start-up to a few rounds in: the start's recovery, the commits and the
-    // printing after each are all hit.
-    std::uniform_int_distribution<int> delayMs(0, 200);
+    // Each kill waits for the step it aims at, then falls a little later: at the start's recovery,
+    // inside or right after a commit, or inside the printing after it. Only a child that stops
+    // making progress fails the test, however slow the machine.
+    const char* const steps[] = {"started", "send", "print", "charge", "close", "closed"};
+    constexpr int rounds = 15;
+    std::uniform_int_distribution<int> delayMs(0, 30);
+    QHash<QString, int> killedAt;
 
-    constexpr int kills = 105;
-    for (int k = 0; k < kills; ++k) {
-        SCOPED_TRACE(k);
+    for (int k = 0; k < rounds * int(std::size(steps)); ++k) {
+        const QString aim = QString::fromLatin1(steps[k % std::size(steps)]);
+        SCOPED_TRACE(::testing::Message() << "kill " << k << " after " << aim.toStdString());
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(folderVariable, dir.path());
@@ -101,19 +111,22 @@ TEST(TicketKill, EveryCommittedTicketIsQueuedWhateverInstantTheTerminalDies) {
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TicketKill.TerminalChild"});
         ASSERT_TRUE(child.waitForStarted());
         QByteArray output;
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                output += child.readAllStandardOutput();
-                return output.contains("started") || child.state() == QProcess::NotRunning;
-            },
-            60000));
-        ASSERT_EQ(child.state(), QProcess::Running) << output.toStdString() << child.readAllStandardError().toStdString();
+        auto reached = [&] {
+            output += child.readAllStandardOutput();
+            return QString::fromUtf8(output).split('\n').contains(aim);
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return reached() || child.state() == QProcess::NotRunning; }, 120000))
+            << output.toStdString();
+        ASSERT_TRUE(reached()) << output.toStdString() << child.readAllStandardError().toStdString();
         QElapsedTimer since;
         since.start();
         const int delay = delayMs(random);
-        test::waitUntil([&] { return since.elapsed() >= delay; }, delay + 1000);
+        test::waitUntil([&] { return since.elapsed() >= delay || child.state() == QProcess::NotRunning; },
+                        delay + 60000);
+        ASSERT_EQ(child.state(), QProcess::Running) << output.toStdString() << child.readAllStandardError().toStdString();
         child.kill();
         child.waitForFinished();
+        ++killedAt[aim];
     }
 
     // The next start.
@@ -163,10 +176,11 @@ TEST(TicketKill, EveryCommittedTicketIsQueuedWhateverInstantTheTerminalDies) {
             << order.number.toStdString();
     }
 
-    // The kills fell all over the rounds, not only at start-up.
-    EXPECT_GE(invoices.size(), 20);
-    EXPECT_GE(closes, 5);
-    EXPECT_GE(sends, 20);
-    std::cout << "kills " << kills << ", invoices " << invoices.size() << ", closes " << closes << ", sends " << sends
-              << ", jobs " << jobs.size() << std::endl;
+    // Each child killed at or after a step had committed what comes before it, in an order and a
+    // session of its own.
+    EXPECT_GE(sends, killedAt["print"] + killedAt["charge"] + killedAt["close"] + killedAt["closed"]);
+    EXPECT_GE(invoices.size(), killedAt["close"] + killedAt["closed"]);
+    EXPECT_GE(closes, killedAt["closed"]);
+    std::cout << "kills " << rounds * std::size(steps) << ", invoices " << invoices.size() << ", closes " << closes
+              << ", sends " << sends << ", jobs " << jobs.size() << std::endl;
 }

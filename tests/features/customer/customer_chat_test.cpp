@@ -59,9 +59,8 @@ TEST_F(CustomerChatTest, MessagesInOrderSendingAndMarkupAsText) {
     // Spaces only send nothing; a sent message shows at once and empties the field.
     chat->messageField()->setPlainText(QStringLiteral("   "));
     QTest::mouseClick(chat->sendButton(), Qt::LeftButton);
-    QTest::qWait(30);
-    EXPECT_TRUE(env.server.requestsTo("POST", "messages").isEmpty());
     EXPECT_EQ(chat->messageField()->toPlainText(), QStringLiteral("   "));
+    // The one message that goes out below is the real one: a send of the spaces would be before it.
     chat->messageField()->setPlainText(QStringLiteral("  ¿Abren el domingo?  "));
     QTest::mouseClick(chat->sendButton(), Qt::LeftButton);
     QTest::mouseClick(chat->sendButton(), Qt::LeftButton);

@@ -323,9 +323,9 @@ TEST_F(OrderTrackingTest, APollKeepsTheCustomersPlaceOnThePage) {
     ASSERT_TRUE(waitFor([&] { return env.server.requests().size() >= seen + 3; }));
     lastStatus = QStringLiteral("listo");
     ASSERT_TRUE(waitFor([&] { return t->order()->items.back().status == QLatin1String("listo"); }));
-    QTest::qWait(60);
+    // The place comes back once the new page has its height.
     ASSERT_EQ(t->scrollArea()->verticalScrollBar(), bar.data());
-    EXPECT_EQ(bar->value(), place);
+    EXPECT_TRUE(waitFor([&] { return bar->value() == place; })) << bar->value() << " for " << place;
 }
 
 TEST_F(OrderTrackingTest, ClosingTheScreenStopsPolling) {

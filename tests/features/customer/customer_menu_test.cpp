@@ -216,9 +216,19 @@ TEST_F(CustomerMenuTest, LargeMenuBuildsEveryDishAfterTheFirstFrame) {
                                         {"price_cents", 100 * p}, {"tax_rate_percent", 15}});
     }
     env.server.on("GET", "menu", ScriptedResponse::json(menu));
-    auto* home = open();
+    env.configure();
+    test::await(env.config().reload());
+    auto* home = push(new CustomerHomeScreen(env.container, config()));
+    // Counted in the same turn as the screen shows the menu, after the screen's own listener.
+    std::optional<qsizetype> cardsWhenShown;
+    QObject probe;
+    env.container.watch(customerMenuProvider, &probe, [&](const AsyncValue<CustomerMenu>& v) {
+        if (v.hasValue() && !cardsWhenShown) cardsWhenShown = home->dishCards().size();
+    });
+    ASSERT_TRUE(waitFor([&] { return cardsWhenShown.has_value(); }));
     ASSERT_EQ(home->shown(), CustomerHomeScreen::Shown::Menu);
-    EXPECT_LT(home->dishCards().size(), 90);
+    EXPECT_GT(*cardsWhenShown, 0);
+    EXPECT_LT(*cardsWhenShown, 90);
     ASSERT_TRUE(waitFor([&] { return home->dishCards().size() == 90; }));
     QStringList firstNames;
     for (auto* c : home->dishCards()) firstNames << c->product().name;
@@ -285,16 +295,21 @@ TEST_F(CustomerMenuTest, AKioskStartedBeforeOpeningOffersOrdersOnceTheRestaurant
 TEST_F(CustomerMenuTest, TheModuleReadsTheMenuOnceWhenOpenedAndAgainWhenReopened) {
     env.configure();
     const auto menuReads = [&] { return env.server.requestsTo("GET", "menu").size(); };
-    for (int opening = 1; opening <= 2; ++opening) {
+    // A read more than one per opening would have been asked by the time the next opening shows
+    // its menu: each opening ends the window of the one before.
+    for (int opening = 1; opening <= 3; ++opening) {
         auto* entry = push(new CustomerEntryScreen(env.container));
         CustomerHomeScreen* home = nullptr;
         ASSERT_TRUE(waitFor([&] {
             return (home = qobject_cast<CustomerHomeScreen*>(entry->current())) && home->shown() == CustomerHomeScreen::Shown::Menu;
         }));
-        QTest::qWait(50);
         EXPECT_EQ(menuReads(), opening) << "opening " << opening;
+        // Closed once nothing holds the menu any more.
         nav->popToRoot();
-        QTest::qWait(50);
+        ASSERT_TRUE(waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !env.container.isBuilt(customerMenuProvider);
+        }));
     }
 }
 
@@ -307,26 +322,24 @@ TEST_F(CustomerMenuTest, CategoryChipsFollowTheBannerAndPinWhenTheColumnScrolls)
     env.server.on("GET", "menu", ScriptedResponse::json(menu));
     auto* home = open();
     ASSERT_EQ(home->shown(), CustomerHomeScreen::Shown::Menu);
-    QTest::qWait(50);
     CategoryBar* bar = home->categoryBar();
     const auto top = [&](QWidget* w) { return w->mapTo(home, QPoint(0, 0)).y(); };
-    EXPECT_GT(top(bar), top(home->headerCard()) + home->headerCard()->height());
+    // Laid out: the bar sits below the header.
+    ASSERT_TRUE(waitFor([&] { return top(bar) > top(home->headerCard()) + home->headerCard()->height(); }));
     EXPECT_GE(top(bar), top(home->promotionBanner()) + home->promotionBanner()->height());
     EXPECT_FALSE(bar->lifted());
 
     QScrollBar* scroll = home->menuScroll()->verticalScrollBar();
     ASSERT_GT(scroll->maximum(), 600);
     scroll->setValue(600);
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return bar->lifted(); }));
     EXPECT_EQ(top(bar), top(home->menuScroll()));
-    EXPECT_TRUE(bar->lifted());
     EXPECT_TRUE(bar->isVisible());
     // Still usable while pinned.
     QTest::mouseClick(home->categoryChips()[2], Qt::LeftButton);
     EXPECT_EQ(home->selectedCategory(), 2);
     scroll->setValue(0);
-    QTest::qWait(20);
-    EXPECT_FALSE(bar->lifted());
+    EXPECT_TRUE(waitFor([&] { return !bar->lifted(); }));
 }
 
 TEST_F(CustomerMenuTest, MenuScreenshots) {
@@ -346,8 +359,9 @@ TEST_F(CustomerMenuTest, MenuScreenshots) {
     // Scrolled: the chips pinned under the app bar, lifted over the dishes.
     shoot(QStringLiteral("customer_menu_pinned"), [&] {
         auto* home = open();
-        QTest::qWait(50);
-        home->menuScroll()->verticalScrollBar()->setValue(520);
+        QScrollBar* scroll = home->menuScroll()->verticalScrollBar();
+        ASSERT_TRUE(waitFor([&] { return scroll->maximum() >= 520; }));
+        scroll->setValue(520);
     });
     // A narrow window: the hours pill wraps to a second line instead of being cut.
     window.resize(400, 820);

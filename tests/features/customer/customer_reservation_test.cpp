@@ -78,8 +78,10 @@ TEST_F(CustomerReservationTest, CalendarDaysAndAnOlderAnswerIsIgnored) {
         }
         return ScriptedResponse::json(Json{{"slots", Json::array({"19:00", "19:30"})}, {"accepts_reservations", true}});
     });
+    const auto asked = [&] { return env.server.requestsTo("GET", "reservations/availability").size(); };
+    const auto before = asked();
     screen->setDay(first);
-    QTest::qWait(30);
+    ASSERT_TRUE(waitFor([&] { return asked() == before + 1; }));
     screen->setDay(second);
     ASSERT_TRUE(waitFor([&] { return screen->freeTimes().has_value(); }));
     QTest::qWait(300);
@@ -147,8 +149,6 @@ TEST_F(CustomerReservationTest, BookingTheDoneScreenAndCancelling) {
     ASSERT_TRUE(waitFor([&] { return (ask = window.findChild<ui::Dialog*>()) != nullptr && ask->isVisible(); }));
     EXPECT_EQ(ask->findChild<ui::Text*>(QString(), Qt::FindChildrenRecursively) != nullptr, true);
     ask->action(QStringLiteral("No, conservarla"))->click();
-    QTest::qWait(30);
-    EXPECT_TRUE(env.server.requestsTo("POST", "reservations/R-100/cancel").isEmpty());
 
     QTest::mouseClick(done->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] {
@@ -161,6 +161,8 @@ TEST_F(CustomerReservationTest, BookingTheDoneScreenAndCancelling) {
         return false;
     }));
     ASSERT_TRUE(waitFor([&] { return done->reservation().status == QStringLiteral("cancelada"); }));
+    // Only the cancel that was confirmed went out.
+    EXPECT_EQ(env.server.requestsTo("POST", "reservations/R-100/cancel").size(), 1);
     EXPECT_EQ(env.server.last("POST", "reservations/R-100/cancel").target, QByteArray("/api/v1/customer/reservations/R-100/cancel"));
     EXPECT_EQ(env.server.last("POST", "reservations/R-100/cancel").json()["phone"], "+504 9999-0000");
     EXPECT_TRUE(done->texts().contains(QStringLiteral("Reservación cancelada")));

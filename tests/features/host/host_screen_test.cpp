@@ -218,7 +218,7 @@ TEST_F(HostFixture, OneTapActionsWriteTheirStatusAndHoldingKeepsIt) {
     QTest::mouseClick(card(screen, "Ana")->button("Apartar mesa"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
     ui::OverlayPanel::topmost(&h.window)->dismiss();
-    h.settle(100);
+    // A table held by the dismissed picker would show as one more update in the count below.
     EXPECT_FALSE(storedReservations()[0].tableId.has_value());
     QTest::mouseClick(card(screen, "Ana")->button("Apartar mesa"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
@@ -277,8 +277,7 @@ TEST_F(HostFixture, AddingAPartyToTheWaitingList) {
         EXPECT_FALSE(dialog->addButton()->isEnabled());
         QTest::mouseClick(dialog->addButton(), Qt::LeftButton);  // a double press adds nothing more
     }
-    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isOpen(); }));
-    h.settle(100);
+    ASSERT_TRUE(waitUntil([&] { return (!guard || !guard->isOpen()) && !storedWaitlist().isEmpty(); }));
     const auto stored = storedWaitlist();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].name, "Ana Maria");
@@ -301,7 +300,12 @@ TEST_F(HostFixture, TheWaitChipsShowTheirWholeLabels) {
     screen->openAddDialog();
     host::AddWaitlistDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<host::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window))); }));
-    h.settle(400);  // the dialog's opening animation
+    // Once the opening animation has brought every chip inside the dialog.
+    EXPECT_TRUE(waitUntil([&] {
+        for (ui::Chip* chip : dialog->quotedChips())
+            if (!dialog->rect().contains(QRect(chip->mapTo(dialog, QPoint(0, 0)), chip->size()))) return false;
+        return true;
+    }));
     QStringList labels;
     for (ui::Chip* chip : dialog->quotedChips()) {
         labels << chip->text();
@@ -361,7 +365,7 @@ TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
     // A link that did not open leaves the party as it was.
     launcher->succeeds = false;
     tap(0, "Avisar por WhatsApp");
-    h.settle(150);
+    // A change from the link that did not open would show as one more update in the count below.
     EXPECT_EQ(storedWaitlist()[0].status, "esperando");
     launcher->succeeds = true;
     tap(0, "Avisar por WhatsApp");

@@ -256,7 +256,6 @@ TEST_F(KitchenFixture, ChoosingAStationFiltersTheCardsAndHidesTheStationName) {
     EXPECT_TRUE(screen->chips()[2]->isSelected());
     // Tapping the selected chip keeps it selected.
     QTest::mouseClick(screen->chips()[2], Qt::LeftButton);
-    h.settle();
     EXPECT_TRUE(screen->chips()[2]->isSelected());
     EXPECT_FALSE(screen->chips()[0]->isSelected());
 }
@@ -314,8 +313,7 @@ TEST_F(KitchenFixture, AChosenStationThatIsNoLongerOfferedGivesBackEveryTicket) 
 
         c.change(*fresh.database);
         ASSERT_TRUE(waitUntil([&] { return screen->chips().size() == c.chips; })) << screen->chips().size();
-        fresh.settle();
-        EXPECT_EQ(screen->selectedStation(), c.selection);
+        EXPECT_TRUE(waitUntil([&] { return screen->selectedStation() == c.selection; }));
         EXPECT_TRUE(waitUntil([&] { return screen->cards().size() == (c.selection ? 1 : 2); })) << screen->cards().size();
         if (c.chips) {
             EXPECT_EQ(screen->chips()[0]->isSelected(), !c.selection.has_value());
@@ -333,22 +331,21 @@ TEST_F(KitchenFixture, OfflineBannersFollowTheSyncStatus) {
     EXPECT_EQ(screen->arrivalLabel()->text(), "Cada 15 s");
 
     controller.setState(SyncStatus{.phase = SyncPhase::offline, .realtime = false, .lanLinked = true});
-    h.settle();
-    EXPECT_TRUE(screen->banner()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return screen->banner()->isVisible(); }));
     EXPECT_EQ(screen->bannerText()->text(), QString::fromUtf8("Sin internet. Los pedidos están llegando por la caja del local."));
     EXPECT_FALSE(screen->retryButton()->isVisible());
 
     controller.setState(SyncStatus{.phase = SyncPhase::offline});
-    h.settle();
-    EXPECT_TRUE(screen->bannerText()->text().startsWith(QString::fromUtf8("Sin conexión con el servidor ni con la caja")));
+    EXPECT_TRUE(waitUntil([&] {
+        return screen->bannerText()->text().startsWith(QString::fromUtf8("Sin conexión con el servidor ni con la caja"));
+    }));
     ASSERT_TRUE(screen->retryButton()->isVisible());
     QTest::mouseClick(screen->retryButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return h.syncRuns() == 1 && !controller.isRunning(); }));
 
     controller.setState(SyncStatus{.phase = SyncPhase::error, .realtime = true});
-    h.settle();
+    EXPECT_TRUE(waitUntil([&] { return screen->arrivalLabel()->text() == "En vivo"; }));
     EXPECT_FALSE(screen->banner()->isVisible());
-    EXPECT_EQ(screen->arrivalLabel()->text(), "En vivo");
 }
 
 TEST(KitchenTicketCard, MinutesAndLatenessFollowTheSentTime) {
@@ -429,17 +426,18 @@ TEST_F(KitchenFixture, ALongNoteAndEveryOptionShowWhole) {
     await(orders.addItem(id, {.productId = 1, .quantity = 2}));
     await(orders.sendToKitchen(id));
     auto* screen = open();
-    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
-    h.settle(120);
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1 && screen->cards()[0]->lineRows().size() == 2; }));
     TicketCard* card = screen->cards()[0];
-    ASSERT_EQ(card->lineRows().size(), 2);
+    // The buttons stay under the last line, once the card is laid out.
+    const auto buttonsUnderLastLine = [&] {
+        const QRect last(card->lineRows()[1]->mapTo(card, QPoint(0, 0)), card->lineRows()[1]->size());
+        return card->allReadyButton()->mapTo(card, QPoint(0, 0)).y() >= last.bottom() &&
+               card->allReadyButton()->mapTo(card, QPoint(0, card->allReadyButton()->height())).y() <= card->height();
+    };
+    EXPECT_TRUE(waitUntil(buttonsUnderLastLine));
     auto* burger = qobject_cast<ui::ListTile*>(card->lineRows()[0]);
     EXPECT_TRUE(burger->subtitleLabel()->text().contains(QString::fromUtf8("** ") + allergyNote + " **"));
     expectWholeTexts(card, card, "tarjeta");
-    // The buttons stay under the last line.
-    const QRect last(card->lineRows()[1]->mapTo(card, QPoint(0, 0)), card->lineRows()[1]->size());
-    EXPECT_GE(card->allReadyButton()->mapTo(card, QPoint(0, 0)).y(), last.bottom());
-    EXPECT_LE(card->allReadyButton()->mapTo(card, QPoint(0, card->allReadyButton()->height())).y(), card->height());
     h.screenshots("kitchen_long_note");
 }
 

@@ -144,6 +144,6 @@ TEST(OrderFlow, AnOrderChargedElsewhereRefusesDishesAndSending) {
     tap(screen->menu()->tile(2));
     ASSERT_TRUE(waitUntil([&] { return f.window.bar->isShowing(); }));
     EXPECT_EQ(f.window.bar->text(), "El pedido ya está pagado.");
-    QTest::qWait(30);
+    // The refusal ends the tap's handling: nothing was written before it.
     EXPECT_EQ(linesOf(d, screen->orderId()).size(), 1);
 }

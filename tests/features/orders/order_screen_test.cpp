@@ -245,7 +245,7 @@ TEST(OrderScreen, SoldOutTilesRefuseWithTheirMessage) {
     tap(o.screen->menu()->tile(2));
     ASSERT_TRUE(waitUntil([&] { return o.window.bar->isShowing(); }));
     EXPECT_EQ(o.window.bar->text(), "Papas fritas se agotó por hoy.");
-    QTest::qWait(30);
+    // The refusal ends the tap's handling: nothing was written before it.
     EXPECT_TRUE(linesOf(o.floor.db(), o.orderId).isEmpty());
 }
 

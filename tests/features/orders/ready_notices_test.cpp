@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qv;
 using namespace qv::test;
 
@@ -61,8 +63,17 @@ TEST(ReadyNotices, ShowOverWhateverScreenIsOpen) {
     int alerts = 0;
     // The notices with a counter in place of the alert sound.
     auto notices = std::make_unique<ReadyNotices>(*floor.container, 7, nullptr, [&] { ++alerts; });
+    // What the notices have been told, seen right after them: each check waits for the list it
+    // is about, so nothing is judged before the notices could have spoken.
+    std::optional<QList<ReadyItem>> told;
+    const Subscription watching = floor.container->listen(readyItemsProvider(7), [&](const AsyncValue<QList<ReadyItem>>& v) {
+        if (v.hasValue()) told = v.value();
+    });
+    const auto tells = [&](const QString& itemId) {
+        return told && std::any_of(told->begin(), told->end(), [&](const ReadyItem& i) { return i.itemId == itemId; });
+    };
     auto pushed = w.navigator->push(new OrderScreen(*floor.container, order, waiterSession()));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return told.has_value(); }));
     EXPECT_FALSE(w.bar->isShowing());
 
     await(kitchen.advance(order, {first}, "listo"));
@@ -80,8 +91,9 @@ TEST(ReadyNotices, ShowOverWhateverScreenIsOpen) {
 
     // Served: the list only loses a line, nothing is announced.
     w.bar->hideMessage();
+    ASSERT_TRUE(tells(first));
     await(kitchen.advance(order, {first}, "entregado"));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return !tells(first); }));
     EXPECT_FALSE(w.bar->isShowing());
     EXPECT_EQ(alerts, 2);
 }

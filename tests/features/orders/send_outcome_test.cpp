@@ -89,8 +89,9 @@ TEST(SendOutcome, MessagesJobsAndSyncByPrinterAndTerminal) {
         EXPECT_EQ(linesOf(floor.db(), orderId).first().status, "enviado");
         EXPECT_EQ(await(floor.db().count(floor.db().printJobs(), floor.db().printJobs().status.equals(QString("pendiente")))),
                   c.pendingJobs);
-        QTest::qWait(20);
-        EXPECT_EQ(phases.size() > 1, c.syncAsked);
+        // The send asks for a sync before it ends; the controller may report it a turn later.
+        if (c.syncAsked) EXPECT_TRUE(waitUntil([&] { return phases.size() > 1; }));
+        else EXPECT_EQ(phases.size(), 1);
         EXPECT_EQ(w.bar->closeButton()->isVisible(), c.stays);
         if (c.stays) {
             // Stays until dismissed; "Ver" opens the queue.

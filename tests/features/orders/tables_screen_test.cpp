@@ -204,7 +204,13 @@ TEST(TablesScreen, CounterAndPartnerOrders) {
             m.addPartner(11, "Rappi", true);
             m.addPartner(12, "Glovo", false);
         }
-        QTest::qWait(30);
+        // Heard right after the screen hears it.
+        std::optional<qsizetype> partnersKnown;
+        const Subscription heard = m.floor.container->listen(
+            deliveryPartnersProvider, [&](const AsyncValue<QList<db::DeliveryPartner>>& v) {
+                if (v.hasValue()) partnersKnown = v.value().size();
+            });
+        ASSERT_TRUE(waitUntil([&] { return partnersKnown == qsizetype(c.partners ? 2 : 0); }));
         ASSERT_TRUE(m.screen->floatingButton());
         EXPECT_EQ(m.screen->floatingButton()->text(), "Para llevar");
         QTest::mouseClick(m.screen->floatingButton(), Qt::LeftButton);

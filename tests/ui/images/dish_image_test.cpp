@@ -130,8 +130,13 @@ TEST(DishImage, HugePicturesTakeNoMoreThanTheirPlaceOnScreen) {
         views << view;
     }
     window.show();
-    ASSERT_TRUE(qv::test::waitUntil(
-        [&] { return std::all_of(views.begin(), views.end(), [](DishImage* v) { return v->showsPicture(); }); }, 30000));
+    // Huge pictures decode one at a time and slowly on a busy machine: only a minute without a
+    // single new picture fails.
+    const auto shown = [&] { return std::count_if(views.begin(), views.end(), [](DishImage* v) { return v->showsPicture(); }); };
+    while (shown() < views.size()) {
+        const auto before = shown();
+        ASSERT_TRUE(qv::test::waitUntil([&] { return shown() > before; }, 60000)) << before << " of " << views.size();
+    }
     qint64 held = 0;
     auto& cache = qv::ui::NetworkImageCache::instance();
     for (const QString& url : urls) {

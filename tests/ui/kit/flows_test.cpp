@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -158,8 +159,9 @@ TEST(Dialog, DismissedByEscapeOrTheScrimUnlessNotDismissible) {
     auto* firm = new Dialog("Sin salida");
     firm->setDismissible(false);
     auto rf = start(firm->exec(w.nav));
+    // The scrim closes a panel as it is pressed: a dismissal would have ended with no value,
+    // before the 7.
     QTest::mouseClick(firm->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(10);
     EXPECT_FALSE(rf->done);
     firm->finish(7);
     ASSERT_TRUE(test::waitUntil([&] { return rf->done; }));
@@ -193,11 +195,14 @@ TEST(MessageBar, ANewMessageReplacesTheOneShowing) {
     window.show();
     EXPECT_EQ(MessageBar::of(&window), bar);
     bar->showMessage({"Pedido pasado a Mesa 3", 30});
+    // Timers fire in the order they fall due: this one falls well after the first message's time.
+    bool firstTimeIsUp = false;
+    QTimer::singleShot(60, &window, [&] { firstTimeIsUp = true; });
     EXPECT_TRUE(bar->isShowing());
     EXPECT_EQ(bar->text(), "Pedido pasado a Mesa 3");
     bar->showMessage({"Listo para llevar: Mesa 2", std::nullopt, "Ver", {}, true});  // persistent
     EXPECT_EQ(bar->text(), "Listo para llevar: Mesa 2");
-    QTest::qWait(60);  // the first message's time is up, but it was replaced
+    ASSERT_TRUE(test::waitUntil([&] { return firstTimeIsUp; }));  // the first message's time is up, but it was replaced
     EXPECT_TRUE(bar->isShowing());
     EXPECT_TRUE(bar->closeButton()->isVisible());
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);

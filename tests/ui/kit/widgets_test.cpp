@@ -22,6 +22,7 @@
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -49,9 +50,12 @@ TEST(Card, TellsALongPressFromATap) {
 
     // Released outside the card: neither.
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(20, 20));
+    // Falls due after the long press would have: timers fire in that order.
+    bool pressTimeIsUp = false;
+    QTimer::singleShot(2 * Card::longPressInterval(), &card, [&] { pressTimeIsUp = true; });
     QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(400, 400));
     EXPECT_EQ(taps.count(), 1);
-    QTest::qWait(60);
+    ASSERT_TRUE(test::waitUntil([&] { return pressTimeIsUp; }));
     EXPECT_EQ(longs.count(), 1);
 
     // A card that is not tappable reacts to nothing.

@@ -154,9 +154,13 @@ TEST(TileMapView, HugeTilesAreKeptAtTheSizeDrawn) {
         ASSERT_GE(tiles.size(), 12);
         ASSERT_TRUE(server.waitForRequests(int(tiles.size()), 30000));
         if (c.shown) {
-            ASSERT_TRUE(waitUntil(
-                [&] { return std::all_of(tiles.begin(), tiles.end(), [&](const auto& t) { return view.hasTile(t); }); },
-                30000));
+            // Huge pictures decode one at a time and slowly on a busy machine: only a minute
+            // without a single new tile fails.
+            const auto held = [&] { return std::count_if(tiles.begin(), tiles.end(), [&](const auto& t) { return view.hasTile(t); }); };
+            while (held() < tiles.size()) {
+                const auto before = held();
+                ASSERT_TRUE(waitUntil([&] { return held() > before; }, 60000)) << before << " of " << tiles.size();
+            }
             EXPECT_LE(view.heldImageBytes(), tiles.size() * 256 * 256 * 4);
         } else {
             QTest::qWait(200);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/own_error.h"
 #include "core/async/stream.h"
 #include "core/data/local/tx.h"
 
@@ -33,9 +34,9 @@ class DatabaseClosedException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-class DatabaseUnavailableException : public std::runtime_error {
+class DatabaseUnavailableException : public OwnError {
 public:
-    using std::runtime_error::runtime_error;
+    using OwnError::OwnError;
 };
 
 // One worker thread owning the one connection; runs jobs one after another and hands results and

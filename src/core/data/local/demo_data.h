@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/own_error.h"
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_store.h"
 
@@ -12,9 +13,9 @@
 namespace qv {
 
 // Demonstration mode asked for on a device that already holds a restaurant's own data.
-class DemoDataRefused : public std::runtime_error {
+class DemoDataRefused : public OwnError {
 public:
-    using std::runtime_error::runtime_error;
+    using OwnError::OwnError;
 };
 
 // A small sample restaurant for trying every role on a terminal without a server; removed again at

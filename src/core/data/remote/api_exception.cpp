@@ -3,8 +3,7 @@
 namespace qv {
 
 ApiException::ApiException(QString message, bool offline, std::optional<int> statusCode)
-    : _message(std::move(message)), _offline(offline), _statusCode(statusCode),
-      _what(_message.toStdString()) {}
+    : OwnError(message), _offline(offline), _statusCode(statusCode) {}
 
 ApiException ApiException::notSignedIn() {
     return ApiException(QStringLiteral("Esta terminal no ha iniciado sesión."), false);

@@ -1,23 +1,15 @@
 #pragma once
 
-#include <QString>
-
-#include <exception>
-#include <string>
+#include "core/async/own_error.h"
 
 namespace qv {
 
 // A refusal of the benefits repository; the screens show the message unchanged.
-class BenefitsException : public std::exception {
+class BenefitsException : public OwnError {
 public:
-    explicit BenefitsException(QString message) : _message(std::move(message)), _what(_message.toStdString()) {}
+    explicit BenefitsException(const QString& message) : OwnError(message) {}
 
-    const QString& message() const { return _message; }
-    const char* what() const noexcept override { return _what.c_str(); }
-
-private:
-    QString _message;
-    std::string _what;
+    const QString& message() const { return sentence(); }
 };
 
 }  // namespace qv

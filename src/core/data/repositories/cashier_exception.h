@@ -1,22 +1,15 @@
 #pragma once
 
-#include <QString>
-
-#include <exception>
-#include <string>
+#include "core/async/own_error.h"
 
 namespace qv {
 
 // A till rule the cashier broke; the till screens show `message` unchanged.
-class CashierException : public std::exception {
+class CashierException : public OwnError {
 public:
-    explicit CashierException(QString message) : message(std::move(message)), _what(this->message.toStdString()) {}
-    const char* what() const noexcept override { return _what.c_str(); }
+    explicit CashierException(const QString& message) : OwnError(message), message(message) {}
 
     const QString message;
-
-private:
-    std::string _what;
 };
 
 }  // namespace qv

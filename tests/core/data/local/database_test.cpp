@@ -443,6 +443,12 @@ TEST(Database, InsertOrIgnoreOnExistingKeyGivesZeroAndStillWakesWatchers) {
     EXPECT_EQ(rec.values[1][0].name, "A");
 }
 
+namespace {
+// One more statement through the worker: a watcher woken by anything before it has queued its
+// re-run ahead of it, and that re-run's answer reaches this thread first.
+void drain(TestDatabase& db) { (void)await(db->count(db->syncState())); }
+}  // namespace
+
 TEST(Database, UpdatesThatChangeNothingWakeNobody) {
     TestDatabase db;
     await(db->insert(db->categories(), category(1, "A")));
@@ -453,13 +459,13 @@ TEST(Database, UpdatesThatChangeNothingWakeNobody) {
     EXPECT_EQ(await(db->update(t, t.id.equals(1), CategoriesCompanion{})), 0);
     EXPECT_EQ(await(db->update(t, t.id.equals(99), CategoriesCompanion{.name = QString("Z")})), 0);
     EXPECT_EQ(await(db->deleteWhere(t, t.id.equals(99))), 0);
-    rec.settle();
+    drain(db);
     EXPECT_EQ(rec.values.size(), 1);
     // A raw statement announces nothing either.
     await(db->customStatement("DELETE FROM order_item_modifiers WHERE order_item_id IN "
                               "(SELECT id FROM order_items WHERE order_id = ?)", {QString("o1")}));
     await(db->customStatement("UPDATE categories SET name = 'raw'"));
-    rec.settle();
+    drain(db);
     EXPECT_EQ(rec.values.size(), 1);
 }
 
@@ -477,11 +483,11 @@ TEST(Database, WatchedSelectReEmitsUnchangedResult) {
     EXPECT_TRUE(rec.values[1].isEmpty());
     // Other tables do not wake it.
     await(db->insert(db->kitchenStations(), KitchenStationsCompanion{.id = 1, .name = QString("Fríos")}));
-    rec.settle();
+    drain(db);
     EXPECT_EQ(rec.values.size(), 2);
     rec.sub.cancel();
     await(db->insert(t, category(6, "X")));
-    rec.settle();
+    drain(db);
     EXPECT_EQ(rec.values.size(), 2);
 }
 
@@ -504,7 +510,7 @@ TEST(Database, FailingTransactionRollsBackAndWakesWatchersOnce) {
                  })),
                  BodyError);
     ASSERT_TRUE(rec.waitFor(2));
-    rec.settle();
+    drain(db);
     EXPECT_EQ(rec.values.size(), 2);
     EXPECT_TRUE(rec.values[1].isEmpty());
     EXPECT_EQ(await(db.settings().read("k")), std::nullopt);
@@ -610,8 +616,8 @@ TEST(Database, BatchIsAllOrNothing) {
         b.insert(b.db().categories(), category(1, "A"));
         b.insert(b.db().categories(), category(1, "B"), InsertMode::OrReplace);
     }));
-    ASSERT_TRUE(rec.waitFor(2));
-    rec.settle();
+    ASSERT_TRUE(rec.waitFor(3));
+    drain(db);
     // One announcement for the whole batch after each run, failed or not.
     EXPECT_EQ(rec.values.size(), 3);
     EXPECT_EQ(rec.values.last(), (QList<Category>{Category{1, "B", 0, true}}));
@@ -690,7 +696,7 @@ TEST(Settings, AbsentValueRemoved) {
     ASSERT_TRUE(rec.waitFor(5));
     EXPECT_EQ(rec.values[4], std::nullopt);
     EXPECT_EQ(await(s.remove("cursor")), 0);
-    rec.settle();
+    drain(db);
     EXPECT_EQ(rec.values.size(), 5);
     EXPECT_EQ(await(db->count(db->syncState())), 1);
 }
@@ -739,7 +745,7 @@ TEST(Database, BurstOfWritesReRunsAWatcherOnceItIsQueued) {
     await(std::move(held));
     for (auto& t : burst) await(std::move(t));
     ASSERT_TRUE(waitUntil([&] { return !rec.values.isEmpty() && rec.last() == writes; }));
-    rec.settle();
+    drain(db);
     EXPECT_EQ(rec.last(), writes);
     EXPECT_LE(runs->load(), 4);
     EXPECT_EQ(rec.values.size(), runs->load());

@@ -63,8 +63,10 @@ TEST_F(HttpExchangeTest, NoRedirectIsFollowed) {
         EXPECT_EQ(out.status, status);
         EXPECT_TRUE(out.body.isEmpty());
     }
-    waitUntil([] { return false; }, 100);
-    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    // A call of its own to the other address: a followed redirect would have reached it first.
+    ASSERT_TRUE(get(elsewhere.url("/own")).answered());
+    ASSERT_EQ(elsewhere.requests().size(), 1);
+    EXPECT_EQ(elsewhere.requests()[0].path, QStringLiteral("/own"));
 }
 
 TEST_F(HttpExchangeTest, ATricklingAnswerIsEndedByTheDeadline) {

@@ -229,9 +229,10 @@ TEST_F(HttpSyncApiTest, ADroppedRequestWithABodyIsNotSentAgain) {
         } catch (const ApiException& e) {
             EXPECT_TRUE(e.offline());
         }
-        // Give a late second request time to arrive.
-        waitUntil([] { return false; }, 100);
-        EXPECT_EQ(server.requestsTo("POST", path).size(), 1);
+        // One more call, answered: a second sending of the dropped one would have come before it.
+        server.resetScripts();
+        call();
+        EXPECT_EQ(server.requestsTo("POST", path).size(), 2);
     }
 
     // A body still goes out whole when the answer comes after the connect time-out.
@@ -264,14 +265,15 @@ TEST_F(HttpSyncApiTest, ReceiveTimeOutMeansOffline) {
 
 TEST_F(HttpSyncApiTest, ConnectTimeOutMeansOffline) {
     serverUrl = server.stalledBaseUrl();
-    api = makeApi({150ms, 30000ms});
+    // The receive time-out is longer than any run of the suite: only the connect timer can end
+    // the wait.
+    api = makeApi({150ms, std::chrono::milliseconds(std::chrono::hours(1))});
     QElapsedTimer clock;
     clock.start();
     const ApiException e = apiError(api->pull(std::nullopt));
     EXPECT_TRUE(e.offline());
     EXPECT_EQ(e.message(), QStringLiteral("Sin conexión con el servidor."));
-    // Well before the receive time-out: the connect timer ended the wait.
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(std::chrono::hours(1)).count());
 }
 
 // A server that answers with a redirect gets an error: the token never goes to the other
@@ -292,9 +294,15 @@ TEST_F(HttpSyncApiTest, RedirectsAreErrorAnswers) {
         const ApiException signInError = apiError(api->loginWithPin(server.baseUrl(), "B", "0042", "T"));
         EXPECT_EQ(signInError.statusCode(), status);
     }
-    waitUntil([] { return false; }, 100);
-    EXPECT_TRUE(elsewhere.requests().isEmpty());
     EXPECT_EQ(server.requests().size(), 4);
+    // A call of its own to the other origin: a followed redirect would have reached it first.
+    serverUrl = elsewhere.baseUrl();
+    try {
+        (void)await(api->pull(std::nullopt));
+    } catch (const ApiException&) {
+    }
+    ASSERT_EQ(elsewhere.requests().size(), 1);
+    EXPECT_EQ(elsewhere.requests()[0].path, QStringLiteral("/api/v1/staff/sync/pull"));
 }
 
 TEST_F(HttpSyncApiTest, ATricklingAnswerTimesOutAtTheDeadline) {

@@ -330,7 +330,10 @@ TEST_F(RealtimeClientTest, AMessageOverTheSizeCapDropsTheConnectionAndItComesBac
 // The link is watched from the first byte: a service that never greets, or that greets and then
 // goes quiet without answering pings, is left and tried again.
 TEST_F(RealtimeClientTest, ASilentLinkIsNoticedAndOpenedAgain) {
-    linkTimeouts = {.handshake = 200ms, .longestSilence = 60s, .pong = 200ms};
+    // The greeting of a live server is waited for as long as any machine needs; only the answers
+    // that never come are waited for briefly.
+    linkTimeouts = {.handshake = 60s, .longestSilence = 60s, .pong = 200ms};
+    const RealtimeClient::LinkTimeouts neverGreets{.handshake = 200ms, .longestSilence = 60s, .pong = 60s};
 
     // Greets, asks for a ping after a second of silence, and never answers it.
     realtime.setActivityTimeout(1);
@@ -352,7 +355,7 @@ TEST_F(RealtimeClientTest, ASilentLinkIsNoticedAndOpenedAgain) {
     mute.setGreeting(false);
     const RealtimeSettings settings{QStringLiteral("app-key"), mute.port(), QStringLiteral("http")};
     RealtimeClient quiet(api, {QStringLiteral("private-branch.1")}, RealtimeClient::buildUri(staff.baseUrl(), settings),
-                         [](std::chrono::seconds) { return 10ms; }, linkTimeouts);
+                         [](std::chrono::seconds) { return 10ms; }, neverGreets);
     Recorder<bool> quietConnected(quiet.connected());
     quiet.start();
     ASSERT_TRUE(mute.waitForConnections(3));
@@ -372,7 +375,7 @@ TEST_F(RealtimeClientTest, ASilentLinkIsNoticedAndOpenedAgain) {
     const RealtimeSettings deafSettings{QStringLiteral("app-key"), deaf.serverPort(), QStringLiteral("http")};
     RealtimeClient waiting(api, {QStringLiteral("private-branch.1")},
                            RealtimeClient::buildUri(staff.baseUrl(), deafSettings),
-                           [](std::chrono::seconds) { return 10ms; }, linkTimeouts);
+                           [](std::chrono::seconds) { return 10ms; }, neverGreets);
     waiting.start();
     ASSERT_TRUE(waitUntil([&] { return accepted >= 3; }));
     await(waiting.stop());

@@ -283,7 +283,7 @@ TEST_F(CashierCharge, SumsThatWouldWrapAreRefusedBeforeAnyWrite) {
     } cases[] = {
         // 2 x max + 185.02 wraps to exactly the due.
         {"payments wrapping to the due", {{cash, maxCents}, {cash, maxCents}, {cash, 18502}}, 0},
-        {"one huge payment and a negative rest", {{cash, maxCents}, {card, maxCents, std::nullopt, "R"}}, 0},
+        {"a cash and a card payment that overflow together", {{cash, maxCents}, {card, maxCents, std::nullopt, "R"}}, 0},
         {"a tip that overflows the first payment", {{cash, 18500, 20000}}, maxCents},
         {"a tip just past the limit on a card", {{card, 18500, std::nullopt, "R"}}, maxCents - 18499},
     };
