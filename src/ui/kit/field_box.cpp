@@ -1,9 +1,11 @@
 #include "ui/kit/field_box.h"
 
+#include "ui/kit/text.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace qv::ui {
@@ -20,6 +22,17 @@ void paintFieldBox(QWidget* box, bool focused, bool error) {
     const QColor border = error ? t.colors.error : focused ? t.textField.focusedBorder : t.textField.border;
     p.setPen(QPen(border, w));
     p.drawPath(path);
+}
+
+QVBoxLayout* fieldColumn(QWidget* field, const QString& labelText, Text*& label) {
+    auto* column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    label = new Text(labelText, TextRole::BodySmall, field);
+    label->setColorRole(ColorRole::OnSurfaceVariant);
+    label->setVisible(!labelText.isEmpty());
+    column->addWidget(label);
+    return column;
 }
 
 }  // namespace qv::ui

@@ -62,13 +62,7 @@ protected:
 
 TextArea::TextArea(const QString& label, int maxLines, QWidget* parent)
     : QWidget(parent), _maxLines(std::max(1, maxLines)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    _label = new Text(label, TextRole::BodySmall, this);
-    _label->setColorRole(ColorRole::OnSurfaceVariant);
-    _label->setVisible(!label.isEmpty());
-    column->addWidget(_label);
+    QVBoxLayout* column = fieldColumn(this, label, _label);
 
     _box = new Box(this);
     auto* row = new QVBoxLayout(_box);

@@ -26,13 +26,7 @@ private:
 };
 
 TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    _label = new Text(label, TextRole::BodySmall, this);
-    _label->setColorRole(ColorRole::OnSurfaceVariant);
-    _label->setVisible(!label.isEmpty());
-    column->addWidget(_label);
+    QVBoxLayout* column = fieldColumn(this, label, _label);
 
     _box = new Box(this);
     _box->setFixedHeight(boxHeight);
