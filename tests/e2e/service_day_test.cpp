@@ -182,7 +182,14 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     receiptPrinter.stopReading();
     ASSERT_TRUE(charge(cashier, checkout)) << checkout->errorLabel()->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return receiptPrinter.connectionsAccepted() == 1; }));
-    QTest::qWait(100);
+    // The till is done with the invoice once its job is marked printed: every byte sits in the
+    // printer's system, unread.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const db::PrintJob& j : await(cashier.db().get(db::select(cashier.db().printJobs()))))
+            if (j.title.startsWith(QStringLiteral("Factura")) && j.status == printJobStatus::impreso) return true;
+        return false;
+    }, 30000));
+    EXPECT_EQ(receiptPrinter.connectionsAccepted(), 1);
     EXPECT_TRUE(receiptPrinter.jobs().isEmpty());
     receiptPrinter.resumeReading();
     ASSERT_TRUE(waitUntil([&] { return receiptPrinter.jobs().size() == 1; }));

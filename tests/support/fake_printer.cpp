@@ -1,7 +1,6 @@
 #include "fake_printer.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -80,15 +79,7 @@ void FakePrinter::onNewConnection() {
             continue;
         }
         auto* buffer = new QByteArray;
-        if (_mode == Mode::SlowRead) {
-            // A small chunk every few milliseconds: the sender is held back but never stalls.
-            socket->setReadBufferSize(256 * 1024);
-            auto* pace = new QTimer(socket);
-            connect(pace, &QTimer::timeout, socket, [socket, buffer] { *buffer += socket->readAll(); });
-            pace->start(10);
-        } else {
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] { *buffer += socket->readAll(); });
-        }
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] { *buffer += socket->readAll(); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
             --_open;
             *buffer += socket->readAll();

@@ -9,11 +9,11 @@ namespace qv::test {
 
 // A network receipt printer on 127.0.0.1 that records the bytes of every connection.
 // Modes: records what it gets; refuses connections; never answers a connection attempt;
-// accepts connections and never reads from them; reads slowly, a little at a time, but steadily.
+// accepts connections and never reads from them.
 class FakePrinter : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Record, Refuse, NeverAnswer, AcceptNoRead, SlowRead };
+    enum class Mode { Record, Refuse, NeverAnswer, AcceptNoRead };
 
     explicit FakePrinter(Mode mode = Mode::Record, QObject* parent = nullptr);
     ~FakePrinter() override;

@@ -49,6 +49,13 @@ void FloorHarness::settle(int ms) {
     QCoreApplication::sendPostedEvents();
 }
 
+void FloorHarness::handlePosted() {
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 void FloorHarness::screenshots(const QString& name) {
     static ThemeController* controller = new ThemeController;
     const QString dir = QStringLiteral(QUENVIRA_BUILD_DIR "/screenshots");

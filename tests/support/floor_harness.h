@@ -40,6 +40,9 @@ public:
     }
     // Runs the event loop a little so watched queries answer and layouts settle.
     void settle(int ms = 60);
+    // Handles what is posted so far and what that posts in turn (layouts, answers already in):
+    // a fixed number of rounds, however long they take.
+    static void handlePosted();
     // Writes build/screenshots/<name>_light.png and _dark.png of the window.
     void screenshots(const QString& name);
     QString messageText() const { return messageBar->isShowing() ? messageBar->text() : QString(); }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,6 +78,12 @@ bool HostilePrinter::endedWithReset(int index) const {
 
 long long HostilePrinter::talked(int index) const {
     return index < int(_connections.size()) ? _connections[index]->talked : 0;
+}
+
+long long HostilePrinter::waiting(int index) const {
+    if (index >= int(_connections.size()) || _connections[index]->fd < 0) return 0;
+    int n = 0;
+    return ::ioctl(_connections[index]->fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
 void HostilePrinter::accept() {

@@ -38,6 +38,8 @@ public:
     bool endedWithReset(int index) const;
     // Bytes streamed back on connection `index`.
     long long talked(int index) const;
+    // Bytes the kernel holds for connection `index` that the printer has not read yet.
+    long long waiting(int index) const;
 
     // From now on reads whatever arrives, to the end of each connection.
     void readEverything();

@@ -26,8 +26,6 @@ struct Recorder {
         sub = s.listen(nullptr, [this](const T& v) { values.push_back(v); }, [this](std::exception_ptr) { ++errors; });
     }
     bool waitFor(int n) { return waitUntil([&] { return values.size() >= n; }); }
-    // Lets queued work drain so that a late or missing emission would have shown.
-    void settle() { waitUntil([] { return false; }, 100); }
     const T& last() const { return values.last(); }
     // The first value after those seen so far.
     T next() {

@@ -90,37 +90,41 @@ TEST(IoTransport, RefusedConnectionNamesTheAddressAndPort) {
 TEST(IoTransport, APrinterThatNeverAnswersTimesOut) {
     FakePrinter printer(FakePrinter::Mode::NeverAnswer);
     IoTransport transport({}, 200, 10000);
-    QElapsedTimer clock;
-    clock.start();
+    // The system itself gives up on the attempt only after minutes: the wait for the answer
+    // (half a minute) would end first, so an answer at all is the transport's own time-out.
     EXPECT_EQ(sendAndCatch(transport, lan(printer.port()), "x"),
               QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (no respondió a tiempo).").arg(printer.port()));
-    EXPECT_LT(clock.elapsed(), 3000);
 }
 
 TEST(IoTransport, APrinterThatStopsReadingTimesOutInsteadOfHanging) {
     FakePrinter printer(FakePrinter::Mode::AcceptNoRead);
     IoTransport transport({}, 4000, 300);
-    QElapsedTimer clock;
-    clock.start();
     const QByteArray big(32 * 1024 * 1024, 'a');  // more than the socket buffers hold
+    // Without the time-out the send would wait forever (and the wait for its answer fail).
     EXPECT_EQ(sendAndCatch(transport, lan(printer.port()), big),
               QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (dejó de recibir el ticket).").arg(printer.port()));
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(printer.connectionsAccepted(), 1);
 }
 
+// The printer takes 4 KB every 10 ms through a receive buffer of about as much, so acknowledgements
+// come a few ticks apart while the whole ticket takes hundreds of ticks: far longer than the
+// time-out, which is still a hundred times the printer's pace, so a busy machine that delays a
+// tick does not make it look stopped.
 TEST(IoTransport, ASlowPrinterThatKeepsReadingIsNotCutOff) {
-    FakePrinter printer(FakePrinter::Mode::SlowRead);
-    IoTransport transport({}, 4000, 250);
-    QByteArray big(24 * 1024 * 1024, 'a');  // takes well over the write time-out to hand over
+    constexpr int kTimeoutMs = 1500;
+    HostilePrinter printer(HostilePrinter::Mode::Chunks, 4 * 1024, 10);
+    IoTransport transport({}, 4000, kTimeoutMs, 60000);
+    QByteArray big = ticket(1024 * 1024);  // at least 250 ticks of the printer: over 2 s
     big[big.size() - 1] = 'z';
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(sendAndCatch(transport, lan(printer.port()), big));
-    EXPECT_GT(clock.elapsed(), 250);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.jobs().size() == 1; }, 5000));
-    EXPECT_EQ(printer.jobs().first().size(), big.size());
-    EXPECT_TRUE(printer.jobs().first().endsWith('z'));
+    // Holds by the printer's pace alone: the hand-over outlasted the time-out.
+    EXPECT_GT(clock.elapsed(), kTimeoutMs);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
+    EXPECT_EQ(printer.connectionsAccepted(), 1);
+    EXPECT_EQ(printer.received().value(0), big);
+    EXPECT_FALSE(printer.endedWithReset(0));
 }
 
 TEST(IoTransport, InstalledPrintersAreDrawnOnAWorkerThreadAndNeverUseASocket) {
@@ -216,17 +220,21 @@ TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
 // A printer that keeps taking the ticket a piece at a time is waited for as long as it goes on,
 // however long the whole ticket takes: cutting it off would print the ticket again on the retry.
 // Its small buffer tells of the room it made only once emptied, every second read here, so more
-// than the time-out passes between acknowledgements.
+// than the time-out passes between acknowledgements (two reads, 3.6 s, against 3 s), yet well
+// under twice the time-out. The first read, which shows that it reads, comes 1.2 s before the
+// time-out: room enough for a busy machine to run the printer's tick late.
 TEST(IoTransport, APrinterThatReadsAPieceAtATimeGetsTheWholeTicketOnce) {
-    HostilePrinter printer(HostilePrinter::Mode::Chunks, 4 * 1024, 600);
-    IoTransport transport({}, 4000, 1000, 60000);
+    constexpr int kTimeoutMs = 3000;
+    HostilePrinter printer(HostilePrinter::Mode::Chunks, 4 * 1024, 1800);
+    IoTransport transport({}, 4000, kTimeoutMs, 60000);
     const QByteArray bytes = ticket(16 * 1024);
     QElapsedTimer clock;
     clock.start();
 
     EXPECT_FALSE(sendAndCatch(transport, lan(printer.port()), bytes));
 
-    EXPECT_GT(clock.elapsed(), 2000);
+    // Holds by the printer's pace alone: at least two reads were needed.
+    EXPECT_GT(clock.elapsed(), kTimeoutMs);
     ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
     EXPECT_EQ(printer.connectionsAccepted(), 1);
     EXPECT_EQ(printer.received().value(0), bytes);
@@ -286,8 +294,9 @@ TEST(IoTransport, ASenderKilledMidTicketDeliversNothingLater) {
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IoTransport.SenderChild"});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(qv::test::waitUntil([&] { return printer.connectionsAccepted() == 1; }, 60000));
-    // Time for the child to hand the whole ticket to its system; more than the printer's buffer.
-    qv::test::waitUntil([] { return false; }, 500);
+    // The child hands the whole ticket to its system in one call; bytes in the printer's kernel
+    // show that call was made, and the rest, more than the printer's buffer, waits on its side.
+    ASSERT_TRUE(qv::test::waitUntil([&] { return printer.waiting(0) > 0; }, 60000));
     child.kill();
     child.waitForFinished();
 

@@ -178,7 +178,6 @@ TEST_P(TillClose, BlindCountThenResultAndReportOnThePrinter) {
     const QString paid = t.sentOrder({{6, 1}});
     t.sentOrder({{3, 1}});  // still unpaid: stays for the next shift
     await(t.cashier.charge(paid, {t.chargeable(paid)[0].id}, {{1, 3500, std::nullopt, {}}}, session, 0, {}, {}));
-    ASSERT_TRUE(waitUntil([&] { return printer.jobs().isEmpty(); }));
 
     CashScreen* till = t.openTill();
     ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));

@@ -46,12 +46,14 @@ public:
     }
     ~TillScreens() {
         theme()->setBrightness(Brightness::Light);
-        // A sync asked for by a screen must end before the container and the database go.
+        // A sync asked for by a screen must end before the container and the database go. The
+        // database runs its statements in order, so once a last one answers every commit before
+        // it has asked for its sync; then no new run starts and the one under way is awaited.
+        await(settings.read(QStringLiteral("server_url")));
         if (container.isBuilt(syncControllerProvider)) {
-            for (int settled = 0; settled < 2; ++settled) {
-                waitUntil([&] { return container.read(syncControllerProvider).phase != SyncPhase::syncing; });
-                QTest::qWait(50);
-            }
+            auto& sync = container.notifier(syncControllerProvider);
+            sync.stop();
+            EXPECT_TRUE(waitUntil([&] { return !sync.isRunning(); }, 60000));
         }
     }
 
@@ -144,7 +146,11 @@ public:
         QDir().mkpath(dir);
         for (Brightness b : {Brightness::Light, Brightness::Dark}) {
             theme()->setBrightness(b);
-            QTest::qWait(30);
+            // The new style is in force at once; what it asks to lay out again is posted.
+            for (int round = 0; round < 5; ++round) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
             const QString file = dir + "/" + name + (b == Brightness::Light ? "_light.png" : "_dark.png");
             EXPECT_TRUE(window.grab().toImage().save(file)) << file.toStdString();
         }

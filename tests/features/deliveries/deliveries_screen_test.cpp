@@ -4,6 +4,7 @@
 #include "core/domain/status_words.h"
 #include "core/providers/sync_providers.h"
 #include "features/deliveries/delivery_card.h"
+#include "features/deliveries/delivery_providers.h"
 #include "features/deliveries/delivery_labels.h"
 #include "features/deliveries/delivery_map_screen.h"
 #include "support/await.h"
@@ -118,9 +119,17 @@ TEST_F(BoardFixture, ADriverRemovedWhileTheDialogIsOpenChangesNothing) {
     QTest::mouseClick(screen->card(pendingId)->button("Asignar repartidor"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !h.options().isEmpty(); }));
     await(h.database->deleteWhere(h.database->drivers(), h.database->drivers().id.equals(60)));
-    h.settle(100);
+    // The board hands its cards the drivers as the watched list has them.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto value = h.container->read(driversProvider);
+        const auto* drivers = value.valueOrNull();
+        return drivers && std::none_of(drivers->begin(), drivers->end(), [](const db::Driver& d) { return d.id == 60; });
+    }));
+    QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(h.choose(QString::fromUtf8("Luis Ramírez")));
-    h.settle(200);
+    // The choice reaches the card through the event loop; whatever it still writes is queued
+    // ahead of the statements below.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(row(pendingId).status, deliveryStatus::pendiente);
     EXPECT_EQ(ops("delivery.assign"), 0);
     EXPECT_EQ(h.messageText(), "");

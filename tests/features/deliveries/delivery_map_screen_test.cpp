@@ -123,13 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MapFixture, ANewDriverPositionMovesTheCameraAtTheCurrentZoom) {
     auto* screen = open("DEMO-ENTREGA-2");
     ASSERT_TRUE(waitUntil([&] { return screen->map()->markers().size() == 2 && screen->map()->isReady(); }));
-    h.settle(50);
+    QCoreApplication::sendPostedEvents();  // the screen hears of the ready map
     screen->map()->setZoom(17);
     screen->map()->setCenter(14.2, -87.3);  // the user panned away
     // A change that leaves the driver where he was does not move the camera.
     await(h.database->update(h.database->deliveries(), h.database->deliveries().orderId.equals("DEMO-ENTREGA-2"),
                              db::DeliveriesCompanion{.zone = QString("Otra zona")}));
-    h.settle(150);
+    // The window ends when the value the screen follows carries the change.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto value = h.container->read(deliveryProvider(QString("DEMO-ENTREGA-2")));
+        const auto* v = value.valueOrNull();
+        return v && *v && (*v)->zone == QString("Otra zona");
+    }));
+    QCoreApplication::sendPostedEvents();
     EXPECT_DOUBLE_EQ(screen->map()->centerLatitude(), 14.2);
     setPositions("DEMO-ENTREGA-2", 14.0938, -87.1832, 14.0990, -87.1880);
     ASSERT_TRUE(waitUntil([&] { return screen->map()->centerLatitude() == 14.0990; }));

@@ -96,7 +96,7 @@ TEST_F(TrackerFixture, ReportsAndStoresThePositionOfADriverOnTheRoad) {
 
 TEST_F(TrackerFixture, ADriverWithNothingToDeliverIsNeverLocated) {
     tracker->start(60);  // Luis has no delivery
-    h.settle(100);
+    ASSERT_TRUE(waitUntil([&] { return !tracker->isBusy(); }));  // the first round is over
     EXPECT_FALSE(await(tracker->tick()));
     EXPECT_EQ(location.calls, 0);
     EXPECT_EQ(reports(), 0);
@@ -154,7 +154,7 @@ TEST_F(TrackerFixture, AReportInFlightWhenTrackingStopsStoresNothing) {
     ASSERT_TRUE(waitUntil([&] { return location.calls == 1; }));
     tracker->stop();  // sign-out while the position is being read
     location.release();
-    h.settle(200);
+    ASSERT_TRUE(waitUntil([&] { return !tracker->isBusy(); }));  // the interrupted round is over
     EXPECT_EQ(storedPosition(), before);
     EXPECT_EQ(reports(), 0);
     EXPECT_FALSE(tracker->isRunning());
@@ -168,7 +168,9 @@ TEST_F(TrackerFixture, SigningOutAndInDuringAReportStillRunsOneReportAtATime) {
     ASSERT_TRUE(waitUntil([&] { return location.calls == 1; }));
     tracker->stop();  // sign-out while the position is being read
     tracker->start(driverId);  // and straight back in
-    h.settle(100);
+    // A second round would ask the database first: once a later statement answers, it would
+    // have gone on to read the position.
+    storedPosition();
     EXPECT_TRUE(tracker->isBusy());
     EXPECT_EQ(location.calls, 1);
     EXPECT_FALSE(await(tracker->tick()));  // an expiry meanwhile does nothing either
@@ -189,7 +191,7 @@ TEST_F(TrackerFixture, StartingAgainOnlyRestartsForAnotherUser) {
     tracker->start(driverId);
     ASSERT_TRUE(waitUntil([&] { return reports() == 1 && !tracker->isBusy(); }));
     tracker->start(driverId);  // a rebuild of the home screen
-    h.settle(100);
+    ASSERT_TRUE(waitUntil([&] { return !tracker->isBusy(); }));  // a round it started would be over
     EXPECT_EQ(reports(), 1);
     tracker->start(60);
     EXPECT_EQ(tracker->trackedUser(), 60);

@@ -107,7 +107,12 @@ struct HostFixture : ::testing::Test {
     }
     HostScreen* open() {
         auto* screen = h.show(new HostScreen(*h.container));
-        h.settle(80);  // the first clock value
+        // The first clock value, as the screen hears it.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto clock = h.container->read(hostClockProvider);
+            return clock.valueOrNull() != nullptr;
+        }));
+        QCoreApplication::sendPostedEvents();
         return screen;
     }
     ReservationCard* card(HostScreen* s, const QString& name) {
@@ -322,7 +327,7 @@ TEST_F(HostFixture, EachTabIconStandsJustBeforeItsLabel) {
     auto* screen = open();
     QTabBar* tabs = screen->tabBar();
     ASSERT_TRUE(waitUntil([&] { return tabs->tabText(1) == "Lista de espera (1)"; }));
-    h.settle();
+    h.handlePosted();  // the new label is laid out
     QStringList icons;
     for (int i = 0; i < tabs->count(); ++i) {
         const QRect tab = tabs->tabRect(i);
@@ -467,6 +472,6 @@ TEST_F(HostFixture, Screenshots) {
     ASSERT_TRUE(waitUntil([&] { return screen->reservationCards().size() == 4 && screen->waitlist()->rows().size() == 2; }));
     h.screenshots("host_reservations");
     screen->showTab(1);
-    h.settle();
+    h.handlePosted();
     h.screenshots("host_waitlist");
 }

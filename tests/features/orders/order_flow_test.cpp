@@ -105,7 +105,8 @@ TEST(OrderFlow, ADoubleTapOnAFreeTableOpensOneOrder) {
     tap(card);
     tap(card);
     ASSERT_TRUE(waitUntil([&] { return f.orderScreen() != nullptr; }));
-    QTest::qWait(50);
+    // A tap writes its order in one transaction queued as it is handled; the database runs its
+    // statements in order, so this later one sees any second order.
     EXPECT_EQ(allOrders(f.floor.db()).size(), 1);
     EXPECT_EQ(f.window.navigator->depth(), 2);
 }
@@ -127,7 +128,9 @@ TEST(OrderFlow, OptionsThatArriveAfterAnEarlierTapAreAskedFor) {
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->chip(90));
     dialog->dismiss();
-    QTest::qWait(30);
+    // The answer reaches the tap through the event loop: once the events posted so far are
+    // handled, whatever the tap still writes is queued ahead of the statement that counts.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(linesOf(d, screen->orderId()).size(), 1);
 }
 

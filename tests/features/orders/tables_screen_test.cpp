@@ -132,7 +132,8 @@ TEST(TablesScreen, CardsFollowTheDatabase) {
                    db::DiningTablesCompanion{.status = QString("fuera_servicio")}));
     ASSERT_TRUE(waitUntil([&] { return m.screen->card(7)->stateText()->text() == "Fuera de servicio"; }));
     QTest::mouseClick(m.screen->card(7), Qt::LeftButton);
-    QTest::qWait(50);
+    // A tap that opens queues its order's transaction as it is handled; this later statement
+    // would see it.
     EXPECT_TRUE(allOrders(d).isEmpty());
 
     // A ready line of this waiter's order marks its table.
@@ -234,7 +235,9 @@ TEST(TablesScreen, CounterAndPartnerOrders) {
             }
         }
         if (!c.opens) {
-            QTest::qWait(50);
+            // The answer reaches the screen through the event loop: once the events posted so far
+            // are handled, an order it opened anyway is queued ahead of the statement that looks.
+            QCoreApplication::sendPostedEvents();
             EXPECT_TRUE(allOrders(m.floor.db()).isEmpty());
             continue;
         }

@@ -91,7 +91,8 @@ TEST_F(TimeClockFixture, ADoublePressNeverOpensASecondShift) {
     EXPECT_FALSE(screen->clockButton()->isEnabled());
     press(screen);  // ignored while the first call runs
     ASSERT_TRUE(waitUntil([&] { return screen->clockButton()->text() == "Marcar salida" && screen->clockButton()->isEnabled(); }));
-    h.settle(100);
+    // A second press that went through would have queued its write as it was handled, ahead of
+    // the statements that count.
     EXPECT_EQ(ops("clock.in"), 1);
     EXPECT_EQ(ops("clock.out"), 0);
     // A demonstration terminal clocks without asking for a sync.

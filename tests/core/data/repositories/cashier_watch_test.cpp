@@ -84,13 +84,16 @@ TEST_F(CashierWatch, UnpaidOrdersAreDeliveredOnePerChangeInOrder) {
     seedOrder("o1", orderChannel::llevar);
     QStringList lines;
     for (int i = 1; i <= 5; ++i) lines << seedLine("o1", i * 100, 15.0, true, lineStatus::pendiente);
+    const QString last = seedLine("o1", 10000, 15.0, true, lineStatus::pendiente);
     Recorder<QList<UnpaidOrder>> rec;
     rec.listen(repo.watchUnpaidOrders());
     ASSERT_TRUE(rec.waitFor(1));
     for (const auto& l : lines) sendLine(l);
     ASSERT_TRUE(rec.waitFor(6));
-    rec.settle();
-    ASSERT_EQ(rec.values.size(), 6);
+    // One change more: its value comes after any the five changes could still bring.
+    sendLine(last);
+    ASSERT_TRUE(waitLast(rec, [](const auto& l) { return !l.isEmpty() && l[0].dueCents == 11500; }));
+    ASSERT_EQ(rec.values.size(), 7);
     qint64 due = 0;
     for (int i = 1; i <= 5; ++i) {
         due += i * 100;

@@ -1,0 +1,12 @@
+# Tests whose own work is long: pictures decoded and drawn at full size, a thousand tickets, a
+# terminal killed at many instants, a printer read at its own slow pace. On a busy machine they
+# take several times their usual time; their time-out only guards against a hang.
+set_tests_properties(
+  "TileMapView.HugeTilesAreKeptAtTheSizeDrawn"
+  "DishImage.HugePicturesTakeNoMoreThanTheirPlaceOnScreen"
+  "TicketKill.EveryCommittedTicketIsQueuedWhateverInstantTheTerminalDies"
+  "PrintServiceTest.AThousandJobsQueuedWhileThePrinterIsOffPrintOnceEachInOrder"
+  "IoTransport.APrinterThatReadsAPieceAtATimeGetsTheWholeTicketOnce"
+  "IoTransport.ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte"
+  "ServiceDay.ThreeTerminalsThroughOneDay"
+  PROPERTIES TIMEOUT 600)
