@@ -91,13 +91,19 @@ TEST_F(CustomerChatTest, PollingFollowsTheScreenAndLateAnswersChangeNothing) {
     auto* chat = open(std::chrono::milliseconds(30));
     conversation = {{"restaurante", "Ya salió tu pedido."}};
     ASSERT_TRUE(waitFor([&] { return chat->bubbles()->count() == 1; }));
+    const auto polls = [&] { return env.server.requestsTo("GET", "messages").size(); };
+    const auto before = polls();
     env.server.on("GET", "messages", ScriptedResponse::json(Json{{"messages", Json::array()}}).after(200));
-    QTest::qWait(60);
+    // A poll is under way, its answer held back, when the screen goes.
+    ASSERT_TRUE(waitFor([&] { return polls() > before; }));
     nav->popToRoot();
-    QTest::qWait(300);
-    const int seen = env.server.requests().size();
-    QTest::qWait(150);
-    EXPECT_EQ(env.server.requests().size(), seen);
+    const auto seen = polls();
+    // Another chat ends the window: its one poll goes out later and its answer, held as long,
+    // comes after the closed screen's.
+    auto* later = open(std::chrono::hours(1));
+    ASSERT_TRUE(later->messages().has_value());
+    EXPECT_EQ(polls(), seen + 1);
+    EXPECT_TRUE(later->bubbles()->count() == 0);
 }
 
 TEST_F(CustomerChatTest, ChatScreenshots) {
