@@ -292,10 +292,17 @@ TEST_F(OrderTrackingTest, StatusesMoveAlongAndPollingStops) {
     ASSERT_TRUE(waitFor([&] { return !t->polling(); }));
     EXPECT_TRUE(t->texts().contains(QStringLiteral("Pedido completado. ¡Gracias!")));
     // Polls do not wait for each other: one sent before the last answer may still be arriving.
-    QTest::qWait(100);
-    const int seen = env.server.requests().size();
-    QTest::qWait(150);
-    EXPECT_EQ(env.server.requests().size(), seen);
+    // Another order's screen ends the window: its polls are sent later than any of this one.
+    const auto polls = [&] {
+        return std::count_if(env.server.requests().cbegin(), env.server.requests().cend(),
+                             [](const RecordedRequest& r) { return r.target.endsWith("/orders/01hx%2F0"); });
+    };
+    auto* other = push(new OrderTrackingScreen(env.container, QStringLiteral("otro"), std::nullopt, std::chrono::hours(1)));
+    ASSERT_TRUE(waitFor([&] { return other->order().has_value(); }));
+    const auto seen = polls();
+    test::await(other->load());
+    EXPECT_EQ(polls(), seen);
+    EXPECT_FALSE(t->polling());
 }
 
 TEST_F(OrderTrackingTest, APollKeepsTheCustomersPlaceOnThePage) {
@@ -333,10 +340,16 @@ TEST_F(OrderTrackingTest, ClosingTheScreenStopsPolling) {
     auto* t = push(new OrderTrackingScreen(env.container, QStringLiteral("01hx0order"), std::nullopt, std::chrono::milliseconds(30)));
     ASSERT_TRUE(waitFor([&] { return t->order().has_value(); }));
     nav->popToRoot();
-    QTest::qWait(50);
-    const int seen = env.server.requests().size();
-    QTest::qWait(150);
-    EXPECT_EQ(env.server.requests().size(), seen);
+    // Another order's screen ends the window: its polls are sent later than any of the closed one.
+    const auto polls = [&] {
+        return std::count_if(env.server.requests().cbegin(), env.server.requests().cend(),
+                             [](const RecordedRequest& r) { return r.target.endsWith("/orders/01hx0order"); });
+    };
+    auto* other = push(new OrderTrackingScreen(env.container, QStringLiteral("otro"), std::nullopt, std::chrono::hours(1)));
+    ASSERT_TRUE(waitFor([&] { return other->order().has_value(); }));
+    const auto seen = polls();
+    test::await(other->load());
+    EXPECT_EQ(polls(), seen);
 }
 
 TEST_F(OrderTrackingTest, TheMenuOpensTheLastOrder) {
