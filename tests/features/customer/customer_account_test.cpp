@@ -336,7 +336,9 @@ TEST_F(CustomerAccountTest, SocialButtonsFollowServerAndBuild) {
     auto* screen = open();
     auto* f = form(screen);
     ASSERT_TRUE(waitFor([&] { return env.server.requestsTo("GET", "auth/providers").size() == 1; }));
-    QTest::qWait(50);
+    // The buttons follow the list once its answer is in.
+    ASSERT_TRUE(waitFor([&] { return env.container.read(socialProvidersProvider).hasValue(); }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(f->socialButtons()->isVisible());
     EXPECT_TRUE(f->socialButtons()->buttons().isEmpty());
 
