@@ -6,8 +6,11 @@
 #include "support/wait.h"
 
 #include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +22,25 @@ using namespace qv;
 using namespace qv::ui;
 using qv::test::TileServer;
 using qv::test::waitUntil;
+
+namespace {
+
+// Runs the event loop until a call queued now has run: a load the view queued before runs first.
+void afterPendingLoad() {
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    ASSERT_TRUE(waitUntil([&ran] { return ran; }));
+}
+
+// Downloads the view has under way.
+int fetching(const TileMapView& view) {
+    int n = 0;
+    for (const QNetworkReply* reply : view.findChildren<QNetworkReply*>())
+        if (!reply->isFinished()) ++n;
+    return n;
+}
+
+}  // namespace
 
 namespace {
 
@@ -110,7 +132,8 @@ TEST(TileMapView, CachedTilesAreNotFetchedAgain) {
         ASSERT_TRUE(waitUntil([&] { return first.hasTile({2, 1, 1}) && first.hasTile({2, 2, 2}); }));
         server.clearRequests();
         first.setZoom(1);
-        QTest::qWait(100);
+        afterPendingLoad();
+        EXPECT_EQ(fetching(first), 0);
         EXPECT_TRUE(server.paths().isEmpty()) << server.paths().join(",").toStdString();
     }
     EXPECT_TRUE(QFile::exists(cache.path() + "/1/0/0.png"));
@@ -122,7 +145,8 @@ TEST(TileMapView, CachedTilesAreNotFetchedAgain) {
     second.setZoom(1);
     second.show();
     ASSERT_TRUE(waitUntil([&] { return second.hasTile({1, 1, 1}); }));
-    QTest::qWait(100);
+    // The load that read it from disk fetched nothing either.
+    EXPECT_EQ(fetching(second), 0);
     EXPECT_TRUE(server.paths().isEmpty()) << server.paths().join(",").toStdString();
 }
 
@@ -150,6 +174,8 @@ TEST(TileMapView, HugeTilesAreKeptAtTheSizeDrawn) {
         view.setZoom(3);
         view.show();
         ASSERT_TRUE(waitUntil([&] { return view.isReady(); }));
+        int answered = 0;
+        QObject::connect(view.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, &view, [&] { ++answered; });
         const QList<TileMapView::Tile> tiles = view.visibleTiles();
         ASSERT_GE(tiles.size(), 12);
         ASSERT_TRUE(server.waitForRequests(int(tiles.size()), 30000));
@@ -163,7 +189,8 @@ TEST(TileMapView, HugeTilesAreKeptAtTheSizeDrawn) {
             }
             EXPECT_LE(view.heldImageBytes(), tiles.size() * 256 * 256 * 4);
         } else {
-            QTest::qWait(200);
+            // Every answer has been taken in (and refused) once each download has finished.
+            ASSERT_TRUE(waitUntil([&] { return answered >= tiles.size(); }, 60000));
             EXPECT_EQ(view.heldImageBytes(), 0);
             for (const auto& t : tiles) EXPECT_FALSE(view.hasTile(t));
         }
