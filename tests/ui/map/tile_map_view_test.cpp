@@ -87,7 +87,9 @@ TEST_P(TilesForCamera, FetchesExactlyTheVisibleTilesWithTheUserAgent) {
     view.setCenter(c.lat, c.lon);
     view.setZoom(c.zoom);
     showAndLoad(view, server, static_cast<int>(c.paths.size()));
-    QTest::qWait(50);
+    // Every visible tile is held and no download is under way, even after a load still queued.
+    afterPendingLoad();
+    EXPECT_EQ(fetching(view), 0);
     EXPECT_EQ(sorted(server.paths()), sorted(c.paths));
     for (const auto& r : server.requests()) EXPECT_EQ(r.userAgent, QByteArray(userAgent));
 }
@@ -256,9 +258,14 @@ TEST(TileMapView, RedirectsAndFailuresLeaveGapsAndAreNotFollowed) {
     view.resize(256, 256);
     view.setCenter(0, 0);
     view.setZoom(1);
+    int answered = 0;
+    QObject::connect(view.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, &view, [&] { ++answered; });
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.hasTile({1, 1, 0}) && view.hasTile({1, 0, 1}); }));
-    QTest::qWait(100);
+    // A followed redirect would keep its download open: all four have ended, none under way.
+    ASSERT_TRUE(waitUntil([&] { return answered >= 4; }));
+    afterPendingLoad();
+    EXPECT_EQ(fetching(view), 0);
     EXPECT_FALSE(view.hasTile({1, 0, 0}));
     EXPECT_FALSE(view.hasTile({1, 1, 1}));
     EXPECT_FALSE(server.paths().contains("/0/0/0.png"));
@@ -321,6 +328,10 @@ TEST(TileMapView, ClosingWithTilesStillOnTheWayIsSafe) {
     view->show();
     ASSERT_TRUE(server.waitForRequests(1));
     view.reset();  // replies still open
-    QTest::qWait(50);
-    SUCCEED();
+    // Another view's tile comes after the answers to the closed one's.
+    TileMapView other(sourceFor(server));
+    other.resize(256, 256);
+    other.setZoom(0);
+    other.show();
+    ASSERT_TRUE(waitUntil([&] { return other.hasTile({0, 0, 0}); }));
 }
