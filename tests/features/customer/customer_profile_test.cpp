@@ -139,7 +139,7 @@ TEST_F(CustomerProfileTest, TheNextCustomerOnTheTerminalNeverSeesThePreviousRese
     screen->profileView()->findChild<ui::Button*>(QStringLiteral("logoutButton"))->click();
     ASSERT_TRUE(waitFor([&] { return screen->signInForm() != nullptr; }));
     nav->popToRoot();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed pages go
 
     // B signs in on the same terminal and opens the account.
     env.server.on("POST", "login", ScriptedResponse::json(CustomerServer::sessionAnswer("token-b")));
