@@ -408,7 +408,7 @@ TEST_F(CustomerAccountTest, GeneratedPasswordShrinksToOneLine) {
         EXPECT_GE(label->x(), 0);
         EXPECT_LE(label->x() + label->width(), label->parentWidget()->width());
         nav->popToRoot();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed pages go
     }
     window.resize(1100, 820);
     nav->setGeometry(window.rect());
