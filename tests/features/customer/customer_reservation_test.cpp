@@ -236,7 +236,7 @@ TEST_F(CustomerReservationTest, EveryOccasionChipShowsWhole) {
             }
         }
         nav->popToRoot();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed pages go
     }
     window.resize(1100, 820);
     nav->setGeometry(window.rect());
