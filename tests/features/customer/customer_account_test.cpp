@@ -399,7 +399,8 @@ TEST_F(CustomerAccountTest, GeneratedPasswordShrinksToOneLine) {
         window.resize(c.width, 820);
         nav->setGeometry(window.rect());
         auto* shown = push(new NewPasswordScreen(env.container, c.password, std::nullopt));
-        QTest::qWait(50);
+        // Each layout pass posts the next one; a few passes settle the page, however long they take.
+        for (int pass = 0; pass < 5; ++pass) QCoreApplication::sendPostedEvents();
         FittedText* label = shown->passwordLabel();
         const QFont fitted = label->fittedFont();
         EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(c.password), label->contentsRect().width());
