@@ -220,7 +220,8 @@ TEST_F(CustomerReservationTest, EveryOccasionChipShowsWhole) {
         nav->setGeometry(window.rect());
         auto* screen = open();
         screen->chooseTime(QStringLiteral("18:30"));
-        QTest::qWait(50);
+        // Each layout pass posts the next one; a few passes settle the form, however long they take.
+        for (int pass = 0; pass < 5; ++pass) QCoreApplication::sendPostedEvents();
         ASSERT_EQ(screen->occasionChips().size(), 6);
         for (ui::Chip* chip : screen->occasionChips()) {
             SCOPED_TRACE(chip->text().toStdString());
