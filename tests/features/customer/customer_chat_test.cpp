@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 using namespace qv;
 using namespace qv::customer;
@@ -96,14 +97,16 @@ TEST_F(CustomerChatTest, PollingFollowsTheScreenAndLateAnswersChangeNothing) {
     env.server.on("GET", "messages", ScriptedResponse::json(Json{{"messages", Json::array()}}).after(200));
     // A poll is under way, its answer held back, when the screen goes.
     ASSERT_TRUE(waitFor([&] { return polls() > before; }));
+    QPointer<CustomerChatScreen> closed = chat;
     nav->popToRoot();
-    const auto seen = polls();
-    // Another chat ends the window: its one poll goes out later and its answer, held as long,
-    // comes after the closed screen's.
+    // The closed page goes, and its polling timer with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    // Another chat ends the window: its poll goes out later and its answer, held as long, comes
+    // after the closed screen's, which finds nothing.
     auto* later = open(std::chrono::hours(1));
     ASSERT_TRUE(later->messages().has_value());
-    EXPECT_EQ(polls(), seen + 1);
-    EXPECT_TRUE(later->bubbles()->count() == 0);
+    EXPECT_EQ(later->bubbles()->count(), 0);
 }
 
 TEST_F(CustomerChatTest, ChatScreenshots) {
