@@ -175,7 +175,8 @@ void OrderTrackingScreen::_show() {
     // The old page goes before the new one is laid out, which shortens the column for a moment
     // and would pull the scroll bar up: its place is put back once the new page has its height.
     QScrollBar* bar = scrollArea() ? scrollArea()->verticalScrollBar() : nullptr;
-    const int place = bar ? bar->value() : 0;
+    // A place still waiting to be put back is the reader's: the bar holds a clamped value meanwhile.
+    const int place = _placeToKeep ? *_placeToKeep : bar ? bar->value() : 0;
     if (_drawn) {
         _content->layout()->removeWidget(_drawn);
         _drawn->hide();
@@ -186,12 +187,15 @@ void OrderTrackingScreen::_show() {
     // The new page may be laid out in steps (shorter before it is polished): the place is put
     // back at the first range that holds it.
     disconnect(_keepPlace);
+    _placeToKeep.reset();
     if (bar && place > 0) {
         bar->setValue(place);
+        _placeToKeep = place;
         _keepPlace = connect(bar, &QScrollBar::rangeChanged, this, [this, bar, place](int, int max) {
             if (max < place) return;
             bar->setValue(place);
             disconnect(_keepPlace);
+            _placeToKeep.reset();
         });
     }
 }

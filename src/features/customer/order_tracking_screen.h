@@ -41,6 +41,7 @@ private:
     QWidget* _content = nullptr;  // the scroll area's page, kept across polls with its scroll position
     QWidget* _drawn = nullptr;    // what the last poll drew inside it
     QMetaObject::Connection _keepPlace;  // puts the reader's place back once the new page is laid out
+    std::optional<int> _placeToKeep;     // the place it waits to put back
 };
 
 }  // namespace qv::customer

@@ -41,11 +41,15 @@ struct RawAnswer {
     QByteArray body;
 };
 
+// The answer, or the close, ends every wait for the hub; this cap only ends a test whose hub
+// never answers, and is far above what a loaded, sanitized machine needs for a few megabytes.
+constexpr int answerCapMs = 120000;
+
 // Sends bytes as they are and reads one answer (or the close of the connection).
 RawAnswer rawRequest(quint16 port, const QByteArray& request) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(2000)) throw std::runtime_error("no connection to the hub");
+    if (!socket.waitForConnected(answerCapMs)) throw std::runtime_error("no connection to the hub");
     socket.write(request);
     QByteArray data;
     RawAnswer out;
@@ -69,7 +73,7 @@ RawAnswer rawRequest(quint16 port, const QByteArray& request) {
             }
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
-        5000);
+        answerCapMs);
     if (!done) throw std::runtime_error("the hub did not answer");
     return out;
 }
@@ -97,7 +101,10 @@ protected:
                                         .port = 0,
                                         .addresses = [] { return QList<QHostAddress>{}; },
                                         .maxBodyBytes = 8 * 1024 * 1024,
-                                        .idleTimeout = std::chrono::milliseconds(300)}};
+                                        .idleTimeout = std::chrono::milliseconds(300),
+                                        // These tests are not about the request deadline: a body
+                                        // of megabytes may arrive slowly on a loaded machine.
+                                        .requestTimeout = std::chrono::minutes(10)}};
     quint16 port = 0;
 
     void SetUp() override {
@@ -246,16 +253,16 @@ TEST_F(HubServerTest, ABodyOfSeveralMegabytesIsTakenInPiecesAndStoredWhole) {
 TEST_F(HubServerTest, KeepsAConnectionForSeveralRequestsAndClosesAnIdleOne) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(socket.waitForConnected(2000));
+    ASSERT_TRUE(socket.waitForConnected(answerCapMs));
     const QByteArray get = request("GET", "/hub/ops?since=2", key.toUtf8());
     socket.write(get + get);  // pipelined
     QByteArray data;
     ASSERT_TRUE(test::waitUntil([&] {
         data += socket.readAll();
         return data.count("HTTP/1.1 200 OK") == 2;
-    }));
+    }, answerCapMs));
     // Silence past the idle time-out closes the connection.
-    EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, answerCapMs));
 }
 
 // Open descriptors of this process: sockets and files alike.
@@ -375,11 +382,17 @@ TEST(HubServerFlood, ThousandsOfConnectionsWithoutTheKeyNeitherStopTheHubNorTake
         file.close();
 
         // Trickling does not keep a request alive past its deadline: every flood connection ends.
-        QElapsedTimer clock;
-        clock.start();
-        while (flood.closedByHub() < flooding && clock.elapsed() < 8000) {
+        // The wait ends when all have ended, or fails when none more has ended for a whole minute,
+        // far past the deadline: a loaded machine slows the closing, it never stops it.
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        for (int closed = flood.closedByHub(); closed < flooding && sinceProgress.elapsed() < 60000;) {
             flood.trickle();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            if (const int now = flood.closedByHub(); now > closed) {
+                closed = now;
+                sinceProgress.restart();
+            }
         }
         EXPECT_EQ(flood.closedByHub(), flooding);
         EXPECT_EQ(await(client.fetch(*address, key, 0)).ops.size(), 1);
@@ -406,7 +419,7 @@ TEST(HubServerBackPressure, APeerThatNeverReadsItsAnswersHoldsLittleMemoryAndIsS
     QTcpSocket socket;
     socket.setReadBufferSize(4096);  // this peer takes almost nothing off the network
     socket.connectToHost(QHostAddress::LocalHost, address->section(QLatin1Char(':'), 1).toUShort());
-    ASSERT_TRUE(socket.waitForConnected(2000));
+    ASSERT_TRUE(socket.waitForConnected(answerCapMs));
     constexpr int requests = 150;
     const QByteArray get = request("GET", "/hub/ops?since=0", key.toUtf8());
     const qint64 before = residentBytes();
@@ -496,7 +509,7 @@ std::unique_ptr<QTcpSocket> connectFrom(int source, quint16 port) {
     auto socket = std::make_unique<QTcpSocket>();
     if (!socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(source)))) throw std::runtime_error("cannot bind a loopback address");
     socket->connectToHost(QHostAddress::LocalHost, port);
-    if (!socket->waitForConnected(2000)) throw std::runtime_error("no connection to the hub");
+    if (!socket->waitForConnected(answerCapMs)) throw std::runtime_error("no connection to the hub");
     return socket;
 }
 
@@ -511,7 +524,7 @@ int answerOn(QTcpSocket& socket, const QByteArray& request) {
             if (const qsizetype end = data.indexOf("\r\n\r\n"); end >= 0) status = data.left(end).split(' ').value(1).toInt();
             return status != 0 || socket.state() == QAbstractSocket::UnconnectedState;
         },
-        5000);
+        answerCapMs);
     return status;
 }
 
@@ -572,7 +585,7 @@ TEST(HubServerEviction, ATerminalsNewConnectionOutlivesOlderOnesAndTheBusiestAdd
             for (int i : c.dropped)
                 if (!isDropped(i)) return false;
             return true;
-        }));
+        }, answerCapMs));
         for (auto& t : terminal) {
             EXPECT_EQ(t->state(), QAbstractSocket::ConnectedState);
             EXPECT_EQ(answerOn(*t, get), 200);

@@ -5,6 +5,7 @@
 #include "support/wait.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -43,6 +44,7 @@ TEST(LanSyncKill, TerminalChild) {
     LanSync lan(*db, settings, client, applier, secrets);
     OrderRepository orders(*db);
     for (int round = 1;; ++round) {
+        std::cout << "exchange " << round << std::endl;
         try {
             await(lan.exchange());
         } catch (const std::exception& e) {
@@ -87,18 +89,29 @@ TEST(LanSyncKill, KilledWhileTheHubMovesItNeverReplaysWhatItHolds) {
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LanSyncKill.TerminalChild"});
         ASSERT_TRUE(child.waitForStarted());
-        // Killed anywhere from its start to a few exchanges in; the last round runs two whole ones.
+        // Killed at a random moment of a phase the child announced it reached: its start, or one of
+        // its first three exchanges; the last round runs two whole exchanges. The kill waits for the
+        // announcement, never for a time, so a slow machine covers the same phases.
         QByteArray output;
-        const int wantedRounds = round == rounds - 1 ? 2 : 1 + int(random.bounded(3));
-        const int killAfterMs = round == rounds - 1 ? 60000 : int(random.bounded(20, 400));
-        test::waitUntil(
+        const bool last = round == rounds - 1;
+        const int phase = last ? 0 : int(random.bounded(4));
+        const QByteArray announced = last ? QByteArray("round 2\n") : phase == 0 ? QByteArray() : "exchange " + QByteArray::number(phase) + "\n";
+        const bool reached = test::waitUntil(
             [&] {
                 output += child.readAllStandardOutput();
-                return output.count("round ") >= wantedRounds;
+                return output.contains(announced) || child.state() == QProcess::NotRunning;
             },
-            killAfterMs);
+            600000);
+        // Where in the phase: the kill lands early or late in it, as chance has it.
+        const int withinMs = last ? 0 : int(random.bounded(60));
+        QElapsedTimer within;
+        within.start();
+        while (within.elapsed() < withinMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        output += child.readAllStandardOutput();
+        const bool ranOn = child.state() != QProcess::NotRunning;
         child.kill();
         child.waitForFinished();
+        ASSERT_TRUE(reached && ranOn) << "the child did not reach its phase: " << output.toStdString();
         if (round == rounds - 1) ASSERT_GE(output.count("round "), 2) << output.toStdString();
     }
 

@@ -16,7 +16,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +29,13 @@ using test::await;
 
 const QString pullPath = QStringLiteral("/api/v1/staff/sync/pull");
 const QString offlineText = QStringLiteral("Sin conexión con el servidor.");
+
+// Runs the event loop until a timer started now has fired: timers that were due earlier fire first.
+void afterTimer(std::chrono::milliseconds interval) {
+    bool fired = false;
+    QTimer::singleShot(interval, [&fired] { fired = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return fired; }, 60000));
+}
 
 QString deadAddress() {
     QTcpServer probe;
@@ -168,9 +175,13 @@ TEST_F(SyncControllerTest, RequestsDuringARunLeadToExactlyOneMoreRun) {
     for (int i = 0; i < 3; ++i) await(controller().syncNow());  // each returns at once
     EXPECT_EQ(status().phase, SyncPhase::syncing);
     await(std::move(first));
-    EXPECT_TRUE(test::waitUntil([&] { return pulls() == 2 && settled(); }));
-    QTest::qWait(400);
+    // Settled means no run is under way or wanted: the queued one starts as the first ends.
+    ASSERT_TRUE(test::waitUntil([&] { return pulls() >= 2 && settled(); }));
     EXPECT_EQ(pulls(), 2);
+    // A later run of its own ends the window: any stray run would have reached the server first.
+    syncNow();
+    ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+    EXPECT_EQ(pulls(), 3);
 }
 
 TEST_F(SyncControllerTest, ACashierServesTheHubAfterTheFirstSyncAndStopTakesItDown) {
@@ -210,7 +221,14 @@ TEST_F(SyncControllerTest, AWaiterNeverServesTheHubAndStopEndsThePeriodicSync) {
     controller().stop();
     ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
     const int after = pulls();
-    QTest::qWait(500);
+    EXPECT_FALSE(controller().isStarted());
+    // A timer of several periods, started after the stop, fires after any period left running would
+    // have; a run it started would show at once as "syncing".
+    QList<SyncStatus> seen;
+    auto watching = container->listen(syncControllerProvider, [&](const SyncStatus& s) { seen << s; }, false);
+    afterTimer(450ms);
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_TRUE(settled());
     EXPECT_EQ(pulls(), after);
 }
 
@@ -220,8 +238,13 @@ TEST_F(SyncControllerTest, StopDropsAQueuedRun) {
     ASSERT_TRUE(test::waitUntil([&] { return pulls() == 1; }));
     detach(controller().syncNow());  // queued behind the first run
     controller().stop();
-    QTest::qWait(600);
+    // The first run ends on its own; a queued run would start right then and keep it running.
+    ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
     EXPECT_EQ(pulls(), 1);
+    // A run of its own ends the window: a stray run would have reached the server first.
+    syncNow();
+    ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+    EXPECT_EQ(pulls(), 2);
 }
 
 TEST_F(SyncControllerTest, DisposingTheContainerStopsTheHub) {

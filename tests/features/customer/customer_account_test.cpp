@@ -336,7 +336,9 @@ TEST_F(CustomerAccountTest, SocialButtonsFollowServerAndBuild) {
     auto* screen = open();
     auto* f = form(screen);
     ASSERT_TRUE(waitFor([&] { return env.server.requestsTo("GET", "auth/providers").size() == 1; }));
-    QTest::qWait(50);
+    // The buttons follow the list once its answer is in.
+    ASSERT_TRUE(waitFor([&] { return env.container.read(socialProvidersProvider).hasValue(); }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(f->socialButtons()->isVisible());
     EXPECT_TRUE(f->socialButtons()->buttons().isEmpty());
 
@@ -397,7 +399,8 @@ TEST_F(CustomerAccountTest, GeneratedPasswordShrinksToOneLine) {
         window.resize(c.width, 820);
         nav->setGeometry(window.rect());
         auto* shown = push(new NewPasswordScreen(env.container, c.password, std::nullopt));
-        QTest::qWait(50);
+        // Each layout pass posts the next one; a few passes settle the page, however long they take.
+        for (int pass = 0; pass < 5; ++pass) QCoreApplication::sendPostedEvents();
         FittedText* label = shown->passwordLabel();
         const QFont fitted = label->fittedFont();
         EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(c.password), label->contentsRect().width());
@@ -406,7 +409,7 @@ TEST_F(CustomerAccountTest, GeneratedPasswordShrinksToOneLine) {
         EXPECT_GE(label->x(), 0);
         EXPECT_LE(label->x() + label->width(), label->parentWidget()->width());
         nav->popToRoot();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed pages go
     }
     window.resize(1100, 820);
     nav->setGeometry(window.rect());

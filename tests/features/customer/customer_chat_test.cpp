@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 using namespace qv;
 using namespace qv::customer;
@@ -91,13 +92,21 @@ TEST_F(CustomerChatTest, PollingFollowsTheScreenAndLateAnswersChangeNothing) {
     auto* chat = open(std::chrono::milliseconds(30));
     conversation = {{"restaurante", "Ya salió tu pedido."}};
     ASSERT_TRUE(waitFor([&] { return chat->bubbles()->count() == 1; }));
+    const auto polls = [&] { return env.server.requestsTo("GET", "messages").size(); };
+    const auto before = polls();
     env.server.on("GET", "messages", ScriptedResponse::json(Json{{"messages", Json::array()}}).after(200));
-    QTest::qWait(60);
+    // A poll is under way, its answer held back, when the screen goes.
+    ASSERT_TRUE(waitFor([&] { return polls() > before; }));
+    QPointer<CustomerChatScreen> closed = chat;
     nav->popToRoot();
-    QTest::qWait(300);
-    const int seen = env.server.requests().size();
-    QTest::qWait(150);
-    EXPECT_EQ(env.server.requests().size(), seen);
+    // The closed page goes, and its polling timer with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    // Another chat ends the window: its poll goes out later and its answer, held as long, comes
+    // after the closed screen's, which finds nothing.
+    auto* later = open(std::chrono::hours(1));
+    ASSERT_TRUE(later->messages().has_value());
+    EXPECT_EQ(later->bubbles()->count(), 0);
 }
 
 TEST_F(CustomerChatTest, ChatScreenshots) {

@@ -291,11 +291,14 @@ TEST_F(OrderTrackingTest, StatusesMoveAlongAndPollingStops) {
     });
     ASSERT_TRUE(waitFor([&] { return !t->polling(); }));
     EXPECT_TRUE(t->texts().contains(QStringLiteral("Pedido completado. ¡Gracias!")));
-    // Polls do not wait for each other: one sent before the last answer may still be arriving.
-    QTest::qWait(100);
-    const int seen = env.server.requests().size();
-    QTest::qWait(150);
-    EXPECT_EQ(env.server.requests().size(), seen);
+    // Polls do not wait for each other: answers to polls sent before the last one may still come.
+    // Another order's screen ends the window: its answer comes after theirs, and nothing restarted
+    // the polling of a finished order.
+    auto* other = push(new OrderTrackingScreen(env.container, QStringLiteral("otro"), std::nullopt, std::chrono::hours(1)));
+    ASSERT_TRUE(waitFor([&] { return other->order().has_value(); }));
+    test::await(other->load());
+    EXPECT_FALSE(t->polling());
+    EXPECT_TRUE(t->texts().contains(QStringLiteral("Pedido completado. ¡Gracias!")));
 }
 
 TEST_F(OrderTrackingTest, APollKeepsTheCustomersPlaceOnThePage) {
@@ -328,15 +331,48 @@ TEST_F(OrderTrackingTest, APollKeepsTheCustomersPlaceOnThePage) {
     EXPECT_TRUE(waitFor([&] { return bar->value() == place; })) << bar->value() << " for " << place;
 }
 
+// A poll that rebuilds the page before the previous rebuild could put the place back (here the
+// page was shorter for a moment) keeps the customer's place, not the clamped one the bar shows.
+TEST_F(OrderTrackingTest, APollBeforeThePlaceIsBackKeepsTheCustomersPlace) {
+    env.configure();
+    const Json brief = CustomerServer::sampleOrder();
+    Json full = brief;
+    for (int i = 0; i < 30; ++i) {
+        full["items"].push_back(Json{{"name", "Taco " + std::to_string(i)}, {"quantity", 1}, {"status", "enviado"},
+                                     {"total_cents", 5000}});
+    }
+    env.server.on("GET", "orders/*", ScriptedResponse::json(full));
+    auto* t = push(new OrderTrackingScreen(env.container, QStringLiteral("01hx0order"), std::nullopt, std::chrono::hours(1)));
+    ASSERT_TRUE(waitFor([&] { return t->order().has_value(); }));
+    QPointer<QScrollBar> bar = t->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 300; }));
+    bar->setValue(bar->maximum() - 40);
+    const int place = bar->value();
+
+    // One poll draws a page too short for the place, which waits to be put back...
+    env.server.on("GET", "orders/*", ScriptedResponse::json(brief));
+    test::await(t->load());
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() < place; }));
+    // ...and the next one draws the whole page again.
+    env.server.on("GET", "orders/*", ScriptedResponse::json(full));
+    test::await(t->load());
+    ASSERT_EQ(t->scrollArea()->verticalScrollBar(), bar.data());
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() >= place && bar->value() == place; }))
+        << bar->value() << " for " << place;
+}
+
 TEST_F(OrderTrackingTest, ClosingTheScreenStopsPolling) {
     env.configure();
     auto* t = push(new OrderTrackingScreen(env.container, QStringLiteral("01hx0order"), std::nullopt, std::chrono::milliseconds(30)));
     ASSERT_TRUE(waitFor([&] { return t->order().has_value(); }));
+    QPointer<OrderTrackingScreen> closed = t;
     nav->popToRoot();
-    QTest::qWait(50);
-    const int seen = env.server.requests().size();
-    QTest::qWait(150);
-    EXPECT_EQ(env.server.requests().size(), seen);
+    // The closed page goes, and its polling timer with it; an answer still on the way finds nothing.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    auto* other = push(new OrderTrackingScreen(env.container, QStringLiteral("otro"), std::nullopt, std::chrono::hours(1)));
+    ASSERT_TRUE(waitFor([&] { return other->order().has_value(); }));
+    test::await(other->load());
 }
 
 TEST_F(OrderTrackingTest, TheMenuOpensTheLastOrder) {

@@ -6,6 +6,8 @@
 #include "ui/kit/dialog.h"
 #include "ui/kit/text.h"
 
+#include <QPointer>
+
 using namespace qv;
 using namespace qv::customer;
 using namespace qv::test;
@@ -96,8 +98,11 @@ TEST_F(CustomerProfileTest, NothingToReorderLeavesTheCart) {
     auto* none = dialog();
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->titleLabel()->text(), QStringLiteral("Hoy no lo tenemos"));
+    QPointer<QWidget> asked = none;
     none->action(QStringLiteral("Entendido"))->click();
-    QTest::qWait(30);
+    // The answer to the dialog is what the screen acts on: the window ends once it has closed.
+    ASSERT_TRUE(waitFor([&] { return !asked || !asked->isVisible(); }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(env.container.read(cartProvider).isEmpty());
     EXPECT_EQ(qobject_cast<CustomerCheckoutScreen*>(nav->top()), nullptr);
 }
@@ -134,7 +139,7 @@ TEST_F(CustomerProfileTest, TheNextCustomerOnTheTerminalNeverSeesThePreviousRese
     screen->profileView()->findChild<ui::Button*>(QStringLiteral("logoutButton"))->click();
     ASSERT_TRUE(waitFor([&] { return screen->signInForm() != nullptr; }));
     nav->popToRoot();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed pages go
 
     // B signs in on the same terminal and opens the account.
     env.server.on("POST", "login", ScriptedResponse::json(CustomerServer::sessionAnswer("token-b")));

@@ -1,5 +1,6 @@
 #include "core/customer/customer_date_labels.h"
 #include "core/customer/customer_time.h"
+#include "core/providers/customer_providers.h"
 #include "customer_screen_fixture.h"
 #include "features/customer/customer_home_screen.h"
 #include "features/customer/month_calendar.h"
@@ -83,8 +84,13 @@ TEST_F(CustomerReservationTest, CalendarDaysAndAnOlderAnswerIsIgnored) {
     screen->setDay(first);
     ASSERT_TRUE(waitFor([&] { return asked() == before + 1; }));
     screen->setDay(second);
-    ASSERT_TRUE(waitFor([&] { return screen->freeTimes().has_value(); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([&] { return screen->freeTimes() == QList<QString>{"19:00", "19:30"}; }));
+    // The late answer has come once a later request, held back as long, has its own answer.
+    const ReservationAvailability late = test::await(
+        env.container.read(customerApiProvider).reservationAvailability(QStringLiteral("CEN"), ymd(first), 2));
+    EXPECT_EQ(late.timeSlots, QList<QString>{QStringLiteral("12:00")});
+    // The chips of earlier answers are gone once their deletion has run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(*screen->freeTimes(), (QList<QString>{"19:00", "19:30"}));
     EXPECT_EQ(screen->slotLabels(), (QStringList{"7:00 p. m.", "7:30 p. m."}));
     EXPECT_EQ(screen->slotsTitle(), QStringLiteral("Horas libres · %1").arg(longDate(second)));
@@ -214,7 +220,8 @@ TEST_F(CustomerReservationTest, EveryOccasionChipShowsWhole) {
         nav->setGeometry(window.rect());
         auto* screen = open();
         screen->chooseTime(QStringLiteral("18:30"));
-        QTest::qWait(50);
+        // Each layout pass posts the next one; a few passes settle the form, however long they take.
+        for (int pass = 0; pass < 5; ++pass) QCoreApplication::sendPostedEvents();
         ASSERT_EQ(screen->occasionChips().size(), 6);
         for (ui::Chip* chip : screen->occasionChips()) {
             SCOPED_TRACE(chip->text().toStdString());
@@ -230,7 +237,7 @@ TEST_F(CustomerReservationTest, EveryOccasionChipShowsWhole) {
             }
         }
         nav->popToRoot();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed pages go
     }
     window.resize(1100, 820);
     nav->setGeometry(window.rect());

@@ -6,8 +6,11 @@
 #include "support/wait.h"
 
 #include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +22,25 @@ using namespace qv;
 using namespace qv::ui;
 using qv::test::TileServer;
 using qv::test::waitUntil;
+
+namespace {
+
+// Runs the event loop until a call queued now has run: a load the view queued before runs first.
+void afterPendingLoad() {
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    ASSERT_TRUE(waitUntil([&ran] { return ran; }));
+}
+
+// Downloads the view has under way.
+int fetching(const TileMapView& view) {
+    int n = 0;
+    for (const QNetworkReply* reply : view.findChildren<QNetworkReply*>())
+        if (!reply->isFinished()) ++n;
+    return n;
+}
+
+}  // namespace
 
 namespace {
 
@@ -65,7 +87,9 @@ TEST_P(TilesForCamera, FetchesExactlyTheVisibleTilesWithTheUserAgent) {
     view.setCenter(c.lat, c.lon);
     view.setZoom(c.zoom);
     showAndLoad(view, server, static_cast<int>(c.paths.size()));
-    QTest::qWait(50);
+    // Every visible tile is held and no download is under way, even after a load still queued.
+    afterPendingLoad();
+    EXPECT_EQ(fetching(view), 0);
     EXPECT_EQ(sorted(server.paths()), sorted(c.paths));
     for (const auto& r : server.requests()) EXPECT_EQ(r.userAgent, QByteArray(userAgent));
 }
@@ -110,7 +134,8 @@ TEST(TileMapView, CachedTilesAreNotFetchedAgain) {
         ASSERT_TRUE(waitUntil([&] { return first.hasTile({2, 1, 1}) && first.hasTile({2, 2, 2}); }));
         server.clearRequests();
         first.setZoom(1);
-        QTest::qWait(100);
+        afterPendingLoad();
+        EXPECT_EQ(fetching(first), 0);
         EXPECT_TRUE(server.paths().isEmpty()) << server.paths().join(",").toStdString();
     }
     EXPECT_TRUE(QFile::exists(cache.path() + "/1/0/0.png"));
@@ -122,7 +147,8 @@ TEST(TileMapView, CachedTilesAreNotFetchedAgain) {
     second.setZoom(1);
     second.show();
     ASSERT_TRUE(waitUntil([&] { return second.hasTile({1, 1, 1}); }));
-    QTest::qWait(100);
+    // The load that read it from disk fetched nothing either.
+    EXPECT_EQ(fetching(second), 0);
     EXPECT_TRUE(server.paths().isEmpty()) << server.paths().join(",").toStdString();
 }
 
@@ -150,6 +176,8 @@ TEST(TileMapView, HugeTilesAreKeptAtTheSizeDrawn) {
         view.setZoom(3);
         view.show();
         ASSERT_TRUE(waitUntil([&] { return view.isReady(); }));
+        int answered = 0;
+        QObject::connect(view.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, &view, [&] { ++answered; });
         const QList<TileMapView::Tile> tiles = view.visibleTiles();
         ASSERT_GE(tiles.size(), 12);
         ASSERT_TRUE(server.waitForRequests(int(tiles.size()), 30000));
@@ -163,7 +191,8 @@ TEST(TileMapView, HugeTilesAreKeptAtTheSizeDrawn) {
             }
             EXPECT_LE(view.heldImageBytes(), tiles.size() * 256 * 256 * 4);
         } else {
-            QTest::qWait(200);
+            // Every answer has been taken in (and refused) once each download has finished.
+            ASSERT_TRUE(waitUntil([&] { return answered >= tiles.size(); }, 60000));
             EXPECT_EQ(view.heldImageBytes(), 0);
             for (const auto& t : tiles) EXPECT_FALSE(view.hasTile(t));
         }
@@ -229,9 +258,14 @@ TEST(TileMapView, RedirectsAndFailuresLeaveGapsAndAreNotFollowed) {
     view.resize(256, 256);
     view.setCenter(0, 0);
     view.setZoom(1);
+    int answered = 0;
+    QObject::connect(view.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, &view, [&] { ++answered; });
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.hasTile({1, 1, 0}) && view.hasTile({1, 0, 1}); }));
-    QTest::qWait(100);
+    // A followed redirect would keep its download open: all four have ended, none under way.
+    ASSERT_TRUE(waitUntil([&] { return answered >= 4; }));
+    afterPendingLoad();
+    EXPECT_EQ(fetching(view), 0);
     EXPECT_FALSE(view.hasTile({1, 0, 0}));
     EXPECT_FALSE(view.hasTile({1, 1, 1}));
     EXPECT_FALSE(server.paths().contains("/0/0/0.png"));
@@ -294,6 +328,10 @@ TEST(TileMapView, ClosingWithTilesStillOnTheWayIsSafe) {
     view->show();
     ASSERT_TRUE(server.waitForRequests(1));
     view.reset();  // replies still open
-    QTest::qWait(50);
-    SUCCEED();
+    // Another view's tile comes after the answers to the closed one's.
+    TileMapView other(sourceFor(server));
+    other.resize(256, 256);
+    other.setZoom(0);
+    other.show();
+    ASSERT_TRUE(waitUntil([&] { return other.hasTile({0, 0, 0}); }));
 }

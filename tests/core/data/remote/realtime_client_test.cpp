@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +23,13 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString authPath = QStringLiteral("/api/broadcasting/auth");
+
+// Runs the event loop until a timer started now has fired: timers due earlier have fired first.
+void afterTimer(std::chrono::milliseconds interval) {
+    bool fired = false;
+    QTimer::singleShot(interval, [&fired] { fired = true; });
+    ASSERT_TRUE(waitUntil([&fired] { return fired; }, 60000));
+}
 
 class RealtimeClientTest : public ::testing::Test {
 protected:
@@ -256,7 +265,8 @@ TEST_F(RealtimeClientTest, StopCancelsAPendingReconnect) {
     ASSERT_TRUE(waitUntil([&] { return delays.size() == 1; }));
 
     await(client->stop());
-    waitUntil([] { return false; }, 600);
+    // A timer started after the stop, twice the reconnect's wait, fires after the reconnect would have.
+    afterTimer(2 * timerInterval);
 
     EXPECT_EQ(realtime.connectionCount(), 1);
     EXPECT_EQ(delays.size(), 1);
@@ -269,7 +279,7 @@ TEST_F(RealtimeClientTest, StopClosesTheConnectionAndDisposeEndsTheStreams) {
 
     await(client->stop());
     ASSERT_TRUE(waitUntil([&] { return realtime.openConnections() == 0; }));
-    waitUntil([] { return false; }, 100);
+    afterTimer(10 * timerInterval);
     EXPECT_EQ(realtime.connectionCount(), 1) << "no reconnect after stop";
     EXPECT_TRUE(delays.isEmpty());
 
@@ -282,7 +292,9 @@ TEST_F(RealtimeClientTest, StopClosesTheConnectionAndDisposeEndsTheStreams) {
     Recorder<bool> late(client->connected());
     client->start();
     ASSERT_TRUE(realtime.waitForConnections(3));
-    waitUntil([] { return false; }, 200);
+    // The third connection subscribes its two channels only after its greeting was taken in, where
+    // a live stream would have told of the link.
+    ASSERT_TRUE(realtime.waitForFrames(QStringLiteral("pusher:subscribe"), 6, 60000));
     EXPECT_TRUE(late.values.isEmpty());
     await(client->stop());
 }
@@ -302,7 +314,7 @@ TEST_F(RealtimeClientTest, ListenerMayDropTheClientWhenTheConnectionIsLost) {
     realtime.closeAll();
 
     ASSERT_TRUE(waitUntil([&] { return dropped; }));
-    waitUntil([] { return false; }, 100);
+    afterTimer(10 * timerInterval);
     EXPECT_EQ(realtime.connectionCount(), 1);
 }
 
@@ -382,7 +394,8 @@ TEST_F(RealtimeClientTest, ASilentLinkIsNoticedAndOpenedAgain) {
 }
 
 TEST_F(RealtimeClientTest, ALinkThatAnswersItsPingsStaysOpen) {
-    linkTimeouts = {.handshake = 2s, .longestSilence = 100ms, .pong = 2s};
+    // Only the silence that asks for a ping is short; the pong is waited for as long as any machine needs.
+    linkTimeouts = {.handshake = 60s, .longestSilence = 100ms, .pong = 60s};
     auto client = makeClient();
     client->start();
     ASSERT_TRUE(connected.waitFor(1));
