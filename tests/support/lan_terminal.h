@@ -95,7 +95,9 @@ struct LanTerminal {
     }
     // Where this terminal finds the hub, as a pull would have stored it.
     void useHub(const QString& address) { await(settings.write(QString::fromLatin1(keys::hubAddress), address)); }
-    void exchange() { await(lan.exchange()); }
+    // `capMs` only guards against a hang: an exchange over a throttled link on a loaded machine may
+    // take long.
+    void exchange(int capMs = 30000) { await(lan.exchange(), capMs); }
 
     std::optional<qv::db::Order> order(const QString& id) {
         return await(db->getSingleOrNull(qv::db::select(db->orders()).where(db->orders().id.equals(id))));

@@ -16,6 +16,10 @@ using namespace qv::db;
 using test::await;
 using test::LanTerminal;
 
+// How long one step may take before the test calls it a hang: the link sets the pace, and a loaded
+// (or sanitized) machine may be far slower still.
+constexpr int kHangMs = 600000;
+
 // 40,000 orders opened while the server and the hub were away, more bytes in all than a hub
 // takes in one request.
 qint64 recordBacklog(LanTerminal& t, int count) {
@@ -33,7 +37,7 @@ qint64 recordBacklog(LanTerminal& t, int count) {
             bytes += dumpJson(RelayedOp{opId, "order.open", order, payload, "M1"}.toJson()).size();
         }
         return bytes;
-    }));
+    }), kHangMs);
 }
 
 TEST(LanBacklog, FortyThousandOperationsCrossASlowLinkAndTheHubsOwnArriveMeanwhile) {
@@ -44,25 +48,25 @@ TEST(LanBacklog, FortyThousandOperationsCrossASlowLinkAndTheHubsOwnArriveMeanwhi
     constexpr int backlog = 40000;
     EXPECT_GT(recordBacklog(waiter, backlog), 8LL * 1024 * 1024);
     const QString early = await(hub.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C1"}));
-    hub.exchange();
+    hub.exchange(kHangMs);
 
-    auto logged = [&] { return await(hub.db->count(hub.db->relayOps(), hub.db->relayOps().origin.equals("M1"))); };
-    waiter.exchange();
+    auto logged = [&] { return await(hub.db->count(hub.db->relayOps(), hub.db->relayOps().origin.equals("M1")), kHangMs); };
+    waiter.exchange(kHangMs);
     // The first exchange shared part of the backlog and still brought the hub's order.
     EXPECT_TRUE(waiter.order(early));
     EXPECT_GT(logged(), 0);
     EXPECT_LT(logged(), backlog);
 
     const QString meanwhile = await(hub.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "C1"}));
-    hub.exchange();
-    waiter.exchange();
+    hub.exchange(kHangMs);
+    waiter.exchange(kHangMs);
     EXPECT_TRUE(waiter.order(meanwhile));
-    for (int exchanges = 2; logged() < backlog && exchanges < 12; ++exchanges) waiter.exchange();
+    for (int exchanges = 2; logged() < backlog && exchanges < 12; ++exchanges) waiter.exchange(kHangMs);
     EXPECT_EQ(logged(), backlog);
     EXPECT_EQ(await(hub.db->count(hub.db->orders())), backlog + 2);
     // Nothing is offered twice once the hub has it all.
     const qint64 carried = link.carriedUp();
-    waiter.exchange();
+    waiter.exchange(kHangMs);
     EXPECT_LT(link.carriedUp() - carried, 4096);
 }
 
