@@ -4,21 +4,44 @@
 #include "features/orders/quantity_label.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_view.h"
+#include "ui/kit/keyed_children.h"
 #include "ui/kit/list_tile.h"
 #include "ui/kit/text.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace qv::kitchen {
+
+namespace {
+
+// The card's column: anything inside the card that changes its size invalidates it (a child's
+// geometry, a line added or gone, the layout's own pass), and with it the height the card keeps.
+class CardColumn : public QVBoxLayout {
+public:
+    CardColumn(QWidget* parent, std::function<void()> changed) : QVBoxLayout(parent), _changed(std::move(changed)) {}
+    void invalidate() override {
+        QVBoxLayout::invalidate();
+        if (_changed) _changed();
+    }
+
+private:
+    std::function<void()> _changed;
+};
+
+}  // namespace
 
 TicketCard::TicketCard(QWidget* parent) : ui::Card(parent) {
     setFixedWidth(width);
     setClipsContent(true);
-    auto* column = new QVBoxLayout(this);
+    auto* column = new CardColumn(this, [this] { forgetHeight(); });
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(4);
 
@@ -47,6 +70,7 @@ TicketCard::TicketCard(QWidget* parent) : ui::Card(parent) {
     _lines->setSpacing(0);
     column->addLayout(_lines);
     column->addStretch(1);
+    _lineRows = std::make_unique<ui::KeyedChildren<QString, ui::ListTile>>(_lines);
 
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(12, 4, 12, 0);
@@ -72,14 +96,24 @@ TicketCard::TicketCard(QWidget* parent) : ui::Card(parent) {
     ThemeController::onChange(this, [this] { refreshHeader(); });
 }
 
+TicketCard::~TicketCard() = default;
+
 int TicketCard::elapsedMinutes(const QDateTime& sentAt, const QDateTime& now) {
     const qint64 minutes = sentAt.secsTo(now) / 60;  // truncated toward zero
     return static_cast<int>(std::clamp<qint64>(minutes, 0, 999));
 }
 
 QSize TicketCard::sizeHint() const {
-    const QSize hint = ui::Card::sizeHint();
-    return hasHeightForWidth() ? QSize(width, std::max(hint.height(), heightForWidth(width))) : hint;
+    if (!hasHeightForWidth()) return ui::Card::sizeHint();
+    return QSize(width, heightForWidth(width));
+}
+
+int TicketCard::heightForWidth(int w) const {
+    if (w != _heightWidth) {
+        _height = std::max(ui::Card::sizeHint().height(), ui::Card::heightForWidth(w));
+        _heightWidth = w;
+    }
+    return _height;
 }
 
 QString TicketCard::minutesText() const { return _minutesLabel->text(); }
@@ -90,12 +124,14 @@ void TicketCard::setTicket(const KitchenTicket& ticket, const QDateTime& now, bo
     const bool headerChanged = !_hasTicket || minutes != _minutes || showStation != _showStation ||
                                ticket.destination != _ticket.destination || ticket.number != _ticket.number ||
                                ticket.stationName != _ticket.stationName;
+    const QList<KitchenLine> before = _hasTicket ? _ticket.lines : QList<KitchenLine>{};
     _ticket = ticket;
     _hasTicket = true;
     _showStation = showStation;
     _minutes = minutes;
+    if (headerChanged || linesChanged) forgetHeight();
     if (headerChanged) refreshHeader();
-    if (linesChanged) rebuildLines();
+    if (linesChanged) syncLines(before);
 }
 
 void TicketCard::refreshHeader() {
@@ -115,37 +151,51 @@ void TicketCard::refreshHeader() {
                                        : _ticket.number);
 }
 
-void TicketCard::rebuildLines() {
-    for (QWidget* row : _rows) {
-        _lines->removeWidget(row);
-        row->deleteLater();
-    }
+// Only the rows of lines that came, went or changed are touched: a tap on one line leaves the
+// others' texts, and their laid-out heights, as they were.
+void TicketCard::syncLines(const QList<KitchenLine>& before) {
+    QHash<QString, const KitchenLine*> previous;
+    for (const auto& line : before) previous.insert(line.item.id, &line);
+    QSet<ui::ListTile*> made;
+    _lineRows->update(
+        _ticket.lines, [](const KitchenLine& line) { return line.item.id; },
+        [this, &made](const KitchenLine& line) {
+            auto* row = new ui::ListTile(QString());
+            row->setTappable(true);
+            const QString id = line.item.id;
+            connect(row, &ui::ListTile::clicked, this, [this, id] {
+                emit advanceRequested(_ticket.orderId, {id}, lineStatus::listo);
+            });
+            made.insert(row);
+            return row;
+        },
+        [&](ui::ListTile* row, const KitchenLine& line) {
+            const auto was = previous.constFind(line.item.id);
+            if (made.contains(row) || was == previous.constEnd() || !(**was == line)) showLine(row, line);
+        });
     _rows.clear();
     bool anySent = false;
     for (const auto& line : _ticket.lines) {
-        const auto& item = line.item;
-        const bool preparing = item.status == lineStatus::enPreparacion;
-        anySent = anySent || item.status == lineStatus::enviado;
-        QStringList details;
-        for (const auto& m : line.modifiers) details << QStringLiteral("+ ") + m;
-        if (item.seat) details << QStringLiteral("Asiento %1").arg(*item.seat);
-        if (item.notes && !item.notes->isEmpty()) details << QStringLiteral("** ") + *item.notes + QStringLiteral(" **");
-        auto* row = new ui::ListTile(quantityLabel(item.quantity) + QStringLiteral(" × ") + item.productName,
-                                     details.join(QLatin1Char('\n')));
-        row->setLeadingIcon(preparing ? QStringLiteral("local_fire_department") : QStringLiteral("radio_button_unchecked"));
-        if (auto* icon = row->findChild<ui::IconView*>()) {
-            icon->setAccessibleName(preparing ? QStringLiteral("Preparando") : QStringLiteral("En espera"));
-            if (preparing) icon->setColorRole(ColorRole::Error);
-        }
-        row->setTappable(true);
-        const QString id = item.id;
-        connect(row, &ui::ListTile::clicked, this, [this, id] {
-            emit advanceRequested(_ticket.orderId, {id}, lineStatus::listo);
-        });
-        _lines->addWidget(row);
-        _rows << row;
+        _rows << _lineRows->find(line.item.id);
+        anySent = anySent || line.item.status == lineStatus::enviado;
     }
     _start->setVisible(anySent);
+}
+
+void TicketCard::showLine(ui::ListTile* row, const KitchenLine& line) {
+    const auto& item = line.item;
+    const bool preparing = item.status == lineStatus::enPreparacion;
+    QStringList details;
+    for (const auto& m : line.modifiers) details << QStringLiteral("+ ") + m;
+    if (item.seat) details << QStringLiteral("Asiento %1").arg(*item.seat);
+    if (item.notes && !item.notes->isEmpty()) details << QStringLiteral("** ") + *item.notes + QStringLiteral(" **");
+    row->setTitle(quantityLabel(item.quantity) + QStringLiteral(" × ") + item.productName);
+    row->setSubtitle(details.join(QLatin1Char('\n')));
+    row->setLeadingIcon(preparing ? QStringLiteral("local_fire_department") : QStringLiteral("radio_button_unchecked"));
+    if (auto* icon = row->findChild<ui::IconView*>()) {
+        icon->setAccessibleName(preparing ? QStringLiteral("Preparando") : QStringLiteral("En espera"));
+        icon->setColorRole(preparing ? ColorRole::Error : ColorRole::OnSurfaceVariant);
+    }
 }
 
 }  // namespace qv::kitchen

@@ -6,11 +6,16 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <memory>
+
 class QVBoxLayout;
 
 namespace qv::ui {
 class Button;
+class ListTile;
 class Text;
+template <class Key, class W>
+class KeyedChildren;
 }  // namespace qv::ui
 
 namespace qv::kitchen {
@@ -24,6 +29,7 @@ public:
     static constexpr int lateMinutes = 15;
 
     explicit TicketCard(QWidget* parent = nullptr);
+    ~TicketCard() override;
 
     // Rebuilds only what changed.
     void setTicket(const KitchenTicket& ticket, const QDateTime& now, bool showStation);
@@ -40,15 +46,19 @@ public:
     QList<QWidget*> lineRows() const { return _rows; }
 
     // The height that shows every wrapped line at the card's fixed width: the flow of cards
-    // places them by their hint.
+    // places them by their hint. Kept until something inside the card changes, so laying out the
+    // flow does not lay out the text of every card again.
     QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
 
 signals:
     void advanceRequested(const QString& orderId, const QStringList& lineIds, const QString& targetStatus);
 
 private:
-    void rebuildLines();
+    void syncLines(const QList<KitchenLine>& before);
+    void showLine(ui::ListTile* row, const KitchenLine& line);
     void refreshHeader();
+    void forgetHeight() const { _heightWidth = -1; }
 
     KitchenTicket _ticket;
     bool _hasTicket = false;
@@ -60,9 +70,12 @@ private:
     ui::Text* _minutesLabel;
     ui::Text* _numberLabel;
     QVBoxLayout* _lines;
+    std::unique_ptr<ui::KeyedChildren<QString, ui::ListTile>> _lineRows;
     QList<QWidget*> _rows;
     ui::Button* _start;
     ui::Button* _allReady;
+    mutable int _heightWidth = -1;
+    mutable int _height = 0;
 };
 
 }  // namespace qv::kitchen

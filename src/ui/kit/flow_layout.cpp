@@ -12,7 +12,10 @@ FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { _items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item) {
+    _items.append(item);
+    invalidate();
+}
 
 void FlowLayout::insertWidget(int index, QWidget* widget) {
     addChildWidget(widget);
@@ -22,10 +25,22 @@ void FlowLayout::insertWidget(int index, QWidget* widget) {
 
 QLayoutItem* FlowLayout::takeAt(int index) {
     if (index < 0 || index >= _items.size()) return nullptr;
+    _hfwWidth = -1;
     return _items.takeAt(index);
 }
 
-int FlowLayout::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
+int FlowLayout::heightForWidth(int width) const {
+    if (width != _hfwWidth) {
+        _hfwHeight = place(QRect(0, 0, width, 0), false);
+        _hfwWidth = width;
+    }
+    return _hfwHeight;
+}
+
+void FlowLayout::invalidate() {
+    _hfwWidth = -1;
+    QLayout::invalidate();
+}
 
 QSize FlowLayout::sizeHint() const { return minimumSize(); }
 

@@ -6,7 +6,8 @@
 namespace qv::ui {
 
 // Lays items left to right at their size hints, wrapping to a new row when the width runs out;
-// `hSpacing` between items of a row, `vSpacing` between rows.
+// `hSpacing` between items of a row, `vSpacing` between rows. The height for a width is kept until
+// an item changes (the layout is invalidated), so the views above it may ask as often as they like.
 class FlowLayout : public QLayout {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
 
     int horizontalSpacing() const { return _h; }
     int verticalSpacing() const { return _v; }
@@ -33,6 +35,8 @@ private:
 
     QList<QLayoutItem*> _items;
     int _h, _v;
+    mutable int _hfwWidth = -1;
+    mutable int _hfwHeight = 0;
 };
 
 }  // namespace qv::ui

@@ -20,6 +20,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -441,3 +442,41 @@ TEST_F(KitchenFixture, ALongNoteAndEveryOptionShowWhole) {
     h.screenshots("kitchen_long_note");
 }
 
+
+// A tap changes its own line only: the card's other rows and the other cards keep their widgets
+// (nothing else is built or laid out again), and the card shrinks to the lines it has left.
+TEST_F(KitchenFixture, ATapTouchesOnlyItsLineAndTheCardFollows) {
+    sendOrder(3, {{3, 1}, {1, 1}, {2, 1}});
+    sendOrder(4, {{4, 1}, {5, 1}});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 2; }));
+    TicketCard* tapped = cardFor(screen, "Mesa 3");
+    TicketCard* other = cardFor(screen, "Mesa 4");
+    ASSERT_TRUE(tapped && other);
+    ASSERT_EQ(tapped->lineRows().size(), 3);
+    // Placed at the height its layout asks for now, not at one kept from before.
+    const auto laidOut = [](TicketCard* c) {
+        return c->height() == std::max(c->layout()->totalSizeHint().height(), c->layout()->totalHeightForWidth(TicketCard::width));
+    };
+    ASSERT_TRUE(waitUntil([&] { return laidOut(tapped) && laidOut(other); }));
+    const int heightBefore = tapped->height();
+    const QList<QWidget*> kept = tapped->lineRows().mid(1);
+    const QList<QWidget*> otherRows = other->lineRows();
+
+    QTest::mouseClick(tapped->lineRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tapped->lineRows().size() == 2; }));
+    EXPECT_EQ(tapped->lineRows(), kept);
+    EXPECT_EQ(other->lineRows(), otherRows);
+    EXPECT_TRUE(waitUntil([&] { return tapped->height() < heightBefore && laidOut(tapped); }));
+    expectWholeTexts(tapped, tapped, "tarjeta");
+
+    // "Empezar" changes the stage of the rows in place.
+    QTest::mouseClick(tapped->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* row : tapped->lineRows())
+            if (row->findChild<ui::IconView*>()->accessibleName() != "Preparando") return false;
+        return true;
+    }));
+    EXPECT_EQ(tapped->lineRows(), kept);
+    EXPECT_TRUE(waitUntil([&] { return laidOut(tapped); }));
+}
