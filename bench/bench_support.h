@@ -1,21 +1,25 @@
 #pragma once
-// What the benchmark programs share: where their files live, the raw sqlite3 baseline's statement
+// What the benchmark programs share: how they wait, where their files live, the raw sqlite3 baseline's statement
 // cache, the reporter that keeps times for the closing ratios, and a busy day's settled orders.
 
 #include "core/data/local/app_database.h"
 #include "core/domain/op_types.h"
 #include "core/domain/status_words.h"
 #include "core/domain/ulid.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QString>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <optional>
@@ -36,28 +40,23 @@ inline QCoreApplication* coreApp() {
     return a;
 }
 
-// Runs a task to completion on an event loop that quits the moment it ends (no polling), giving its
-// result or rethrowing its error.
-template <class T>
-T run(QCoro::Task<T>&& task) {
-    std::optional<T> out;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto drive = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e, bool* d,
-                    QEventLoop* l) -> QCoro::Task<void> {
-        try {
-            o->emplace(co_await t);
-        } catch (...) {
-            *e = std::current_exception();
-        }
-        *d = true;
-        l->quit();
-    };
-    auto d = drive(std::move(task), &out, &error, &done, &loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*out);
+// Waits on a coroutine the one way tests do: its result or its error, within a cap.
+using test::await;
+
+// Runs the event loop until `done` holds or `timeoutMs` has passed; returns whether it holds. It
+// sleeps only while no event is due, so a measured wait ends the moment its condition does.
+template <class Done>
+bool waitUntil(Done done, int timeoutMs = 10000) {
+    if (done()) return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;  // only wakes the loop at the cap
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // A QTemporaryDir template named after the program; QV_BENCH_DIR chooses where the files live (for
@@ -108,20 +107,33 @@ private:
     std::map<const char*, sqlite3_stmt*> _stmts;
 };
 
-// Keeps the mean time per iteration of each benchmark (by full name) to print the ratios.
+// Keeps the time per iteration of each benchmark (by name, without the aggregate's suffix) to print
+// the closing ratios: with repetitions, the median of them.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+        for (const auto& r : runs) {
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const double perIteration = r.real_accumulated_time / double(r.iterations);
+            if (r.run_type == Run::RT_Iteration) _each[r.run_name.str()].push_back(perIteration);
+            else if (r.aggregate_name == "median") _median[r.run_name.str()] = perIteration;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+    // Milliseconds per iteration, 0 when the benchmark did not run (or failed).
     double ms(const std::string& name) const {
-        auto it = seconds.find(name);
-        return it == seconds.end() ? 0 : it->second * 1000;
+        if (auto m = _median.find(name); m != _median.end()) return m->second * 1000;
+        auto it = _each.find(name);
+        if (it == _each.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2) * 1000;
     }
+
+private:
+    std::map<std::string, std::vector<double>> _each;
+    std::map<std::string, double> _median;
 };
 
 // A day already served: `orders` paid table orders, opened `secondsApart` from twelve hours ago, each

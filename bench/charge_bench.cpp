@@ -3,8 +3,9 @@
 // checkout's logic (CheckoutModel, CheckoutCharge over CashierRepository and the ticket preparer) and, as a
 // baseline, through the same statements on raw sqlite3 against a copy of the same file, with the
 // same ticket built. There is no receipt printer, so the ticket waits in the queue; the queue is
-// emptied between charges outside the measure. Prints the ratio at the end. The file lives on
-// disk unless QV_BENCH_DIR says otherwise.
+// emptied between charges outside the measure. Every repetition charges orders of a file of its
+// own, built before it. Prints the ratio at the end. The file lives on disk unless QV_BENCH_DIR
+// says otherwise.
 
 #include "core/data/local/app_database.h"
 #include "core/data/local/demo_data.h"
@@ -36,6 +37,7 @@
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 using namespace qv;
@@ -57,27 +59,28 @@ struct Files {
     QStringList orderIds;
 };
 
-Files* files = nullptr;
+// The repetition's file; a charged order cannot be charged again.
+std::unique_ptr<Files> files;
 
 // The demonstration restaurant with an open till, a fiscal range and orders ready to charge;
 // copied for the raw baseline.
 void buildFile() {
-    files = new Files;
+    files = std::make_unique<Files>();
     {
         AppDatabase db({files->repoDocs(), files->dir.path() + "/tmp"});
         SettingsStore settings(db);
-        QCoro::waitFor(DemoData(db, settings).ensureLoaded());
-        QCoro::waitFor(settings.write(
+        benchkit::await(DemoData(db, settings).ensureLoaded());
+        benchkit::await(settings.write(
             "invoice_range", R"({"id":7,"cai":"35A1B2-C3D4E5-F6A7B8-C9D0E1-F2A3B4-C5","prefix":"000-001-01-",)"
                              R"("range_start":1,"range_end":99999,"next_number":1,"deadline":"2099-12-31"})"));
         const CashierRepository cashier(db, settings);
-        files->sessionId = QCoro::waitFor(cashier.openSession(100000));
+        files->sessionId = benchkit::await(cashier.openSession(100000));
         const OrderRepository orders(db);
         for (int o = 0; o < kOrders; ++o) {
-            const QString id = QCoro::waitFor(orders.open({.channel = "llevar", .terminalCode = "T01"}));
+            const QString id = benchkit::await(orders.open({.channel = "llevar", .terminalCode = "T01"}));
             for (int l = 0; l < kLines; ++l)
-                QCoro::waitFor(orders.addItem(id, {.productId = 1 + (o + l) % 10, .quantity = 1.0 + l % 2}));
-            QCoro::waitFor(orders.sendToKitchen(id));
+                benchkit::await(orders.addItem(id, {.productId = 1 + (o + l) % 10, .quantity = 1.0 + l % 2}));
+            benchkit::await(orders.sendToKitchen(id));
             files->orderIds << id;
         }
         db.close();
@@ -102,6 +105,7 @@ void typePayments(CheckoutModel& m) {
 }
 
 void BM_CheckoutCharge(benchmark::State& state) {
+    buildFile();
     AppDatabase db({files->repoDocs(), files->dir.path() + "/tmp"});
     SettingsStore settings(db);
     const CashierRepository cashier(db, settings);
@@ -114,38 +118,43 @@ void BM_CheckoutCharge(benchmark::State& state) {
     });
     const QList<PaymentMethod> methods = test::firstValue(cashier.watchMethods());
     int n = 0;
-    for (auto _ : state) {
-        if (n >= files->orderIds.size()) {
-            state.SkipWithError("out of orders");
-            break;
+    // A refused charge ends the benchmark with its reason instead of leaving it waiting.
+    try {
+        for (auto _ : state) {
+            if (n >= files->orderIds.size()) {
+                state.SkipWithError("out of orders");
+                break;
+            }
+            const QString orderId = files->orderIds[n++];
+            CheckoutModel m;
+            m.setMethods(methods);
+            // The lines the screen's watched query holds, read once as it reads them.
+            const auto& it = db.orderItems();
+            m.setItems(benchkit::await(db.get(select(it)
+                                                  .where(it.orderId.equals(orderId) && it.invoiceId.isNull() &&
+                                                         it.status.notEquals("pendiente") && it.status.notEquals("anulado"))
+                                                  .orderBy({it.createdAt.asc()}))));
+            m.syncLines();
+            typePayments(m);
+            const auto input = std::get<CheckoutChargeInput>(m.chargeInput());
+            const ChargeOutcome out = benchkit::await(action.run({.orderId = orderId,
+                                                                 .sessionId = files->sessionId,
+                                                                 .itemIds = input.itemIds,
+                                                                 .payments = input.payments,
+                                                                 .tipCents = input.tipCents,
+                                                                 .cashierName = "Ana"}));
+            if (stepFailed) break;
+            if (!out.result.fullyPaid || out.result.payments.size() != 3) {
+                state.SkipWithError("charge incomplete");
+                break;
+            }
+            // No receipt printer here: empty the queue outside the measure, as printing would.
+            state.PauseTiming();
+            benchkit::await(db.deleteWhere(db.printJobs()));
+            state.ResumeTiming();
         }
-        const QString orderId = files->orderIds[n++];
-        CheckoutModel m;
-        m.setMethods(methods);
-        // The lines the screen's watched query holds, read once as it reads them.
-        const auto& it = db.orderItems();
-        m.setItems(QCoro::waitFor(db.get(select(it)
-                                              .where(it.orderId.equals(orderId) && it.invoiceId.isNull() &&
-                                                     it.status.notEquals("pendiente") && it.status.notEquals("anulado"))
-                                              .orderBy({it.createdAt.asc()}))));
-        m.syncLines();
-        typePayments(m);
-        const auto input = std::get<CheckoutChargeInput>(m.chargeInput());
-        const ChargeOutcome out = QCoro::waitFor(action.run({.orderId = orderId,
-                                                             .sessionId = files->sessionId,
-                                                             .itemIds = input.itemIds,
-                                                             .payments = input.payments,
-                                                             .tipCents = input.tipCents,
-                                                             .cashierName = "Ana"}));
-        if (stepFailed) break;
-        if (!out.result.fullyPaid || out.result.payments.size() != 3) {
-            state.SkipWithError("charge incomplete");
-            break;
-        }
-        // No receipt printer here: empty the queue outside the measure, as printing would.
-        state.PauseTiming();
-        QCoro::waitFor(db.deleteWhere(db.printJobs()));
-        state.ResumeTiming();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
     }
     db.close();
 }
@@ -323,6 +332,7 @@ void rawCharge(Raw& raw, const QString& orderId, const QList<PaymentMethod>& met
 }
 
 void BM_RawSqlite(benchmark::State& state) {
+    buildFile();
     Raw raw(files->rawFile());
     QList<PaymentMethod> methods;
     {
@@ -359,7 +369,6 @@ int main(int argc, char** argv) {
     tzset();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    buildFile();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.ms("BM_CheckoutCharge/iterations:100/real_time");
@@ -369,6 +378,6 @@ int main(int argc, char** argv) {
                   << raw << " ms, ratio " << ours / raw << "\n";
     }
     benchmark::Shutdown();
-    delete files;
+    files.reset();
     return 0;
 }

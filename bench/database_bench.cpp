@@ -1,6 +1,7 @@
 // One order row, one line and one outbox row in a transaction: through the database object, and
 // through raw sqlite3 calls on a second file in the same run. Also a watched select of 200 rows
-// re-run after an insert. Compare the "ours" and "raw" times (target: ours <= 1.3x raw).
+// re-run after an insert. Compare the "ours" and "raw" times (target: ours <= 1.3x raw); the ratio
+// is printed last.
 
 #include "core/data/local/app_database.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <iostream>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -22,7 +25,7 @@ namespace {
 // QV_BENCH_DIR=/dev/shm measures the layer without the disk's sync.
 QString benchFolder() { return qv::benchkit::benchDirTemplate("quenvira-bench"); }
 
-using qv::benchkit::run;
+using qv::benchkit::await;
 QCoreApplication* app() { return qv::benchkit::coreApp(); }
 
 int writeOrder(Tx& tx, int i, const QDateTime& now) {
@@ -43,12 +46,12 @@ void BM_TransactionOurs(benchmark::State& state) {
     app();
     QTemporaryDir dir(benchFolder());
     AppDatabase db(DatabasePaths{dir.path(), dir.path()});
-    run(db.count(db.orders()));
+    await(db.count(db.orders()));
     int i = 0;
     const QDateTime now = QDateTime::currentDateTime();
     for (auto _ : state) {
         const int n = ++i;
-        run(db.transaction([n, now](Tx& tx) { return writeOrder(tx, n, now); }));
+        await(db.transaction([n, now](Tx& tx) { return writeOrder(tx, n, now); }));
     }
 }
 
@@ -57,8 +60,8 @@ void BM_EmptyJob(benchmark::State& state) {
     app();
     QTemporaryDir dir(benchFolder());
     AppDatabase db(DatabasePaths{dir.path(), dir.path()});
-    run(db.count(db.orders()));
-    for (auto _ : state) run(db.customSelect(QStringLiteral("SELECT 1")));
+    await(db.count(db.orders()));
+    for (auto _ : state) await(db.customSelect(QStringLiteral("SELECT 1")));
 }
 
 void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -68,7 +71,7 @@ void BM_TransactionRaw(benchmark::State& state) {
     QTemporaryDir dir(benchFolder());
     {
         AppDatabase schema(DatabasePaths{dir.path(), dir.path()});
-        run(schema.count(schema.orders()));
+        await(schema.count(schema.orders()));
     }
     sqlite3* db = nullptr;
     sqlite3_open((dir.path() + "/quenvira.sqlite").toUtf8().constData(), &db);
@@ -125,7 +128,7 @@ void BM_CommitJournal(benchmark::State& state) {
     QTemporaryDir dir(benchFolder());
     {
         AppDatabase schema(DatabasePaths{dir.path(), dir.path()});
-        run(schema.count(schema.orders()));
+        await(schema.count(schema.orders()));
     }
     sqlite3* db = nullptr;
     sqlite3_open((dir.path() + "/quenvira.sqlite").toUtf8().constData(), &db);
@@ -160,7 +163,7 @@ void BM_WatchedSelect200(benchmark::State& state) {
     QTemporaryDir dir(benchFolder());
     AppDatabase db(DatabasePaths{dir.path(), dir.path()});
     const QDateTime now = QDateTime::currentDateTime();
-    run(db.transaction([now](Tx& tx) {
+    await(db.transaction([now](Tx& tx) {
         for (int i = 0; i < 200; ++i) writeOrder(tx, i, now);
         return 0;
     }));
@@ -173,7 +176,7 @@ void BM_WatchedSelect200(benchmark::State& state) {
     for (auto _ : state) {
         const int before = emissions;
         const int k = ++n;
-        run(db.transaction([k, now](Tx& tx) {
+        await(db.transaction([k, now](Tx& tx) {
             tx.insert(tx.db().outboxOps(), OutboxOpsCompanion::insert({.opId = QStringLiteral("x%1").arg(k),
                                                                        .type = QString("t"), .aggregateId = QString("a"),
                                                                        .payload = QString("{}"), .createdAt = now}));
@@ -192,4 +195,17 @@ BENCHMARK(BM_EmptyJob)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransactionRaw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchedSelect200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommitJournal)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qv::benchkit::coreApp();
+    benchmark::Initialize(&argc, argv);
+    qv::benchkit::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.ms("BM_TransactionOurs");
+    const double raw = reporter.ms("BM_TransactionRaw");
+    std::cout << "\nbaseline: raw sqlite3 calls writing the same rows on a file with the same schema and durability\n";
+    if (ours > 0 && raw > 0)
+        std::cout << "one order, one line, one outbox row: ours " << ours * 1000 << " us, raw " << raw * 1000
+                  << " us, ratio " << ours / raw << "\n";
+    benchmark::Shutdown();
+    return 0;
+}

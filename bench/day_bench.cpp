@@ -53,6 +53,11 @@ std::map<std::string, std::vector<double>> samples;
 
 void fail(benchmark::State& state, const char* what) { state.SkipWithError(what); }
 
+// openTable gives the order screen as soon as it is on top; the steps after it tap the menu.
+bool menuShown(OrderScreen* screen) {
+    return screen && waitUntil([&] { return screen->menu()->tileCount() > 0; });
+}
+
 void BM_Day(benchmark::State& state) {
     const bool hub = state.range(0) == 1;
     const std::string mode = hub ? "hub" : "direct";
@@ -69,16 +74,19 @@ void BM_Day(benchmark::State& state) {
         if (!b.setUp()) return fail(state, "setup");
         lap();
 
+        // Every screen and every wait is checked: on a loaded machine a step may miss its cap, and
+        // the day then ends with the step's name instead of touching a screen that is not there.
         auto* till = b.cashier.openModule<CashScreen>(AppModule::caja);
+        if (!till) return fail(state, "till screen");
         clock.restart();
         if (!openTill(till, QStringLiteral("1000"))) return fail(state, "till");
         lap();
 
         auto* map = b.waiter.openModule<TablesScreen>(AppModule::mapaDeMesas);
-        waitUntil([&] { return map->card(5) != nullptr; });
+        if (!map || !waitUntil([&] { return map->card(5) != nullptr; })) return fail(state, "table map");
         clock.restart();
         OrderScreen* order5 = openTable(b.waiter, map, 5);
-        if (!order5) return fail(state, "table 5");
+        if (!menuShown(order5)) return fail(state, "table 5");
         lap();
         if (!addWithOptions(b.waiter, order5, DayServer::burger, true, 2)) return fail(state, "burgers");
         lap();
@@ -90,6 +98,7 @@ void BM_Day(benchmark::State& state) {
         const QString table5 = order5->orderId();
 
         auto* display = b.kitchen.openModule<KitchenScreen>(AppModule::cocina);
+        if (!display) return fail(state, "kitchen screen");
         b.waiter.syncNow();
         clock.restart();
         b.kitchen.syncNow();
@@ -110,10 +119,10 @@ void BM_Day(benchmark::State& state) {
         b.cashier.syncNow();
         if (hub) b.server.goDown();
         b.waiter.nav()->pop();
-        waitUntil([&] { return b.waiter.top<TablesScreen>() == map; });
+        if (!waitUntil([&] { return b.waiter.top<TablesScreen>() == map; })) return fail(state, "back to the map");
         clock.restart();
         OrderScreen* order7 = openTable(b.waiter, map, 7);
-        if (!order7) return fail(state, "table 7");
+        if (!menuShown(order7)) return fail(state, "table 7");
         lap();
         if (!addWithOptions(b.waiter, order7, DayServer::burger, false)) return fail(state, "table 7 dish");
         lap();
@@ -141,7 +150,7 @@ void BM_Day(benchmark::State& state) {
         b.syncAll();
         lap();
 
-        waitUntil([&] { return b.cashier.top<CashScreen>() == till; });
+        if (!waitUntil([&] { return b.cashier.top<CashScreen>() == till; })) return fail(state, "back to the till");
         clock.restart();
         ui::Dialog* closed = closeTill(b.cashier, till, QStringLiteral("2"), QStringLiteral("1"));
         if (!closed) return fail(state, "close");

@@ -11,6 +11,7 @@
 
 #include "core/async/detach.h"
 
+#include "support/await.h"
 #include "support/connection_flood.h"
 #include "support/lan_terminal.h"
 
@@ -64,8 +65,8 @@ void BM_PostToApplied(benchmark::State& state) {
         const QList<RelayedOp> ops = operations(totalOps);
         for (int i = 0; i < ops.size(); i += batchSize) {
             const auto start = std::chrono::steady_clock::now();
-            QCoro::waitFor(writer.send(address, QStringLiteral("clave-del-local"), ops.mid(i, batchSize)));
-            QCoro::waitFor(reader.lan.exchange());
+            test::await(writer.send(address, QStringLiteral("clave-del-local"), ops.mid(i, batchSize)));
+            test::await(reader.lan.exchange());
             latencyMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             ++batches;
         }
@@ -85,7 +86,7 @@ void BM_DirectApply(benchmark::State& state) {
         for (int i = 0; i < ops.size(); i += 500) {
             const QList<RelayedOp> page = ops.mid(i, 500);
             const QDateTime now = applier.now();
-            QCoro::waitFor(reader->transaction([page, applier, now](Tx& tx) {
+            test::await(reader->transaction([page, applier, now](Tx& tx) {
                 for (const RelayedOp& op : page) tx.transaction([&](Tx& inner) { applier.apply(inner, op, now); });
             }));
         }
@@ -99,7 +100,7 @@ void BM_EmptyExchange(benchmark::State& state) {
     test::await(hub.store.accept(operations(1000), false));
     reader.exchange();
     reader.exchange();
-    for (auto _ : state) QCoro::waitFor(reader.lan.exchange());
+    for (auto _ : state) test::await(reader.lan.exchange());
 }
 
 qint64 residentBytes() {

@@ -64,7 +64,7 @@ void buildBusyDay(int lines) {
     const int busyOrders = lines / linesPerOrder;
     {
         AppDatabase db({files->repoDocs(lines), files->tmp()});
-        QCoro::waitFor(db.transaction([busyOrders](Tx& tx) {
+        benchkit::await(db.transaction([busyOrders](Tx& tx) {
             const auto& d = tx.db();
             tx.insert(d.categories(), CategoriesCompanion::insert({.name = "Platos"}));
             tx.insert(d.kitchenStations(), KitchenStationsCompanion{.id = qint64(1), .name = QString("Parrilla")});
@@ -124,18 +124,18 @@ void BM_OrderRepository(benchmark::State& state) {
         ++n;
         QElapsedTimer t;
         t.start();
-        const QString id = QCoro::waitFor(
+        const QString id = benchkit::await(
             repo.open({.channel = "mesa", .tableId = 1 + n % tableCount, .waiterId = 7, .terminalCode = "C1"}));
         times.open += t.nsecsElapsed();
         for (int i = 0; i < 5; ++i) {
             t.start();
-            QCoro::waitFor(repo.addItem(id, {.productId = 1 + (n + i) % productCount,
+            benchkit::await(repo.addItem(id, {.productId = 1 + (n + i) % productCount,
                                              .quantity = 1.0,
                                              .modifierIds = {1 + i % 6}}));
             times.add += t.nsecsElapsed();
         }
         t.start();
-        const auto sent = QCoro::waitFor(repo.sendToKitchen(id));
+        const auto sent = benchkit::await(repo.sendToKitchen(id));
         times.send += t.nsecsElapsed();
         if (sent.size() != 5) {
             state.SkipWithError("sent the wrong number of lines");
@@ -338,7 +338,7 @@ void BM_RawSqlite(benchmark::State& state) {
 void BM_EmptyTransaction(benchmark::State& state) {
     buildBusyDay(standardLines);
     AppDatabase db({files->repoDocs(standardLines), files->tmp()});
-    for (auto _ : state) QCoro::waitFor(db.transaction([](Tx&) { return 0; }));
+    for (auto _ : state) benchkit::await(db.transaction([](Tx&) { return 0; }));
     db.close();
 }
 
@@ -354,7 +354,7 @@ const char* const settleSql[] = {
 
 // Returns once every watcher re-run queued so far has run and delivered its result: the probe
 // queues behind them on the worker, and its answer arrives after theirs.
-void drain(const AppDatabase& db) { QCoro::waitFor(db.customSelect(QStringLiteral("SELECT 1"))); }
+void drain(const AppDatabase& db) { benchkit::await(db.customSelect(QStringLiteral("SELECT 1"))); }
 
 void BM_WaiterFlowWatched(benchmark::State& state) {
     const int lines = int(state.range(0));
@@ -377,18 +377,18 @@ void BM_WaiterFlowWatched(benchmark::State& state) {
     qint64 n = 0;
     for (auto _ : state) {
         ++n;
-        const QString id = QCoro::waitFor(
+        const QString id = benchkit::await(
             repo.open({.channel = "mesa", .tableId = 1 + n % tableCount, .waiterId = 7, .terminalCode = "C1"}));
         for (int i = 0; i < 5; ++i)
-            QCoro::waitFor(repo.addItem(id, {.productId = 1 + (n + i) % productCount, .quantity = 1.0, .modifierIds = {1 + i % 6}}));
-        const auto sent = QCoro::waitFor(repo.sendToKitchen(id));
+            benchkit::await(repo.addItem(id, {.productId = 1 + (n + i) % productCount, .quantity = 1.0, .modifierIds = {1 + i % 6}}));
+        const auto sent = benchkit::await(repo.sendToKitchen(id));
         drain(db);
         if (sent.size() != 5) {
             state.SkipWithError("sent the wrong number of lines");
             break;
         }
         state.PauseTiming();
-        for (const char* sql : settleSql) QCoro::waitFor(db.customStatement(QString::fromLatin1(sql), {id}));
+        for (const char* sql : settleSql) benchkit::await(db.customStatement(QString::fromLatin1(sql), {id}));
         state.ResumeTiming();
     }
     state.counters["emissions_per_flow"] = double(emissions) / double(std::max<qint64>(n, 1));

@@ -6,7 +6,8 @@
 // tickets: on a fresh queue, as after a restart, and in the middle of a flush that waits on them.
 // Each should take as long as a receipt on a terminal without other printers.
 //
-// The file lives on disk unless QV_BENCH_DIR says otherwise.
+// The file lives on disk unless QV_BENCH_DIR says otherwise. Prints the ratios last: each queue
+// against the empty queue, and each case of dead printers against a terminal without other printers.
 
 #include "core/data/local/app_database.h"
 #include "core/printing/io_transport.h"
@@ -25,8 +26,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -51,18 +55,18 @@ void BM_QueueReceiptWhilePrinterIsOff(benchmark::State& state) {
     auto printer = PrintersCompanion::insert({.name = "Caja", .purpose = "factura", .connection = "lan"});
     printer.address = std::optional<QString>(QString("127.0.0.1"));
     printer.port = qint64(port);
-    benchkit::run(db.insert(db.printers(), printer));
+    benchkit::await(db.insert(db.printers(), printer));
     const QByteArray ticket(1500, 'x');
     for (int i = 0; i < state.range(0); ++i) {
         auto job = PrintJobsCompanion::insert(
             {.orderId = QString("o%1").arg(i), .title = "Factura", .bytes = ticket, .createdAt = QDateTime::currentDateTime()});
         job.address = std::optional<QString>(QString("127.0.0.1"));
         job.port = qint64(port);
-        benchkit::run(db.insert(db.printJobs(), job));
+        benchkit::await(db.insert(db.printJobs(), job));
     }
     PrintService queue(db, createPlatformTransport({}));
     for (auto _ : state) {
-        if (benchkit::run(queue.printReceipt(ticket, "o", "Factura"))) state.SkipWithError("the printer is off");
+        if (benchkit::await(queue.printReceipt(ticket, "o", "Factura"))) state.SkipWithError("the printer is off");
     }
     state.counters["queued"] = double(state.range(0));
     db.close();
@@ -139,7 +143,7 @@ void BM_ReceiptWithDeadKitchenPrinters(benchmark::State& state) {
     auto printer = PrintersCompanion::insert({.name = "Caja", .purpose = "factura", .connection = "lan"});
     printer.address = std::optional<QString>(QString("127.0.0.1"));
     printer.port = qint64(till.port());
-    benchkit::run(db->insert(db->printers(), printer));
+    benchkit::await(db->insert(db->printers(), printer));
     DeadPrinter dead[3];
     if (surroundings != kNoOtherPrinter) {
         for (const DeadPrinter& kitchen : dead) {
@@ -148,7 +152,7 @@ void BM_ReceiptWithDeadKitchenPrinters(benchmark::State& state) {
                                                        .bytes = QByteArray(800, 'x'), .createdAt = QDateTime::currentDateTime()});
                 job.address = std::optional<QString>(QString("127.0.0.1"));
                 job.port = qint64(kitchen.port());
-                benchkit::run(db->insert(db->printJobs(), job));
+                benchkit::await(db->insert(db->printJobs(), job));
             }
         }
     }
@@ -163,7 +167,7 @@ void BM_ReceiptWithDeadKitchenPrinters(benchmark::State& state) {
     for (auto _ : state) {
         // A fresh queue each time, as after a restart.
         if (surroundings != kDeadPrintersMidFlush) queue.emplace(*db, transport);
-        if (!benchkit::run(queue->printReceipt(ticket, "o", "Factura"))) state.SkipWithError("the receipt did not print");
+        if (!benchkit::await(queue->printReceipt(ticket, "o", "Factura"))) state.SkipWithError("the receipt did not print");
         if (flush && flush->isReady()) {
             state.PauseTiming();
             flush.emplace(queue->flush());  // still in the middle of a flush
@@ -185,4 +189,26 @@ BENCHMARK(BM_ReceiptWithDeadKitchenPrinters)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchkit::coreApp();
+    benchmark::Initialize(&argc, argv);
+    benchkit::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::cout << "\nbaselines: a receipt with an empty queue; a receipt on a terminal without other printers\n";
+    const double empty = reporter.ms("BM_QueueReceiptWhilePrinterIsOff/0/iterations:100");
+    for (int queued : {300, 1000, 3000}) {
+        const double ms = reporter.ms("BM_QueueReceiptWhilePrinterIsOff/" + std::to_string(queued) + "/iterations:100");
+        if (empty > 0 && ms > 0)
+            std::cout << "receipt with " << queued << " tickets queued: " << ms << " ms, empty queue " << empty
+                      << " ms, ratio " << ms / empty << "\n";
+    }
+    const double alone = reporter.ms("BM_ReceiptWithDeadKitchenPrinters/dead:0/iterations:50");
+    for (const auto& [arg, what] : {std::pair{1, "fresh queue"}, std::pair{2, "mid flush"}}) {
+        const double ms = reporter.ms("BM_ReceiptWithDeadKitchenPrinters/dead:" + std::to_string(arg) + "/iterations:50");
+        if (alone > 0 && ms > 0)
+            std::cout << "receipt with three dead kitchen printers, " << what << ": " << ms << " ms, no other printer "
+                      << alone << " ms, ratio " << ms / alone << "\n";
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,10 @@
 // The sync engine against a staff server double on 127.0.0.1.
 // Pull: a branch of 5,000 products, 20,000 option rows (modifiers and their product links) and
 // 500 open orders with lines and line options, through the engine (request, JSON, one
-// transaction), against raw sqlite3 statements writing the same rows in one transaction.
-// Goal: the pull under 1 s and no more than 2x raw.
+// transaction), against raw sqlite3 statements writing the same rows in one transaction. The raw
+// baseline does no HTTP and no JSON, so the fair pair is the pull's transaction alone against it;
+// the whole pull is shown against it too. Goal: the pull under 1 s and no more than 2x raw.
+// Prints the ratios last.
 // Push: 1,000 pending operations; the "ops_per_second" counter is the rate.
 
 #include "bench_support.h"
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -39,7 +42,7 @@ constexpr int linesPerOrder = 4;
 
 QString benchFolder() { return qv::benchkit::benchDirTemplate("quenvira-bench"); }
 
-using qv::benchkit::run;
+using qv::benchkit::await;
 QCoreApplication* app() { return qv::benchkit::coreApp(); }
 
 Json pullAnswer() {
@@ -200,7 +203,7 @@ void BM_PullOurs(benchmark::State& state) {
     BenchServer server(QByteArray::fromStdString(pullAnswer().dump()));
     Terminal terminal(server.url());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(run(terminal.engine.pull()));
+        benchmark::DoNotOptimize(await(terminal.engine.pull()));
     }
 }
 
@@ -210,7 +213,7 @@ void BM_PullRequestOnly(benchmark::State& state) {
     BenchServer server(QByteArray::fromStdString(pullAnswer().dump()));
     Terminal terminal(server.url());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(run(terminal.api.pull(std::nullopt)));
+        benchmark::DoNotOptimize(await(terminal.api.pull(std::nullopt)));
     }
 }
 
@@ -221,7 +224,7 @@ void BM_PullTransactionOnly(benchmark::State& state) {
     Terminal terminal(server.url());
     const auto answer = std::make_shared<const Json>(pullAnswer());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(run(terminal.db.transaction(
+        benchmark::DoNotOptimize(await(terminal.db.transaction(
             [answer](db::Tx& tx) { return PullTransaction::run(tx, *answer, PullLogoPlan()).count; })));
     }
 }
@@ -237,7 +240,7 @@ void BM_PullRawSqlite(benchmark::State& state) {
     QString path;
     {
         db::AppDatabase schema(db::DatabasePaths{dir.path(), dir.path()});
-        run(schema.count(schema.orders()));
+        await(schema.count(schema.orders()));
         path = schema.filePath();
         schema.close();
     }
@@ -274,6 +277,7 @@ void BM_PullRawSqlite(benchmark::State& state) {
         sqlite3_bind_text(s, i, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
     };
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    state.SetLabel("rows only: no HTTP, no JSON");
     for (auto _ : state) {
         exec(db, "BEGIN");
         for (int p = 1; p <= productCount; ++p) {
@@ -337,7 +341,7 @@ void BM_Push1000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const int r = ++round;
-        run(terminal.db.transaction([r, now](db::Tx& tx) {
+        await(terminal.db.transaction([r, now](db::Tx& tx) {
             for (int i = 0; i < 1000; ++i) {
                 tx.insert(tx.db().outboxOps(),
                           db::OutboxOpsCompanion::insert({.opId = QStringLiteral("op-%1-%2").arg(r).arg(i),
@@ -349,7 +353,7 @@ void BM_Push1000(benchmark::State& state) {
             return 0;
         }));
         state.ResumeTiming();
-        const auto counts = run(terminal.engine.push());
+        const auto counts = await(terminal.engine.push());
         if (counts.first != 1000) {
             state.SkipWithError("not every operation was applied");
             break;
@@ -365,4 +369,21 @@ BENCHMARK(BM_PullTransactionOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PullRequestOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PullRawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Push1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    app();
+    benchmark::Initialize(&argc, argv);
+    benchkit::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double pull = reporter.ms("BM_PullOurs/real_time");
+    const double tx = reporter.ms("BM_PullTransactionOnly/real_time");
+    const double raw = reporter.ms("BM_PullRawSqlite/real_time");
+    std::cout << "\nbaseline: raw sqlite3 writing the same rows in one transaction (no HTTP, no JSON)\n";
+    if (tx > 0 && raw > 0)
+        std::cout << "pull transaction alone: " << tx << " ms, raw sqlite3 " << raw << " ms, ratio " << tx / raw << "\n";
+    if (pull > 0 && raw > 0)
+        std::cout << "whole pull (request, JSON, transaction): " << pull << " ms, raw sqlite3 " << raw << " ms, ratio "
+                  << pull / raw << "\n";
+    benchmark::Shutdown();
+    return 0;
+}
