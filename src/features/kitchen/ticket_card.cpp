@@ -31,6 +31,8 @@ public:
         QVBoxLayout::invalidate();
         if (_changed) _changed();
     }
+    // The card is going: its children still leave the layout, with nothing left to tell.
+    void detach() { _changed = nullptr; }
 
 private:
     std::function<void()> _changed;
@@ -96,7 +98,9 @@ TicketCard::TicketCard(QWidget* parent) : ui::Card(parent) {
     ThemeController::onChange(this, [this] { refreshHeader(); });
 }
 
-TicketCard::~TicketCard() = default;
+TicketCard::~TicketCard() {
+    if (auto* column = dynamic_cast<CardColumn*>(layout())) column->detach();
+}
 
 int TicketCard::elapsedMinutes(const QDateTime& sentAt, const QDateTime& now) {
     const qint64 minutes = sentAt.secsTo(now) / 60;  // truncated toward zero
