@@ -1,12 +1,15 @@
 // The checkout of a 30-line cart: the totals (subtotal, zone fee, coupon clamp, minimum) and the
 // order request with its JSON text, through CustomerCheckout, against the same arithmetic and
-// JSON written directly in the same run. Goal: under 1 ms.
+// JSON written directly in the same run. Goal: under 1 ms. Prints the ratio last.
 
 #include "core/customer/customer_checkout.h"
+
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <iostream>
 
 using namespace qv;
 
@@ -88,4 +91,16 @@ BENCHMARK(BM_BaselineDirect)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchkit::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.ms("BM_CheckoutTotalsAndRequest");
+    const double direct = reporter.ms("BM_BaselineDirect");
+    std::cout << "\nbaseline: the same arithmetic and JSON written directly\n";
+    if (ours > 0 && direct > 0)
+        std::cout << "30-line checkout: " << ours * 1000 << " us, direct " << direct * 1000 << " us, ratio "
+                  << ours / direct << "\n";
+    benchmark::Shutdown();
+    return 0;
+}

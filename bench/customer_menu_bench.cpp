@@ -1,14 +1,18 @@
 // The customer menu of a branch with 500 dishes whose pictures come from a local picture server:
 // from the server's menu answer (JSON text) to the first full frame of the real menu screen, and switching
-// category (the grid rebuilt and drawn again). Baseline in the same run: the same JSON parsed and
-// 500 plain label tiles laid out and drawn directly. Goals: first frame under 300 ms, a switch
-// under 16 ms.
+// category (the grid rebuilt and drawn again). Baselines in the same run: the data path alone (the
+// answer parsed and mapped to the menu), and the least a screen must do: for the first frame, that
+// plus one window's worth of the first category's dishes as plain label tiles, drawn; for a switch,
+// one window's worth of the next category's tiles given their texts and drawn. Goals: first frame
+// under 300 ms, a switch under 16 ms. Prints the ratios last.
 
 #include "core/customer/customer_menu.h"
 #include "core/providers/customer_providers.h"
 #include "features/customer/customer_home_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/theme/theme_controller.h"
+
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,6 +22,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
+
+#include <iostream>
 
 using namespace qv;
 
@@ -114,26 +120,49 @@ void BM_MenuAnswerToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuAnswerToFirstFrame)->Unit(benchmark::kMillisecond);
 
-void BM_BaselineLabelsToFirstFrame(benchmark::State& state) {
+void BM_DataPathOnly(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(CustomerMenu::fromJson(parseJson(menuAnswer())));
+}
+BENCHMARK(BM_DataPathOnly)->Unit(benchmark::kMillisecond);
+
+// One window of plain tiles, as many as fit 1100 x 820 at the screen's tile size.
+constexpr int tileColumns = 4, tileRows = 3;
+
+QList<QLabel*> tileWindow(QWidget& window) {
+    window.resize(1100, 820);
+    auto* grid = new QGridLayout(&window);
+    QList<QLabel*> tiles;
+    for (int i = 0; i < tileColumns * tileRows; ++i) {
+        auto* label = new QLabel;
+        label->setFixedSize(250, 260);
+        grid->addWidget(label, i / tileColumns, i % tileColumns);
+        tiles.append(label);
+    }
+    return tiles;
+}
+
+// The tiles show the first dishes of `category`.
+void fillTiles(const QList<QLabel*>& tiles, const CustomerMenu& menu, qint64 category) {
+    int i = 0;
+    for (const auto& p : menu.products) {
+        if (p.categoryId != category) continue;
+        if (i >= tiles.size()) break;
+        tiles[i++]->setText(p.name + QLatin1Char('\n') + QString::number(p.priceCents / 100.0, 'f', 2));
+    }
+    for (; i < tiles.size(); ++i) tiles[i]->clear();
+}
+
+void BM_LeastScreenToFirstFrame(benchmark::State& state) {
     app();
     for (auto _ : state) {
-        const Json j = parseJson(menuAnswer());
+        const CustomerMenu menu = CustomerMenu::fromJson(parseJson(menuAnswer()));
         QWidget window;
-        window.resize(1100, 820);
-        auto* grid = new QGridLayout(&window);
-        int i = 0;
-        for (const Json& p : j["products"]) {
-            auto* label = new QLabel(QString::fromStdString(p["name"].get<std::string>()) + QLatin1Char('\n') +
-                                     QString::number(p["price_cents"].get<qint64>() / 100.0, 'f', 2));
-            label->setFixedSize(250, 280);
-            grid->addWidget(label, i / 4, i % 4);
-            ++i;
-        }
+        fillTiles(tileWindow(window), menu, menu.categories.first().id);
         window.show();
         drawFrame(window);
     }
 }
-BENCHMARK(BM_BaselineLabelsToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeastScreenToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchCategory(benchmark::State& state) {
     app();
@@ -151,28 +180,41 @@ void BM_SwitchCategory(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchCategory)->Unit(benchmark::kMillisecond);
 
-void BM_BaselineSwitchLabels(benchmark::State& state) {
+void BM_LeastScreenSwitch(benchmark::State& state) {
     app();
+    const CustomerMenu menu = CustomerMenu::fromJson(parseJson(menuAnswer()));
     QWidget window;
-    window.resize(1100, 820);
-    auto* grid = new QGridLayout(&window);
-    QList<QLabel*> labels;
-    for (int i = 0; i < 500; ++i) {
-        auto* label = new QLabel(QStringLiteral("Platillo número %1").arg(i));
-        label->setFixedSize(250, 280);
-        grid->addWidget(label, i / 4, i % 4);
-        labels.append(label);
-    }
+    const QList<QLabel*> tiles = tileWindow(window);
     window.show();
-    int category = 1;
+    qint64 category = 1;
     for (auto _ : state) {
-        for (int i = 0; i < labels.size(); ++i) labels[i]->setVisible(1 + i % 10 == category);
+        fillTiles(tiles, menu, category);
         category = category % 10 + 1;
         drawFrame(window);
     }
 }
-BENCHMARK(BM_BaselineSwitchLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeastScreenSwitch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    app();
+    benchmark::Initialize(&argc, argv);
+    benchkit::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double first = reporter.ms("BM_MenuAnswerToFirstFrame");
+    const double data = reporter.ms("BM_DataPathOnly");
+    const double leastFirst = reporter.ms("BM_LeastScreenToFirstFrame");
+    const double sw = reporter.ms("BM_SwitchCategory");
+    const double leastSwitch = reporter.ms("BM_LeastScreenSwitch");
+    std::cout << "\nbaselines: the answer parsed and mapped alone; the least screen, one window of plain tiles "
+                 "filled and drawn\n";
+    if (first > 0 && data > 0 && leastFirst > 0)
+        std::cout << "500 dishes to the first frame: " << first << " ms, data path alone " << data
+                  << " ms, least screen " << leastFirst << " ms, ratio to the least screen " << first / leastFirst << "\n";
+    if (sw > 0 && leastSwitch > 0)
+        std::cout << "category switch: " << sw << " ms, least screen " << leastSwitch << " ms, ratio " << sw / leastSwitch
+                  << "\n";
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,9 @@
 // The kitchen display on a busy evening: 40 open tickets with 300 lines. Measures the time from a
-// tap on a line until its card shows the new stage, and the rebuild after another terminal's batch
-// of 50 line changes written in one transaction. Each is compared in the same run with the data
-// path alone (the same write, then the same watched ticket query answering without a screen).
+// tap on a line until its card shows the new stage (laid out and painted), and the same after
+// another terminal's batch of 50 line changes written in one transaction. Each is compared in the
+// same run with the data path alone: the same write, then the same watched ticket query answering,
+// with no screen open. Goals: a tap 16 ms at the median and 33 ms at the 99th percentile, a batch
+// 50 ms. Prints the ratios last.
 
 #include "core/data/local/demo_data.h"
 #include "core/data/local/query.h"
@@ -10,12 +12,11 @@
 #include "core/di/container.h"
 #include "core/domain/status_words.h"
 #include "core/providers/core_providers.h"
+#include "core/security/memory_secure_store.h"
 #include "features/kitchen/kitchen_providers.h"
 #include "features/kitchen/kitchen_screen.h"
 #include "features/kitchen/ticket_card.h"
-#include "support/await.h"
 #include "support/test_database.h"
-#include "support/wait.h"
 #include "ui/kit/navigator.h"
 
 #include "bench_support.h"
@@ -28,13 +29,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <memory>
+#include <vector>
 
 using namespace qv;
-using qv::test::await;
-using qv::test::waitUntil;
+using benchkit::await;
+using benchkit::waitUntil;
 
 namespace {
 
@@ -50,7 +54,7 @@ QString documentsDir() {
 struct Kitchen {
     test::TestDatabase database{documentsDir()};
     std::unique_ptr<Container> container;
-    QWidget window;
+    std::unique_ptr<QWidget> window;
     KitchenScreen* screen = nullptr;
     std::unique_ptr<QCoro::Task<QVariant>> push;
     QStringList lineIds;
@@ -69,16 +73,39 @@ struct Kitchen {
         }
         const auto& items = database->orderItems();
         for (const auto& i : await(database->get(db::select(items).orderBy({items.id.asc()})))) lineIds << i.id;
+    }
+
+    // The display at the program's window size, every line on it; false if it never got there.
+    bool openScreen() {
+        if (screen) return true;
         std::shared_ptr<db::AppDatabase> shared(database.db.get(), [](db::AppDatabase*) {});
-        container = std::make_unique<Container>(std::vector<ProviderOverride>{databaseProvider.overrideWithValue(shared)});
-        window.resize(1280, 800);
-        auto* nav = new ui::Navigator(&window);
-        nav->setGeometry(window.rect());
+        // A terminal's keychain works: the sync each tap asks for reads its token from memory here.
+        container = std::make_unique<Container>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(shared),
+            secureStoreProvider.overrideWithValue(std::make_shared<MemorySecureStore>())});
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 720);
+        auto* nav = new ui::Navigator(window.get());
+        nav->setGeometry(window->rect());
         nav->setRoot(new QWidget);
         screen = new KitchenScreen(*container);
         push = std::make_unique<QCoro::Task<QVariant>>(nav->push(screen));
-        window.show();
-        if (!waitUntil([&] { return lineCountOnScreen() == lineCount; }, 30000)) std::abort();
+        window->show();
+        return waitUntil([&] { return lineCountOnScreen() == lineCount; }, 60000) && showFrame();
+    }
+    // No screen at all: the baseline's watched query is the only reader.
+    void closeScreen() {
+        delete screen;  // its push ends first
+        screen = nullptr;
+        push.reset();
+        window.reset();
+        container.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // What a frame would do now: every pending layout pass, then painting what changed.
+    bool showFrame() {
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
 
     int lineCountOnScreen() const {
@@ -93,8 +120,8 @@ struct Kitchen {
         return n;
     }
     // Every line shown and none in preparation: the screen has caught up with the last reset.
-    bool screenSettled() const {
-        return waitUntil([&] { return lineCountOnScreen() == lineCount && preparingOnScreen() == 0; }, 10000);
+    bool screenSettled() {
+        return waitUntil([&] { return lineCountOnScreen() == lineCount && preparingOnScreen() == 0; }, 10000) && showFrame();
     }
     // Puts lines back as the kitchen received them (outside the measured time).
     void reset(const QStringList& ids) {
@@ -103,19 +130,31 @@ struct Kitchen {
     }
     // Another terminal's batch: 50 lines change stage in one transaction, as a sync or the LAN applier writes them.
     void remoteBatch(const QStringList& ids, const QString& status) {
-        const auto& items = database->orderItems();
         await(database->transaction([ids, status](db::Tx& tx) {
             const auto& it = tx.db().orderItems();
             for (const QString& id : ids) tx.update(it, it.id.equals(id), db::OrderItemsCompanion{.status = status});
             return 0;
         }));
-        (void)items;
     }
 };
 
 Kitchen* bench = nullptr;
 
+// Every measured tap, over all repetitions, for the 99th percentiles.
+std::vector<double> tapSamples;
+std::vector<double> tapDataSamples;
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size())))];
+}
+
 void BM_TapUntilCardShowsIt(benchmark::State& state) {
+    if (!bench->openScreen()) {
+        state.SkipWithError("the display never showed every line");
+        return;
+    }
     // The benchmark before may have left its last reset on its way to the screen.
     if (!bench->screenSettled()) {
         state.SkipWithError("the display never showed every line");
@@ -128,11 +167,13 @@ void BM_TapUntilCardShowsIt(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(card->lineRows().first(), Qt::LeftButton);
-        if (!waitUntil([&] { return bench->lineCountOnScreen() == lineCount - 1; }, 10000)) {
+        if (!waitUntil([&] { return bench->lineCountOnScreen() == lineCount - 1; }, 10000) || !bench->showFrame()) {
             state.SkipWithError("no update");
             break;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        tapSamples.push_back(seconds * 1000);
         bench->reset({id});
         if (!bench->screenSettled()) {
             state.SkipWithError("no reset");
@@ -144,6 +185,7 @@ void BM_TapUntilCardShowsIt(benchmark::State& state) {
 
 // The same change through the repository alone, until the watched ticket query answers it.
 void BM_TapDataPathOnly(benchmark::State& state) {
+    bench->closeScreen();
     KitchenRepository repo(*bench->database);
     int seen = 0;
     int lines = 0;
@@ -152,7 +194,10 @@ void BM_TapDataPathOnly(benchmark::State& state) {
         lines = 0;
         for (const auto& k : t) lines += static_cast<int>(k.lines.size());
     });
-    waitUntil([&] { return seen > 0; });
+    if (!waitUntil([&] { return seen > 0 && lines == lineCount; })) {
+        state.SkipWithError("the ticket query never answered");
+        return;
+    }
     int i = 0;
     for (auto _ : state) {
         const QString id = bench->lineIds[(i * 7) % lineCount];
@@ -166,7 +211,9 @@ void BM_TapDataPathOnly(benchmark::State& state) {
             state.SkipWithError("no update");
             break;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        tapDataSamples.push_back(seconds * 1000);
         bench->reset({id});
         if (!waitUntil([&] { return lines == lineCount; }, 10000)) {
             state.SkipWithError("no reset");
@@ -177,7 +224,7 @@ void BM_TapDataPathOnly(benchmark::State& state) {
 }
 
 void BM_RemoteBatchRebuild(benchmark::State& state) {
-    if (!bench->screenSettled()) {
+    if (!bench->openScreen() || !bench->screenSettled()) {
         state.SkipWithError("the display never showed every line");
         return;
     }
@@ -189,7 +236,7 @@ void BM_RemoteBatchRebuild(benchmark::State& state) {
         timer.start();
         bench->remoteBatch(ids, preparing ? lineStatus::enviado : lineStatus::enPreparacion);
         const int want = preparing ? 0 : batchSize;
-        if (!waitUntil([&] { return bench->preparingOnScreen() == want; }, 10000)) {
+        if (!waitUntil([&] { return bench->preparingOnScreen() == want; }, 10000) || !bench->showFrame()) {
             state.SkipWithError("no rebuild");
             break;
         }
@@ -198,10 +245,11 @@ void BM_RemoteBatchRebuild(benchmark::State& state) {
         preparing = !preparing;
     }
     bench->reset(bench->lineIds);
-    waitUntil([&] { return bench->preparingOnScreen() == 0; });
+    if (!bench->screenSettled()) state.SkipWithError("the display never settled after the batches");
 }
 
 void BM_RemoteBatchDataPathOnly(benchmark::State& state) {
+    bench->closeScreen();
     KitchenRepository repo(*bench->database);
     int preparingSeen = -1;
     auto sub = repo.watchTickets().listen(nullptr, [&](const QList<KitchenTicket>& t) {
@@ -209,7 +257,10 @@ void BM_RemoteBatchDataPathOnly(benchmark::State& state) {
         for (const auto& k : t)
             for (const auto& l : k.lines) preparingSeen += l.item.status == lineStatus::enPreparacion ? 1 : 0;
     });
-    waitUntil([&] { return preparingSeen >= 0; });
+    if (!waitUntil([&] { return preparingSeen == 0; })) {
+        state.SkipWithError("the ticket query never answered");
+        return;
+    }
     bool preparing = false;
     for (auto _ : state) {
         const QStringList ids = bench->lineIds.mid(0, batchSize);
@@ -225,6 +276,7 @@ void BM_RemoteBatchDataPathOnly(benchmark::State& state) {
         preparing = !preparing;
     }
     bench->reset(bench->lineIds);
+    if (!waitUntil([&] { return preparingSeen == 0; })) state.SkipWithError("the last reset never answered");
 }
 
 }  // namespace
@@ -241,8 +293,24 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench = new Kitchen;
-    benchmark::RunSpecifiedBenchmarks();
+    benchkit::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench->closeScreen();
     delete bench;
+    const double tap = reporter.ms("BM_TapUntilCardShowsIt/iterations:60/repeats:3/manual_time");
+    const double tapData = reporter.ms("BM_TapDataPathOnly/iterations:60/repeats:3/manual_time");
+    const double batch = reporter.ms("BM_RemoteBatchRebuild/iterations:30/repeats:3/manual_time");
+    const double batchData = reporter.ms("BM_RemoteBatchDataPathOnly/iterations:30/repeats:3/manual_time");
+    const double p99 = percentile(tapSamples, 0.99);
+    const double dataP99 = percentile(tapDataSamples, 0.99);
+    std::cout << "\nbaseline: the same write and the same watched ticket query, with no screen open\n";
+    if (tap > 0 && tapData > 0)
+        std::cout << "tap until the card shows it: median " << tap << " ms (goal 16), p99 " << p99
+                  << " ms (goal 33); data path alone: median " << tapData << " ms, p99 " << dataP99
+                  << " ms; ratio " << tap / tapData << " at the median, " << p99 / dataP99 << " at p99\n";
+    if (batch > 0 && batchData > 0)
+        std::cout << "batch of " << batchSize << " lines until the display shows it: median " << batch
+                  << " ms (goal 50), data path alone " << batchData << " ms, ratio " << batch / batchData << "\n";
     benchmark::Shutdown();
     return 0;
 }

@@ -3,7 +3,7 @@
 //    through the repository with a watched list of the order's lines and no screen;
 //  - the table map (60 tables) rebuilt after a table changes, against the watched tables query
 //    delivering the same change with no screen.
-// Prints the median and the 99th percentile of each at the end.
+// Prints the median and the 99th percentile of each at the end, then the ratios to the data path.
 
 #include "core/async/detach.h"
 #include "core/data/local/app_database.h"
@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace qv;
@@ -234,6 +235,17 @@ int main(int argc, char** argv) {
     for (const auto& [name, v] : samples) {
         if (v.empty()) continue;
         std::printf("%-48s %10.2f %10.2f %8zu\n", name.c_str(), percentile(v, 0.5), percentile(v, 0.99), v.size());
+    }
+    std::printf("\nbaseline: the same change through the repository, its watched query answering with no screen\n");
+    const std::pair<const char*, const char*> pairs[] = {
+        {"tap to ticket (screen)", "add and watch lines (no screen)"},
+        {"table map rebuild, 60 tables (screen)", "tables query delivers the change (no screen)"}};
+    for (const auto& [screen, data] : pairs) {
+        const auto& a = samples[screen];
+        const auto& b = samples[data];
+        if (a.empty() || b.empty()) continue;
+        std::printf("%s: ratio %.2f at the median, %.2f at p99\n", screen, percentile(a, 0.5) / percentile(b, 0.5),
+                    percentile(a, 0.99) / percentile(b, 0.99));
     }
     day->container->dispose();
     day->db->close();

@@ -1,23 +1,24 @@
-// Time from process start to the first frame of the start screen, against a bare Qt window
-// program started the same way (same executable, same environment, offscreen) in the same run.
-// The child of each kind paints its first frame and exits at once; the parent times the child.
+// Time from process start to the first frame of the start screen, against the least a Qt Widgets
+// program must do: `minimal_window`, a separate program linked to Qt Widgets alone that shows one
+// window with one label, started the same way (same environment, offscreen) in the same run. Each
+// child paints its first frame and exits at once; the parent times the child. Prints the ratio last.
 #include "main_window.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iostream>
 
 namespace {
 
 constexpr const char* quenviraChild = "--child-quenvira";
-constexpr const char* bareChild = "--child-bare";
-constexpr const char* textChild = "--child-text";
 
 // Ends the child at the first paint inside a widget whose class is `target` (the screen itself
 // is covered by its children, so a child's paint is the screen's first frame).
@@ -49,25 +50,12 @@ int runQuenviraChild(int argc, char** argv) {
     return QApplication::exec();
 }
 
-// An empty window, or one with a line of text in it (which brings up the font system, as any
-// program that shows words must).
-int runBareChild(int argc, char** argv, bool withText) {
-    QApplication app(argc, argv);
-    FirstPaint firstPaint("QWidget");
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Quenvira"));
-    window.setGeometry(10, 10, 1280, 720);
-    if (withText) (new QLabel(QStringLiteral("Quenvira"), &window))->move(600, 340);
-    app.installEventFilter(&firstPaint);
-    window.show();
-    return QApplication::exec();
-}
-
 QString self;
+QString minimal;
 
 // `sharedHome`: every start finds the database of the previous one (a terminal started again);
 // otherwise each start gets an empty documents folder, as a new terminal.
-void startChild(benchmark::State& state, const char* kind, bool sharedHome = false) {
+void startChild(benchmark::State& state, const QString& program, const QStringList& args, bool sharedHome = false) {
     QTemporaryDir kept;
     for (auto _ : state) {
         QTemporaryDir fresh;
@@ -80,7 +68,7 @@ void startChild(benchmark::State& state, const char* kind, bool sharedHome = fal
         child.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
-        child.start(self, {QString::fromLatin1(kind)});
+        child.start(program, args);
         if (!child.waitForFinished(60000) || child.exitCode() != 0) {
             state.SkipWithError("the child did not reach its first frame");
             break;
@@ -89,13 +77,13 @@ void startChild(benchmark::State& state, const char* kind, bool sharedHome = fal
     }
 }
 
-void BM_StartQuenvira(benchmark::State& state) { startChild(state, quenviraChild); }
-void BM_StartQuenviraAgain(benchmark::State& state) { startChild(state, quenviraChild, true); }
-void BM_StartBareWindow(benchmark::State& state) { startChild(state, bareChild); }
-void BM_StartBareWindowWithText(benchmark::State& state) { startChild(state, textChild); }
+void BM_StartQuenvira(benchmark::State& state) { startChild(state, self, {QString::fromLatin1(quenviraChild)}); }
+void BM_StartQuenviraAgain(benchmark::State& state) {
+    startChild(state, self, {QString::fromLatin1(quenviraChild)}, true);
+}
+void BM_StartMinimalWindow(benchmark::State& state) { startChild(state, minimal, {}); }
 
-BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartBareWindowWithText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartMinimalWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartQuenvira)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartQuenviraAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -103,12 +91,22 @@ BENCHMARK(BM_StartQuenviraAgain)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], quenviraChild) == 0) return runQuenviraChild(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], bareChild) == 0) return runBareChild(argc, argv, false);
-    if (argc > 1 && std::strcmp(argv[1], textChild) == 0) return runBareChild(argc, argv, true);
     QCoreApplication app(argc, argv);
     self = QCoreApplication::applicationFilePath();
+    minimal = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("minimal_window"));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    qv::benchkit::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double base = reporter.ms("BM_StartMinimalWindow/iterations:10/manual_time");
+    const double first = reporter.ms("BM_StartQuenvira/iterations:10/manual_time");
+    const double again = reporter.ms("BM_StartQuenviraAgain/iterations:10/manual_time");
+    std::cout << "\nbaseline: minimal_window, a program of its own showing one window with one label\n";
+    if (base > 0 && first > 0)
+        std::cout << "start to first frame, new terminal: " << first << " ms, baseline " << base << " ms, ratio "
+                  << first / base << "\n";
+    if (base > 0 && again > 0)
+        std::cout << "start to first frame, started again: " << again << " ms, baseline " << base << " ms, ratio "
+                  << again / base << "\n";
     benchmark::Shutdown();
     return 0;
 }
