@@ -698,7 +698,9 @@ bool readUpTo(LanTerminal& t, qint64 seq, int exchanges) {
 // 500 of 18 KiB posted by a terminal in posts of 250, and single ones of up to the largest
 // the hub takes, reach every terminal.
 TEST(LanSync, HeavyOperationsReachEveryTerminal) {
-    LanTerminal hub("C1"), writer("M2"), reader("M1");
+    // Not about time-outs: megabytes may take a while on a loaded, sanitized machine.
+    const HttpHubClient::Timeouts patient{std::chrono::seconds(60), std::chrono::seconds(60)};
+    LanTerminal hub("C1"), writer("M2", "clave-del-local", patient), reader("M1", "clave-del-local", patient);
     const QString address = hub.serve();
     writer.useHub(address);
     reader.useHub(address);
@@ -710,7 +712,8 @@ TEST(LanSync, HeavyOperationsReachEveryTerminal) {
     // As a terminal of an earlier version posts them, 250 in one post: the orders first, then
     // 500 lines of 18 KiB each, 9 MiB together.
     std::stable_partition(ops.begin(), ops.end(), [](const RelayedOp& o) { return o.type == "order.open"; });
-    for (qsizetype from = 0; from < ops.size(); from += 250) await(writer.client.send(address, "clave-del-local", ops.mid(from, 250)));
+    for (qsizetype from = 0; from < ops.size(); from += 250)
+        await(writer.client.send(address, "clave-del-local", ops.mid(from, 250)), 120000);
     await(writer.db->customStatement("INSERT INTO relay_sent (op_id) SELECT op_id FROM outbox_ops"));
     ASSERT_TRUE(readUpTo(reader, 1000, 10));
     for (const QString& id : heavy) {
