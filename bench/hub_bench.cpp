@@ -2,6 +2,9 @@
 // (which logs and applies them) and a reader terminal takes and applies them with its LAN
 // exchange, until 10,000 operations have gone through. The baseline applies the same
 // operations directly on a reader's file, in the same pages, without the hub.
+// Catching up: a reader 20,000 operations behind takes them all in one exchange (against the
+// direct application of the same 20,000); an exchange of a terminal with 10,000 pending
+// operations the hub has already and nothing new (against one with nothing pending).
 // The flood case: four processes open and reset new connections to the hub from 32 loopback
 // addresses for 30 s while a terminal exchanges every 3 s with fresh connections; it reports
 // the exchanges that succeeded, the longest stall of the hub's thread (the cashier's screen)
@@ -81,8 +84,9 @@ void BM_DirectApply(benchmark::State& state) {
     test::TestDatabase reader;
     test::seedCatalogue(*reader);
     LocalOpApplier applier(*reader);
+    const int count = int(state.range(0));
     for (auto _ : state) {
-        const QList<RelayedOp> ops = operations(totalOps);
+        const QList<RelayedOp> ops = operations(count);
         for (int i = 0; i < ops.size(); i += 500) {
             const QList<RelayedOp> page = ops.mid(i, 500);
             const QDateTime now = applier.now();
@@ -91,7 +95,37 @@ void BM_DirectApply(benchmark::State& state) {
             }));
         }
     }
-    state.counters["ops_per_s"] = benchmark::Counter(double(state.iterations()) * totalOps, benchmark::Counter::kIsRate);
+    state.counters["ops_per_s"] = benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate);
+}
+
+void BM_CatchUpInOneExchange(benchmark::State& state) {
+    constexpr int behind = 20000;
+    test::LanTerminal hub("C1"), reader("M1");
+    reader.useHub(hub.serve());
+    test::await(hub.store.accept(operations(behind), false));
+    for (auto _ : state) QCoro::waitFor(reader.lan.exchange());
+    const qint64 lines = test::await(reader.db->count(reader.db->orderItems()));
+    if (lines != behind / 2) state.SkipWithError("the reader did not catch up in one exchange");
+    state.counters["ops_per_s"] = benchmark::Counter(double(behind), benchmark::Counter::kIsRate);
+}
+
+// 10,000 orders opened here that the hub holds already.
+void BM_ExchangeWithTenThousandPending(benchmark::State& state) {
+    constexpr int pending = 10000;
+    test::LanTerminal hub("C1"), reader("M1");
+    reader.useHub(hub.serve());
+    test::await(reader.db->transaction([](Tx& tx) {
+        for (int i = 0; i < pending; ++i) {
+            const QString order = QStringLiteral("pending-%1").arg(i);
+            const QString opId = QStringLiteral("pending-op-%1").arg(i);
+            tx.insert(tx.db().outboxOps(), OutboxOpsCompanion::insert({.opId = opId, .type = QStringLiteral("order.open"),
+                                                                       .aggregateId = order, .payload = QStringLiteral("{}"),
+                                                                       .createdAt = QDateTime::currentDateTimeUtc()}));
+            tx.insert(tx.db().relaySent(), RelaySentCompanion::insert({.opId = opId}));
+        }
+    }));
+    reader.exchange();
+    for (auto _ : state) QCoro::waitFor(reader.lan.exchange());
 }
 
 void BM_EmptyExchange(benchmark::State& state) {
@@ -176,8 +210,10 @@ void BM_ExchangesDuringAConnectionFlood(benchmark::State& state) {
 
 BENCHMARK(BM_ExchangesDuringAConnectionFlood)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PostToApplied)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_DirectApply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DirectApply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(totalOps)->Arg(20000);
+BENCHMARK(BM_CatchUpInOneExchange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EmptyExchange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ExchangeWithTenThousandPending)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char** argv) {
     // A flooding process of the flood case: 32 addresses, until its time is spent.

@@ -1,6 +1,6 @@
 # Tests whose own work is long: pictures decoded and drawn at full size, a thousand tickets, a
 # terminal killed at many instants, a printer read at its own slow pace, a backlog over a link
-# limited to 200 KB/s. On a busy machine they
+# limited to 200 KB/s, megabytes of operations through the LAN hub. On a busy machine they
 # take several times their usual time; their time-out only guards against a hang.
 set_tests_properties(
   "TileMapView.HugeTilesAreKeptAtTheSizeDrawn"
@@ -11,4 +11,5 @@ set_tests_properties(
   "IoTransport.ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte"
   "ServiceDay.ThreeTerminalsThroughOneDay"
   "LanBacklog.FortyThousandOperationsCrossASlowLinkAndTheHubsOwnArriveMeanwhile"
+  "LanSync.HeavyOperationsReachEveryTerminal"
   PROPERTIES TIMEOUT 600)

@@ -75,6 +75,10 @@ QCoro::Task<HubPage> HttpHubClient::fetch(QString address, QString key, qint64 s
         if (!last->is_number_integer()) throw HubException::badAnswer();
         out.last = last->get<qint64>();
     }
+    if (const auto at = page.find("at"); at != page.end() && !at->is_null()) {
+        if (!at->is_string()) throw HubException::badAnswer();
+        out.at = fromStd(at->get<std::string>());
+    }
     const auto it = page.find("ops");
     if (it == page.end() || it->is_null()) co_return out;
     if (!it->is_array()) throw HubException::badAnswer();

@@ -19,6 +19,10 @@ struct HubPage {
     // The highest number in the hub's log when it answered; none when the hub does not tell it.
     // A terminal whose place is beyond it reads a log that went back (a file restored from a copy).
     std::optional<qint64> last;
+    // The id of the operation the hub holds at the number asked after, empty when it holds none
+    // there; none when the hub does not tell it. Another id than the one the terminal read there
+    // means a log that went back and grew again.
+    std::optional<QString> at;
     QList<Json> ops;
 };
 

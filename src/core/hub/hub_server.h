@@ -52,6 +52,9 @@ struct HubServerOptions {
     // A connection this young is dropped for a new one only when no older one without the key
     // is left, so a terminal's head has time to arrive whatever a flood opens meanwhile.
     std::chrono::milliseconds evictionGrace{1000};
+    // An address that showed the key this recently is a terminal's: its connections go only when
+    // none is left from an address that never showed it, however young they are.
+    std::chrono::milliseconds keyedPeerMemory = std::chrono::hours(1);
     // Connections taken in one turn of the event loop; the rest wait in the system's queue
     // for the next turn, so no flood holds the thread (the cashier's screen) for long.
     int acceptsPerTurn = 32;

@@ -84,10 +84,53 @@ QCoro::Task<qint64> HubStore::highest() const {
     co_return rows.isEmpty() ? 0 : rows.first().readInt(QStringLiteral("top")).value_or(0);
 }
 
-QCoro::Task<QList<Json>> HubStore::since(qint64 seq) const {
+bool HubStore::servable(const RelayedOp& op) { return qint64(dumpJson(op.toJson()).toUtf8().size()) <= maxOpBytes; }
+
+QCoro::Task<QString> HubStore::opAt(qint64 seq) const {
     const auto& log = _db->relayOps();
-    const auto rows =
-        co_await _db->get(select(log).where(log.seq.isBiggerThanValue(seq)).orderBy({log.seq.asc()}).limit(pageSize));
+    const auto row = co_await _db->getSingleOrNull(select(log).where(log.seq.equals(seq)));
+    co_return row ? row->opId : QString();
+}
+
+namespace {
+
+// The last number of the page after `seq`: at most `pageSize` operations within `pageBytes`, the
+// first one always. The sizes are read in growing chunks, so a page of large operations is cut
+// after reading little more than it holds. An operation's keys and number add less than the
+// allowance.
+std::optional<qint64> pageEnd(Tx& tx, qint64 seq) {
+    const auto& log = tx.db().relayOps();
+    constexpr qint64 keysAllowance = 128;
+    const auto bytes = [](const ColumnRef& c) { return QStringLiteral("length(CAST(%1 AS BLOB))").arg(c.qualifiedSql()); };
+    const QString sizes = QStringLiteral("SELECT %1 AS n, %2 + %3 + %4 + %5 + %6 AS bytes FROM %7 WHERE %1 > ? ORDER BY %1 LIMIT ?")
+                              .arg(log.seq.qualifiedSql(), bytes(log.opId), bytes(log.type), bytes(log.aggregateId),
+                                   bytes(log.payload), bytes(log.origin), quoteIdent(log.actualTableName()));
+    qint64 total = 0;
+    qint64 counted = 0;
+    std::optional<qint64> end;
+    for (qint64 chunk = 8; counted < HubStore::pageSize; chunk *= 2) {
+        const qint64 want = std::min<qint64>(chunk, HubStore::pageSize - counted);
+        const QList<ResultRow> rows = tx.customSelect(sizes, {SqlValue(end.value_or(seq)), SqlValue(want)});
+        for (const ResultRow& r : rows) {
+            total += r.readInt(QStringLiteral("bytes")).value_or(0) + keysAllowance;
+            if (end && total > HubStore::pageBytes) return end;
+            end = r.readInt(QStringLiteral("n"));
+            ++counted;
+        }
+        if (rows.size() < want) break;
+    }
+    return end;
+}
+
+}  // namespace
+
+QCoro::Task<QList<Json>> HubStore::since(qint64 seq) const {
+    const auto rows = co_await _db->transaction([seq](Tx& tx) {
+        const auto& log = tx.db().relayOps();
+        const std::optional<qint64> end = pageEnd(tx, seq);
+        if (!end) return QList<RelayOp>();
+        return tx.get(select(log).where(log.seq.isBiggerThanValue(seq) && log.seq.isSmallerOrEqualValue(*end)).orderBy({log.seq.asc()}));
+    });
     QList<Json> out;
     out.reserve(rows.size());
     for (const RelayOp& r : rows) {

@@ -16,6 +16,13 @@ namespace qv {
 class HubStore {
 public:
     static constexpr int pageSize = 500;
+    // A page read from the log also stays below this many bytes of JSON, far below what a
+    // terminal takes in one answer; one operation always goes, alone when it is larger.
+    static constexpr qint64 pageBytes = 1024 * 1024;
+    // The largest operation (its JSON form) the log takes: alone in a page it still fits a
+    // terminal's answer with room to spare. A larger one could never be served back.
+    static constexpr qint64 maxOpBytes = 6 * 1024 * 1024;
+    static bool servable(const RelayedOp& op);
 
     explicit HubStore(const db::AppDatabase& db, const LocalOpApplier& applier, Clock clock = systemNow);
 
@@ -28,9 +35,12 @@ public:
     // caller can commit what went before it.
     std::exception_ptr accept(db::Tx& tx, const QList<RelayedOp>& ops, bool applyLocally, const QDateTime& now) const;
 
-    // At most `pageSize` logged operations after `seq`, ascending: each the operation's JSON form
-    // with "seq" in front.
+    // At most `pageSize` logged operations after `seq`, ascending, within `pageBytes` (the first
+    // one always): each the operation's JSON form with "seq" in front.
     QCoro::Task<QList<Json>> since(qint64 seq) const;
+    // The id of the operation logged at `seq`, empty when none is. A terminal keeps the id at its
+    // place: another id there means the log went back and grew again.
+    QCoro::Task<QString> opAt(qint64 seq) const;
     // The highest number in the log, 0 when it is empty. Lower than a number a terminal read
     // before only when the log went back (the file restored from a copy).
     QCoro::Task<qint64> highest() const;

@@ -149,6 +149,19 @@ struct IoHubServer::Serving {
     std::list<std::weak_ptr<Connection>> connections;
     // Read once from the store and kept for the server's life.
     QString identity;
+    // When each address last showed the key; addresses that stop showing it are forgotten.
+    QHash<QHostAddress, std::chrono::steady_clock::time_point> keyedAt;
+
+    bool keyedRecently(const QHostAddress& peer, std::chrono::steady_clock::time_point now) const {
+        const auto it = keyedAt.constFind(peer);
+        return it != keyedAt.cend() && now - *it < limits.keyedPeerMemory;
+    }
+    void keyShownBy(const QHostAddress& peer) {
+        const auto now = limits.clock();
+        // Only the key's holders get here, so the table stays small; the stale go now and then.
+        if (keyedAt.size() >= 256) keyedAt.removeIf([&](auto it) { return now - it.value() >= limits.keyedPeerMemory; });
+        keyedAt.insert(peer, now);
+    }
 };
 
 namespace {
@@ -170,6 +183,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
     bool keyShown = false;
     bool busy = false;
     bool closing = false;
+    // Bytes of a refused body still to be read and dropped before the close.
+    qint64 discarding = 0;
 
     const HubServerOptions& limits() const { return serving->limits; }
 
@@ -210,8 +225,34 @@ struct Connection : std::enable_shared_from_this<Connection> {
         return std::max<qint64>(0, want - buffer.size());
     }
 
+    // A body too large to take: the answer goes out at once, and the body is read and dropped
+    // (never kept) before the close. Closing with it unread would reset the connection, and the
+    // terminal, still sending, would lose the answer and take the hub for unreachable. The
+    // request's deadline still holds.
+    bool refuseBody(qint64 length) {
+        if (!socket) return false;
+        socket->write(answer(413, {}, false));
+        closing = true;
+        discarding = length - buffer.size();
+        buffer.clear();
+        drain();
+        return false;
+    }
+
+    void drain() {
+        while (socket && discarding > 0) {
+            const qint64 n = std::min(discarding, socket->bytesAvailable());
+            if (n <= 0) return;
+            discarding -= socket->read(n).size();
+        }
+        if (!socket || discarding > 0) return;
+        wait(Wait::unsent);
+        socket->disconnectFromHost();
+    }
+
     // Takes what the socket holds, as far as needed, and serves the requests it completes.
     void pull() {
+        if (discarding > 0) return drain();
         while (socket && !busy && !closing) {
             if (answersPending()) return wait(Wait::unsent);
             const qint64 n = std::min(room(), socket->bytesAvailable());
@@ -237,6 +278,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
             const QList<QByteArray> keys = parsed->values("X-Hub-Key");
             if (keys.size() != 1 || !IoHubServer::sameKey(keys.first(), serving->key)) return refuse(403);
             keyShown = true;
+            serving->keyShownBy(peer);
             if (parsed->path != opsPath) return refuse(404);
             if (parsed->method == "GET") {
                 if (!parsed->values("Transfer-Encoding").isEmpty() || !parsed->values("Content-Length").isEmpty())
@@ -252,7 +294,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
                 const auto length = parseLength(lengths.first());
                 if (!length) return refuse(400);
                 // Checked before the body is read: an oversize body never fills our memory.
-                if (*length > limits().maxBodyBytes) return refuse(413);
+                if (*length > limits().maxBodyBytes) return refuseBody(*length);
                 parsed->contentLength = *length;
             }
             head = std::move(*parsed);
@@ -290,7 +332,11 @@ struct Connection : std::enable_shared_from_this<Connection> {
                 QList<RelayedOp> ops;
                 ops.reserve(static_cast<qsizetype>(list.size()));
                 // Every operation is read before any is stored.
-                for (const Json& e : list) ops.push_back(RelayedOp::fromJson(e));
+                for (const Json& e : list) {
+                    ops.push_back(RelayedOp::fromJson(e));
+                    // One the log could never serve back would hold every reader up for good.
+                    if (!HubStore::servable(ops.last())) throw JsonTypeError("an operation too large to serve back");
+                }
                 co_await store->accept(std::move(ops), true);
                 // Who took them: a terminal marks them shared only under this hub.
                 Json taken = Json::object();
@@ -299,14 +345,19 @@ struct Connection : std::enable_shared_from_this<Connection> {
                 out = dumpJson(taken).toUtf8();
             } else {
                 bool ok = false;
-                const qint64 since = QUrlQuery(QString::fromUtf8(h.query)).queryItemValue(QStringLiteral("since")).toLongLong(&ok);
+                qint64 since = QUrlQuery(QString::fromUtf8(h.query)).queryItemValue(QStringLiteral("since")).toLongLong(&ok);
+                if (!ok) since = 0;
                 const QString identity = co_await self->identity();
                 // Read before the page: the page never ends above it unless operations arrived meanwhile.
                 const qint64 last = co_await store->highest();
-                const QList<Json> logged = co_await store->since(ok ? since : 0);
+                // Which operation sits at the reader's place: another than the one it read there
+                // means this log went back and grew again.
+                const QString at = since > 0 ? co_await store->opAt(since) : QString();
+                const QList<Json> logged = co_await store->since(since);
                 Json page = Json::object();
                 page["hub"] = toStd(identity);
                 page["last"] = last;
+                if (since > 0) page["at"] = toStd(at);
                 page["ops"] = Json::array();
                 for (const Json& op : logged) page["ops"].push_back(op);
                 out = dumpJson(page).toUtf8();
@@ -380,11 +431,12 @@ void drop(const std::shared_ptr<Connection>& c) {
 }
 
 // Makes room for one more connection from `peer`. The connection dropped has not shown the key;
-// it comes from `peer` when that address is at its own limit, else from the address holding the
-// most; one younger than the grace period only when no older one is left; oldest first. False
-// when there is none to drop.
-bool makeRoom(std::list<std::weak_ptr<Connection>>& connections, const QHostAddress& peer, const HubServerOptions& limits,
-              std::chrono::steady_clock::time_point now) {
+// it comes from `peer` when that address is at its own limit. Addresses that never showed the key
+// (or not recently) go before those that did; then connections older than the grace period; then
+// the address holding the most; then the oldest. False when there is none to drop.
+bool makeRoom(IoHubServer::Serving& serving, const QHostAddress& peer, std::chrono::steady_clock::time_point now) {
+    auto& connections = serving.connections;
+    const HubServerOptions& limits = serving.limits;
     // A closing connection still holds its socket until the close is done: it still counts.
     connections.remove_if([](const std::weak_ptr<Connection>& w) {
         const auto c = w.lock();
@@ -394,23 +446,26 @@ bool makeRoom(std::list<std::weak_ptr<Connection>>& connections, const QHostAddr
     for (const auto& w : connections) ++held[w.lock()->peer];
     const bool peerFull = held.value(peer) >= limits.maxConnectionsPerPeer;
     if (!peerFull && std::ssize(connections) < limits.maxConnections) return true;
+    struct Rank {
+        bool keyed;
+        bool young;
+        int held;
+        // Whether a connection of this rank goes before one of `other`'s; on a tie the older goes.
+        bool before(const Rank& other) const {
+            if (keyed != other.keyed) return !keyed;
+            if (young != other.young) return !young;
+            return held > other.held;
+        }
+    };
     auto victim = connections.end();
-    bool victimOld = false;
+    Rank victimRank{};
     for (auto it = connections.begin(); it != connections.end(); ++it) {
         const auto c = it->lock();
         if (c->keyShown || (peerFull && c->peer != peer)) continue;
-        const bool old = now - c->accepted >= limits.evictionGrace;
-        if (victim != connections.end()) {
-            const auto v = victim->lock();
-            // Older than the grace period first, then the address holding the most, then age.
-            if (victimOld != old) {
-                if (victimOld) continue;
-            } else if (held.value(c->peer) <= held.value(v->peer)) {
-                continue;
-            }
-        }
+        const Rank rank{serving.keyedRecently(c->peer, now), now - c->accepted < limits.evictionGrace, held.value(c->peer)};
+        if (victim != connections.end() && !rank.before(victimRank)) continue;
         victim = it;
-        victimOld = old;
+        victimRank = rank;
     }
     if (victim == connections.end()) return false;
     const auto c = victim->lock();
@@ -435,7 +490,7 @@ void IoHubServer::_onIncoming(qintptr descriptor) {
         QTimer::singleShot(0, _server.get(), [this] { _nextTurn(); });
     }
     const QHostAddress peer = socket->peerAddress();
-    if (!makeRoom(_serving->connections, peer, _serving->limits, _options.clock())) {
+    if (!makeRoom(*_serving, peer, _options.clock())) {
         qWarning().noquote() << "LAN hub: refused a connection from" << peer.toString() << "(too many open)";
         socket->abort();
         delete socket;

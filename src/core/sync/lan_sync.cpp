@@ -5,6 +5,7 @@
 #include "core/domain/status_words.h"
 #include "core/hub/hub_exception.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 namespace qv {
@@ -20,17 +21,17 @@ const QString logOwnerKey = QStringLiteral("hub_last_seq_hub");
 // Files may still hold, under this key, the address of the hub their number counts in, without
 // its identity: that number stands for the first hub that names itself, and the key goes.
 const QString ownerAddressKey = QStringLiteral("hub_exchange_address");
-
-bool shared(Tx& tx, const QString& opId) {
-    const auto& sent = tx.db().relaySent();
-    return tx.count(sent, sent.opId.equals(opId)) > 0;
-}
+// The id of the operation at the place "hub_last_seq" holds. The hub says which one sits there
+// now: another one means its log went back and grew again, which its highest number alone may
+// no longer show.
+const QString placeOpKey = QStringLiteral("hub_last_op");
 
 // This terminal holds the operation already: one it recorded itself, one it took from a hub
 // before, or one it logged while serving the hub. None is ever applied (again) from a hub.
 bool known(Tx& tx, const QString& opId) {
     const auto& db = tx.db();
-    return shared(tx, opId) || tx.count(db.outboxOps(), db.outboxOps().opId.equals(opId)) > 0 ||
+    return tx.count(db.relaySent(), db.relaySent().opId.equals(opId)) > 0 ||
+           tx.count(db.outboxOps(), db.outboxOps().opId.equals(opId)) > 0 ||
            tx.count(db.relayOps(), db.relayOps().opId.equals(opId)) > 0;
 }
 
@@ -46,18 +47,30 @@ qint64 storedSeq(Tx& tx) {
 }
 
 // This terminal's pending operations of the relayed kinds that no hub it follows has yet,
-// oldest first, at most `limit` (none: all). Operations that the server rejected are not
-// shared; a payload must be an object.
+// oldest first, at most `limit` (none: all), in one query. Operations that the server rejected
+// are not shared; a payload must be an object. One too large for a hub to serve back waits for
+// the server.
 QList<RelayedOp> unsharedOps(Tx& tx, std::optional<qsizetype> limit) {
     const QString origin = SettingsStore::read(tx, QString::fromLatin1(keys::terminalCode)).value_or(QStringLiteral("?"));
     const auto& outbox = tx.db().outboxOps();
+    const auto& sent = tx.db().relaySent();
+    const Expr notSent{QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2 = %3)")
+                           .arg(quoteIdent(sent.actualTableName()), sent.opId.qualifiedSql(), outbox.opId.qualifiedSql()),
+                       {}};
+    auto query = select(outbox)
+                     .where(outbox.status.equals(outboxStatus::pendiente) && outbox.type.isIn(relayedKinds()) && notSent)
+                     .orderBy({outbox.rowidAsc()});
+    if (limit) query.limit(*limit);
     QList<RelayedOp> ops;
-    for (auto& r : tx.get(select(outbox).where(outbox.status.equals(outboxStatus::pendiente)).orderBy({outbox.rowidAsc()}))) {
-        if (limit && ops.size() >= *limit) break;
-        if (!isRelayedKind(r.type) || shared(tx, r.opId)) continue;
+    for (auto& r : tx.get(query)) {
         Json payload = parseJson(r.payload);
         if (!payload.is_object()) throw JsonTypeError("outbox payload of " + toStd(r.opId) + " is not an object");
-        ops.push_back(RelayedOp{r.opId, r.type, r.aggregateId, std::move(payload), origin});
+        RelayedOp op{r.opId, r.type, r.aggregateId, std::move(payload), origin};
+        if (!HubStore::servable(op)) {
+            qWarning().noquote() << "LAN exchange: operation" << r.opId << "is too large for the hub; it waits for the server";
+            continue;
+        }
+        ops.push_back(std::move(op));
     }
     return ops;
 }
@@ -70,12 +83,18 @@ void followNewHub(Tx& tx, const QString& hub) {
     for (const auto& r : tx.get(select(outbox).where(outbox.status.equals(outboxStatus::pendiente))))
         tx.deleteWhere(tx.db().relaySent(), tx.db().relaySent().opId.equals(r.opId));
     SettingsStore::remove(tx, QString::fromLatin1(keys::hubLastSeq));
+    SettingsStore::remove(tx, placeOpKey);
     SettingsStore::write(tx, logOwnerKey, hub);
     SettingsStore::remove(tx, ownerAddressKey);
 }
 
 HubException changedHub() {
     return HubException(QStringLiteral("El concentrador local cambió durante el intercambio."));
+}
+
+// Once in an exchange the terminal starts over in a log that went back; a second time it stops.
+HubException wentBackAgain() {
+    return HubException(QStringLiteral("El registro del concentrador local volvió atrás durante el intercambio."));
 }
 
 // The hub one exchange deals with. The first answer that names its hub settles it: the saved
@@ -160,19 +179,25 @@ struct Round {
         }
     }
 
-    // Reads the hub's log after `since` and applies it: one page, and the pages after it as
-    // long as they hold only what this terminal has (its own operations coming back), so the
-    // echo of a shared backlog never keeps the others' operations away for long.
-    QCoro::Task<void> read(qint64 since, const LocalOpApplier& applier) {
-        for (int pages = 0; pages <= LanSync::sharePagesPerExchange; ++pages) {
+    // Reads the hub's log after `since` (`placeOp` the id read there) and applies it, page after
+    // page while the hub holds more, for at most the read budget: a terminal back from a break
+    // catches up in one exchange. Every page is applied in a transaction of its own on the
+    // database thread, so the event loop stays free between and during them.
+    QCoro::Task<void> read(qint64 since, std::optional<QString> placeOp, const LocalOpApplier& applier) {
+        QElapsedTimer spent;
+        spent.start();
+        for (;;) {
             HubPage page = co_await client->fetch(address, key, since);
             // A hub that does not name itself is told apart by its address.
             const QString hub = page.hub.isEmpty() ? QStringLiteral("@") + address : page.hub;
             const HubCourse::Step step = course.meet(hub);
             if (step == HubCourse::Step::other) throw changedHub();
-            if (step == HubCourse::Step::restart || (page.last && since > *page.last)) {
+            const bool wentBack = step != HubCourse::Step::restart && since > 0 &&
+                                  ((page.last && since > *page.last) ||
+                                   (page.at && placeOp && !placeOp->isEmpty() && *page.at != *placeOp));
+            if (step == HubCourse::Step::restart || wentBack) {
                 // Another hub, or this one with a log that went back: from its beginning, once.
-                if (restarted) throw changedHub();
+                if (restarted) throw wentBack ? wentBackAgain() : changedHub();
                 restarted = true;
                 const qsizetype limit = shareLimit();
                 const QList<RelayedOp> again = co_await db->transaction([limit, hub](Tx& tx) {
@@ -181,35 +206,42 @@ struct Round {
                 });
                 co_await share(again);
                 since = 0;
+                placeOp.reset();
                 continue;
             }
-            const Applied applied = co_await apply(std::move(page.ops), since, applier, step, hub);
+            // A place kept before the ids were: the id the hub holds there now stands for it.
+            const std::optional<QString> adoptAt = since > 0 && !placeOp && page.at && !page.at->isEmpty() ? page.at : std::nullopt;
+            const qsizetype count = page.ops.size();
+            const Applied applied = co_await apply(std::move(page.ops), since, adoptAt, applier, step, hub);
             if (applied.failure) std::rethrow_exception(applied.failure);
-            if (applied.last == since || !applied.onlyKnown) co_return;
+            const bool progressed = applied.last != since;
+            if (progressed) placeOp = applied.lastOp;
             since = applied.last;
+            const bool more = page.last ? since < *page.last : count >= HubStore::pageSize;
+            if (!progressed || !more || spent.elapsed() >= LanSync::readBudget.count()) co_return;
         }
     }
 
     // What applying one page did.
     struct Applied {
         qint64 last = 0;
-        bool onlyKnown = true;
+        QString lastOp;
         std::exception_ptr failure;
     };
 
-    // The operations applied, the number they reach and the hub they count in commit together.
-    // A format failure skips its operation; any other failure stops at that operation, keeping
-    // those before it.
-    QCoro::Task<Applied> apply(QList<Json> fetched, qint64 since, LocalOpApplier applier, HubCourse::Step step, QString hub) {
+    // The operations applied, the place they reach (with the id there) and the hub they count in
+    // commit together. A format failure skips its operation; any other failure stops at that
+    // operation, keeping those before it.
+    QCoro::Task<Applied> apply(QList<Json> fetched, qint64 since, std::optional<QString> adoptAt, LocalOpApplier applier,
+                               HubCourse::Step step, QString hub) {
         const QDateTime now = applier.now();
-        co_return co_await db->transaction([fetched, since, applier, now, step, hub](Tx& tx) {
+        co_return co_await db->transaction([fetched, since, adoptAt, applier, now, step, hub](Tx& tx) {
             HubCourse::settle(tx, step, hub);
             Applied out{.last = since};
             for (const Json& j : fetched) {
                 const qint64 seq = j.at("seq").get<qint64>();
                 const auto opId = j.contains("op_id") && j["op_id"].is_string() ? fromStd(j["op_id"].get<std::string>()) : QString();
                 if (opId.isEmpty() || !known(tx, opId)) {
-                    out.onlyKnown = false;
                     try {
                         const RelayedOp op = RelayedOp::fromJson(j);
                         tx.transaction([&](Tx& inner) {
@@ -224,8 +256,14 @@ struct Round {
                     }
                 }
                 out.last = seq;
+                out.lastOp = opId;
             }
-            if (out.last != since) SettingsStore::write(tx, QString::fromLatin1(keys::hubLastSeq), QString::number(out.last));
+            if (out.last != since) {
+                SettingsStore::write(tx, QString::fromLatin1(keys::hubLastSeq), QString::number(out.last));
+                SettingsStore::write(tx, placeOpKey, out.lastOp);
+            } else if (adoptAt) {
+                SettingsStore::write(tx, placeOpKey, *adoptAt);
+            }
             return out;
         });
     }
@@ -268,6 +306,7 @@ QCoro::Task<void> LanSync::_exchangeWithHub() {
         std::optional<QString> address;
         QList<RelayedOp> unshared;
         qint64 since = 0;
+        std::optional<QString> placeOp;
         std::optional<QString> logOwner;
     };
     const std::optional<QString> key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
@@ -280,6 +319,7 @@ QCoro::Task<void> LanSync::_exchangeWithHub() {
         }
         s.unshared = unsharedOps(tx, qsizetype(LanSync::sharePagesPerExchange) * LanSync::sharePageOps);
         s.since = storedSeq(tx);
+        s.placeOp = SettingsStore::read(tx, placeOpKey);
         s.logOwner = SettingsStore::read(tx, logOwnerKey);
         return s;
     });
@@ -287,7 +327,11 @@ QCoro::Task<void> LanSync::_exchangeWithHub() {
 
     Round round{_db, _client, *start.address, *key, HubCourse(start.logOwner)};
     co_await round.share(start.unshared);
-    co_await round.read(round.restarted ? 0 : start.since, *_applier);
+    if (round.restarted) {
+        co_await round.read(0, std::nullopt, *_applier);
+    } else {
+        co_await round.read(start.since, start.placeOp, *_applier);
+    }
 }
 
 }  // namespace qv

@@ -10,6 +10,8 @@
 
 #include <QCoroTask>
 
+#include <chrono>
+
 namespace qv {
 
 // One LAN exchange while the server is away: shares this terminal's relayed operations that
@@ -26,6 +28,9 @@ public:
     static constexpr int sharePageOps = 500;
     static constexpr qint64 sharePageBytes = 128 * 1024;
     static constexpr int sharePagesPerExchange = 16;
+    // Reading the hub's log goes on page after page while the hub holds more, and starts no
+    // page after this long, so one exchange stays well inside the sync period.
+    static constexpr std::chrono::milliseconds readBudget{8000};
 
     // The settings are read inside the exchange's own transactions, over the same database.
     LanSync(const db::AppDatabase& db, const db::SettingsStore& settings, HubClient& client,

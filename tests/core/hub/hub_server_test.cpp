@@ -219,6 +219,33 @@ TEST_F(HubServerTest, ReadsAfterSinceAndTakesAnythingElseAsTheStart) {
         EXPECT_EQ(seqsIn(a.body), c.seqs);
         EXPECT_EQ(parseJson(a.body).at("last"), 3);  // the highest number in the log, whatever was asked
     }
+    // Which operation sits at the place asked after: none before the first, none past the last.
+    struct At {
+        QByteArray target;
+        std::optional<std::string> at;
+    };
+    const At ats[] = {{"/hub/ops?since=2", "s2"}, {"/hub/ops?since=3", "s3"}, {"/hub/ops?since=7", ""},
+                      {"/hub/ops", std::nullopt}, {"/hub/ops?since=0", std::nullopt}};
+    for (const At& c : ats) {
+        SCOPED_TRACE(c.target.toStdString());
+        const Json page = parseJson(rawRequest(port, request("GET", c.target, k)).body);
+        if (c.at) {
+            EXPECT_EQ(page.at("at"), *c.at);
+        } else {
+            EXPECT_FALSE(page.contains("at"));
+        }
+    }
+}
+
+// An operation the log could never serve back to a terminal is refused like a malformed one,
+// with everything else of its post.
+TEST_F(HubServerTest, APostHoldingAnOperationTooLargeToServeBackIsRefused) {
+    const QByteArray pad(HubStore::maxOpBytes, 'x');
+    const QByteArray huge = R"({"op_id":"huge","type":"order.move_table","aggregate_id":"o1","payload":{"table_id":2,"pad":")" + pad +
+                            R"("},"origin":"C2"})";
+    const RawAnswer a = rawRequest(port, request("POST", "/hub/ops", key.toUtf8(), "{\"ops\":[" + opJson("n1") + "," + huge + "]}"));
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(logged(), 3);
 }
 
 TEST_F(HubServerTest, PostStoresNewOperationsOfTheRelayedKinds) {
@@ -589,6 +616,65 @@ TEST(HubServerEviction, ATerminalsNewConnectionOutlivesOlderOnesAndTheBusiestAdd
         for (auto& t : terminal) {
             EXPECT_EQ(t->state(), QAbstractSocket::ConnectedState);
             EXPECT_EQ(answerOn(*t, get), 200);
+        }
+    }
+}
+
+// A terminal's address that showed the key within the memory keeps its young connection while
+// 250 addresses that never showed it flood the hub, one connection each, all younger still; once
+// the memory has passed, it is one address among many again.
+TEST(HubServerEviction, AKnownTerminalsYoungConnectionOutlivesAFloodFromUnknownAddresses) {
+    test::TestDatabase db;
+    test::seedCatalogue(*db);
+    LocalOpApplier applier{*db};
+    HubStore store{*db, applier};
+    struct Case {
+        const char* name;
+        std::chrono::minutes sinceKeyShown;
+        bool kept;
+    };
+    const Case cases[] = {{"showed the key recently", std::chrono::minutes(59), true},
+                          {"showed it long ago", std::chrono::minutes(61), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        constexpr int maxConnections = 128;
+        IoHubServer server(HubServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
+                                            .port = 0,
+                                            .addresses = [] { return QList<QHostAddress>{}; },
+                                            .idleTimeout = std::chrono::minutes(10),
+                                            .requestTimeout = std::chrono::minutes(10),
+                                            .maxConnections = maxConnections,
+                                            .evictionGrace = std::chrono::seconds(1),
+                                            .keyedPeerMemory = std::chrono::hours(1),
+                                            .clock = [now] { return *now; }});
+        const auto address = server.start(key, store);
+        ASSERT_TRUE(address);
+        const quint16 port = address->section(QLatin1Char(':'), 1).toUShort();
+        const QByteArray get = request("GET", "/hub/ops", key.toUtf8());
+        // Its connection that showed the key stays open: the hub never drops one of those.
+        auto earlier = connectFrom(1, port);
+        ASSERT_EQ(answerOn(*earlier, get), 200);
+        *now += c.sinceKeyShown;
+
+        // Its head is slow to come: the flood arrives first, every connection younger than the grace.
+        auto terminal = connectFrom(1, port);
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int source = 2; source < 252; ++source) flood.push_back(connectFrom(source, port));
+        const auto dropped = [&] {
+            return std::count_if(flood.begin(), flood.end(),
+                                 [](const auto& f) { return f->state() == QAbstractSocket::UnconnectedState; });
+        };
+        // Room for 128: one connection of the 252 goes for each beyond that.
+        const std::ptrdiff_t mustGo = 252 - maxConnections - (c.kept ? 0 : 1);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return dropped() >= mustGo && (c.kept || terminal->state() == QAbstractSocket::UnconnectedState);
+        }, answerCapMs));
+        if (c.kept) {
+            EXPECT_EQ(answerOn(*terminal, get), 200);
+            EXPECT_EQ(dropped(), mustGo);
+        } else {
+            EXPECT_EQ(terminal->state(), QAbstractSocket::UnconnectedState);
         }
     }
 }

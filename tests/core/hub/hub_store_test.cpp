@@ -75,6 +75,57 @@ TEST_F(HubStoreTest, SinceListsPagesOfFiveHundredInOrder) {
               R"({"seq":1,"op_id":"op1","type":"order.move_table","aggregate_id":"o1","payload":{"table_id":1},"origin":"C2"})");
 }
 
+// Pages stay far below what a terminal takes in one answer, whatever the operations weigh; an
+// operation larger than a page goes alone. Every operation is listed once, in order.
+TEST_F(HubStoreTest, SinceBoundsAPageInBytesAndAlwaysHoldsOneOperation) {
+    struct Case {
+        const char* name;
+        QList<qint64> padBytes;  // one operation each
+    };
+    const Case cases[] = {
+        {"500 of 18 KiB", QList<qint64>(500, 18 * 1024)},
+        {"large ones among small", {100, 200 * 1024, 3 * 1024 * 1024, 100, 100, HubStore::pageBytes, 5 * 1024 * 1024, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = await(store.highest());
+        QList<RelayedOp> ops;
+        for (qsizetype i = 0; i < c.padBytes.size(); ++i) {
+            RelayedOp o = move(QStringLiteral("%1-%2").arg(c.name).arg(i), "o1", 1);
+            o.payload["pad"] = std::string(size_t(c.padBytes[i]), 'x');
+            ASSERT_TRUE(HubStore::servable(o));
+            ops << o;
+        }
+        await(store.accept(ops, false));
+        qint64 at = before;
+        int pages = 0;
+        for (;;) {
+            const QList<Json> page = await(store.since(at));
+            if (page.isEmpty()) break;
+            ++pages;
+            qint64 bytes = 0;
+            for (const Json& j : page) {
+                EXPECT_EQ(j["seq"], ++at);
+                bytes += qint64(j.dump().size());
+            }
+            if (page.size() > 1) EXPECT_LE(bytes, HubStore::pageBytes);
+        }
+        EXPECT_EQ(at, before + c.padBytes.size());
+        EXPECT_GT(pages, 1);
+    }
+    // An operation beyond what a page could ever hold is not servable.
+    RelayedOp huge = move("huge", "o1", 1);
+    huge.payload["pad"] = std::string(size_t(HubStore::maxOpBytes), 'x');
+    EXPECT_FALSE(HubStore::servable(huge));
+}
+
+TEST_F(HubStoreTest, TellsWhichOperationSitsAtANumber) {
+    await(store.accept({move("op1", "o1", 1), move("op2", "o1", 2)}, false));
+    EXPECT_EQ(await(store.opAt(2)), "op2");
+    EXPECT_EQ(await(store.opAt(3)), "");
+    EXPECT_EQ(await(store.opAt(0)), "");
+}
+
 TEST_F(HubStoreTest, AFailureStopsTheListAndKeepsWhatWentBefore) {
     const RelayedOp bad = op("op2", "order.send", "o1", Json{{"item_ids", Json::array({"a"})}});  // no sent_at
     EXPECT_THROW(await(store.accept({open("op1", "o1", 1), bad, move("op3", "o1", 3)})), JsonTypeError);

@@ -15,6 +15,7 @@
 
 #include <QTcpServer>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,14 @@ QString hubFailure(LanTerminal& t) {
 }
 
 std::optional<QString> lastSeq(LanTerminal& t) { return await(t.settings.read(QString::fromLatin1(keys::hubLastSeq))); }
+
+// Lines with long notes make operations of a chosen weight.
+QString openWithNotes(LanTerminal& t, const QString& code, qsizetype noteBytes, int lines) {
+    const QString id = await(t.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = code}));
+    for (int i = 0; i < lines; ++i)
+        await(t.orders.addItem(id, AddItemRequest{.productId = test::catalogueBurger, .notes = QString(noteBytes, QLatin1Char('n'))}));
+    return id;
+}
 
 void openInvoiceRange(LanTerminal& t) {
     await(t.settings.write("invoice_range", R"({"id":3,"cai":"CAI-1","prefix":"000-001-01-","range_start":1,)"
@@ -152,17 +161,23 @@ TEST(LanSync, OnTheHubOnlyItsOwnOperationsAreLogged) {
     EXPECT_EQ(await(hubTerminal.db->count(hubTerminal.db->hubOrders())), 0);  // logged, not applied
 }
 
-TEST(LanSync, TakesTheLogInPagesOfFiveHundred) {
+// Pages of 500, read one after the other while the hub holds more: a terminal back from a
+// break catches up in one exchange.
+TEST(LanSync, TakesTheLogInPagesOfFiveHundredAllInOneExchange) {
     LanTerminal hubTerminal("C1"), client("M1");
-    client.useHub(hubTerminal.serve());
+    const quint16 hubPort = hubTerminal.serve().section(QLatin1Char(':'), 1).toUShort();
+    test::HandOverProxy counting([hubPort](int) { return hubPort; });
+    client.useHub(counting.address());
     QList<RelayedOp> ops;
     for (int i = 1; i <= 1200; ++i)
         ops << RelayedOp{QStringLiteral("op%1").arg(i), "order.move_table", QStringLiteral("o%1").arg(i), Json{{"table_id", 1}}, "M2"};
     await(hubTerminal.store.accept(ops, false));
-    for (const char* expected : {"500", "1000", "1200", "1200"}) {
-        client.exchange();
-        EXPECT_EQ(lastSeq(client), expected);
-    }
+    client.exchange();
+    EXPECT_EQ(lastSeq(client), "1200");
+    EXPECT_EQ(counting.requests(), 3);  // after 0, 500 and 1000
+    client.exchange();
+    EXPECT_EQ(lastSeq(client), "1200");
+    EXPECT_EQ(counting.requests(), 4);
 }
 
 TEST(LanSync, FailsClearlyWithoutAHubOrAKeyAndWhenTheHubRefusesOrIsAway) {
@@ -203,6 +218,45 @@ TEST(LanSync, FailsClearlyWithoutAHubOrAKeyAndWhenTheHubRefusesOrIsAway) {
     await(t.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = "M1"}));
     EXPECT_EQ(hubFailure(t), QStringLiteral("El concentrador local no aceptó un envío por ser demasiado grande."));
     EXPECT_EQ(await(t.db->count(t.db->relaySent())), 0);
+}
+
+// A hub that refuses a body by its declared size closes without reading it: the terminal still
+// tells that refusal from a hub it cannot reach.
+TEST(LanSync, ARefusalBeforeTheBodyIsReadIsToldFromAnUnreachableHub) {
+    LanTerminal hub("C1"), waiter("M1");
+    IoHubServer strict(HubServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
+                                        .port = 0,
+                                        .addresses = [] { return QList<QHostAddress>{}; },
+                                        .maxBodyBytes = 16 * 1024});
+    const auto address = strict.start("clave-del-local", hub.store);
+    ASSERT_TRUE(address);
+    waiter.useHub(*address);
+    // Far more than the system's buffers take: the hub closes while the body is still on its way.
+    for (int i = 0; i < 4; ++i) openWithNotes(waiter, "M1", 100 * 1024, 1);
+    EXPECT_EQ(hubFailure(waiter), QStringLiteral("El concentrador local no aceptó un envío por ser demasiado grande."));
+    EXPECT_EQ(await(waiter.db->count(waiter.db->relaySent())), 0);
+}
+
+// The same hub answers a highest number below the terminal's place, and once more after the
+// terminal started over in it: the exchange ends saying that the log went back, not that the
+// hub changed.
+TEST(LanSync, ALogThatGoesBackTwiceInOneExchangeIsSaidAsSuch) {
+    test::StaffServer fakeHub;
+    LanTerminal t("M1", "clave");
+    t.useHub(fakeHub.baseUrl().mid(7));
+    await(t.settings.write("hub_last_seq_hub", "h1"));
+    await(t.settings.write(QString::fromLatin1(keys::hubLastSeq), "21"));
+    const QByteArray answers[] = {
+        R"({"hub":"h1","last":3,"ops":[]})",
+        R"({"hub":"h1","last":30,"ops":[{"seq":1},{"seq":2},{"seq":3}]})",
+        R"({"hub":"h1","last":2,"ops":[]})",
+    };
+    int asked = 0;
+    fakeHub.on("GET", "/hub/ops", [&](const test::RecordedRequest&) {
+        return test::ScriptedResponse::raw(200, answers[std::min(asked++, 2)], "application/json");
+    });
+    EXPECT_EQ(hubFailure(t), QStringLiteral("El registro del concentrador local volvió atrás durante el intercambio."));
+    EXPECT_EQ(asked, 3);
 }
 
 TEST(LanSync, ASilentHubFailsAfterTheReceiveTimeOutAndNothingIsMarkedShared) {
@@ -579,6 +633,115 @@ TEST(LanSync, AHubRestoredFromAnEarlierCopyLosesNoLaterOrder) {
     waiter.exchange();
     EXPECT_TRUE(waiter.order(newest));
     EXPECT_EQ(await(waiter.db->count(waiter.db->orders())), 27);
+}
+
+
+// Orders with one line each that a terminal opens and shares at once: a line applied twice
+// anywhere would show as a second line.
+QStringList openWithLineShared(LanTerminal& t, const QString& code, int count) {
+    QStringList ids;
+    for (int i = 0; i < count; ++i) {
+        ids << await(t.orders.open(OpenOrderRequest{.channel = "llevar", .terminalCode = code}));
+        await(t.orders.addItem(ids.last(), AddItemRequest{.productId = test::catalogueBurger}));
+    }
+    t.exchange();
+    return ids;
+}
+
+// The restored log grows again past the waiter's place before the waiter's next exchange: its
+// highest number no longer shows that it went back, the operation at the waiter's place does.
+TEST(LanSync, AHubRestoredFromAnEarlierCopyLosesNoOrderHoweverMuchItsLogGrewAgain) {
+    for (const int grown : {5, 15, 40}) {
+        SCOPED_TRACE(grown);
+        LanTerminal hub("C1"), waiter("M1"), other("M2");
+        const QString address = hub.serve();
+        waiter.useHub(address);
+        other.useHub(address);
+        QStringList others = openWithLineShared(other, "M2", 5);
+        // The copy is taken here, at 10.
+        others += openWithLineShared(other, "M2", 5);
+        const QString mine = openShared(waiter, "M1", 1).first();
+        ASSERT_EQ(lastSeq(waiter), "21");
+
+        // The file comes back from the copy, and the other waiter goes on before this one.
+        await(hub.db->customStatement("DELETE FROM relay_ops WHERE seq > 10"));
+        await(hub.db->customStatement("UPDATE sqlite_sequence SET seq = 10 WHERE name = 'relay_ops'"));
+        others += openWithLineShared(other, "M2", grown);
+        waiter.exchange();
+        other.exchange();
+
+        const qint64 orders = others.size() + 1;
+        for (LanTerminal* t : {&hub, &waiter, &other}) {
+            EXPECT_EQ(await(t->db->count(t->db->orders())), orders);
+            EXPECT_TRUE(t->order(mine));
+        }
+        for (const QString& id : others) {
+            EXPECT_TRUE(hub.order(id)) << id.toStdString();
+            EXPECT_EQ(waiter.lines(id).size(), 1) << id.toStdString();
+        }
+        // The log holds every operation once: two of each of the other's orders, one of the waiter's.
+        EXPECT_EQ(await(hub.db->count(hub.db->relayOps())), 2 * others.size() + 1);
+    }
+}
+
+
+// Exchanges until the terminal's place reaches `seq`, at most `exchanges` times.
+bool readUpTo(LanTerminal& t, qint64 seq, int exchanges) {
+    for (int i = 0; i < exchanges; ++i) {
+        t.exchange();
+        if (lastSeq(t).value_or("0").toLongLong() >= seq) return true;
+    }
+    return false;
+}
+
+// The log's pages stay within what a terminal takes in one answer, however heavy the operations:
+// 500 of 18 KiB posted by a terminal in posts of 250, and single ones of up to the largest
+// the hub takes, reach every terminal.
+TEST(LanSync, HeavyOperationsReachEveryTerminal) {
+    // Not about time-outs: megabytes may take a while on a loaded, sanitized machine.
+    const HttpHubClient::Timeouts patient{std::chrono::seconds(60), std::chrono::seconds(60)};
+    LanTerminal hub("C1"), writer("M2", "clave-del-local", patient), reader("M1", "clave-del-local", patient);
+    const QString address = hub.serve();
+    writer.useHub(address);
+    reader.useHub(address);
+    QStringList heavy;
+    for (int i = 0; i < 500; ++i) heavy << openWithNotes(writer, "M2", 18 * 1024, 1);
+    QList<RelayedOp> ops;
+    for (const OutboxOp& o : writer.outbox()) ops << RelayedOp{o.opId, o.type, o.aggregateId, parseJson(o.payload), "M2"};
+    ASSERT_EQ(ops.size(), 1000);
+    // As a terminal of an earlier version posts them, 250 in one post: the orders first, then
+    // 500 lines of 18 KiB each, 9 MiB together.
+    std::stable_partition(ops.begin(), ops.end(), [](const RelayedOp& o) { return o.type == "order.open"; });
+    for (qsizetype from = 0; from < ops.size(); from += 250)
+        await(writer.client.send(address, "clave-del-local", ops.mid(from, 250)), 120000);
+    await(writer.db->customStatement("INSERT INTO relay_sent (op_id) SELECT op_id FROM outbox_ops"));
+    ASSERT_TRUE(readUpTo(reader, 1000, 10));
+    for (const QString& id : heavy) {
+        ASSERT_EQ(reader.lines(id).size(), 1) << id.toStdString();
+        EXPECT_EQ(reader.lines(id).first().notes->size(), 18 * 1024);
+    }
+
+    for (const qsizetype bytes : {qsizetype(200 * 1024), qsizetype(2 * 1024 * 1024), qsizetype(HubStore::maxOpBytes - 4096)}) {
+        SCOPED_TRACE(bytes);
+        const QString id = openWithNotes(writer, "M2", bytes, 1);
+        writer.exchange();
+        const qint64 top = await(hub.store.highest());
+        ASSERT_TRUE(readUpTo(reader, top, 3));
+        for (LanTerminal* t : {&hub, &reader}) {
+            const auto lines = t->lines(id);
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_EQ(lines.first().notes->size(), bytes);
+        }
+    }
+
+    // One the hub could never serve back stays home, to go to the server; what follows it is shared.
+    const QString tooHeavy = openWithNotes(writer, "M2", HubStore::maxOpBytes, 1);
+    const QString after = openWithNotes(writer, "M2", 10, 1);
+    writer.exchange();
+    reader.exchange();
+    EXPECT_EQ(reader.lines(after).size(), 1);
+    EXPECT_TRUE(reader.order(tooHeavy));
+    EXPECT_TRUE(reader.lines(tooHeavy).isEmpty());
 }
 
 }  // namespace
