@@ -324,7 +324,7 @@ int main(int argc, char** argv) {
     if (working > 0 && dead > 0) {
         std::cout << "\nowed receipts at a start (" << kOwedReceipts << "): " << kOwedReceipts * 1000.0 / working
                   << " per second with the kitchen printer working, " << kOwedReceipts * 1000.0 / dead
-                  << " with it dead; ratio " << working / dead << "\n";
+                  << " with it dead; ratio dead to working " << working / dead << "\n";
     }
     benchmark::Shutdown();
     delete owingFolder;
