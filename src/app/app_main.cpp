@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <memory>
+
 namespace qv::app {
 
 namespace {
@@ -48,15 +50,31 @@ signals:
     void contentShown();
 };
 
+// Ends the program with 1 as soon as its loop runs, having opened nothing.
+QObject* endWithoutStarting(QWidget* window) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    return new NotStarted(window);
+}
+
 // A second start on the same database file opens nothing: it says so, asks the first copy to
 // come forward, and ends.
 QObject* declineSecondStart(QWidget* window, const QString& databaseFile) {
     qWarning().noquote() << "Another copy of the program holds" << databaseFile << "-" << alreadyOpen;
     if (hasDisplay()) QMessageBox::information(nullptr, QStringLiteral("Quenvira"), alreadyOpen);
-    db::TerminalLock::askHolderToComeForward(databaseFile);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    return new NotStarted(window);
+    if (db::TerminalLock::askHolderToComeForward(databaseFile))
+        qInfo().noquote() << "The copy that holds the terminal was asked to bring its window forward";
+    else
+        qWarning().noquote() << "The copy that holds the terminal did not answer the request to bring its window forward";
+    return endWithoutStarting(window);
+}
+
+// A start that cannot make sure it is the only one on this terminal does not run: it says why
+// and ends before the database is opened.
+QObject* refuseStart(QWidget* window, const QString& sentence) {
+    qWarning().noquote() << sentence;
+    if (hasDisplay()) QMessageBox::critical(nullptr, QStringLiteral("Quenvira"), sentence);
+    return endWithoutStarting(window);
 }
 
 }  // namespace
@@ -68,7 +86,13 @@ QObject* appMain(QWidget* window) {
     // One program per terminal: the lock is held, like the container, until the process ends.
     const QString databaseFile = defaultDatabasePaths().filePath();
     if (!databaseFile.isEmpty()) {
-        static db::TerminalLock* const terminal = db::TerminalLock::take(databaseFile).release();
+        std::unique_ptr<db::TerminalLock> taken;
+        try {
+            taken = db::TerminalLock::take(databaseFile);
+        } catch (const db::TerminalLockUnavailable& e) {
+            return refuseStart(window, e.sentence());
+        }
+        static db::TerminalLock* const terminal = taken.release();
         if (!terminal) return declineSecondStart(window, databaseFile);
         QObject::connect(terminal, &db::TerminalLock::comeForwardAsked, window, [window] { bringForward(window); });
     }

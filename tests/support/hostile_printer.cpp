@@ -98,7 +98,8 @@ void HostilePrinter::accept() {
         conn->readable = new QSocketNotifier(fd, QSocketNotifier::Read);
         connect(conn->readable, &QSocketNotifier::activated, this, [this, conn] {
             if (_readingAll) readFrom(*conn, -1);
-            else if (_mode == Mode::ResetAfter) readFrom(*conn, _amount - conn->bytes.size());
+            else if (_mode == Mode::ResetAfter || _mode == Mode::StopReadingAfter)
+                readFrom(*conn, _amount - conn->bytes.size());
             else if (_mode == Mode::ReadAllThenReset) readFrom(*conn, -1);
             else conn->readable->setEnabled(false);  // leaves the bytes in the kernel
         });
@@ -136,7 +137,14 @@ void HostilePrinter::readFrom(Connection& c, long long limit) {
         c.reset = n < 0;
         return;
     }
-    if (_mode == Mode::ResetAfter && !_readingAll && c.bytes.size() >= _amount) closeConnection(c, true);
+    if (_readingAll || c.bytes.size() < _amount) return;
+    if (_mode == Mode::ResetAfter) {
+        closeConnection(c, true);
+    } else if (_mode == Mode::StopReadingAfter) {
+        // What arrives from now on stays in its kernel, never read.
+        ::shutdown(c.fd, SHUT_RD);
+        c.readable->setEnabled(false);
+    }
 }
 
 void HostilePrinter::talk(Connection& c) {

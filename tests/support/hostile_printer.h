@@ -3,8 +3,9 @@
 // A network printer on 127.0.0.1 that misbehaves on plain sockets, with a receive buffer of
 // about 4 KB so that the sender's bytes pile up on the sender's side: it reads nothing (paper
 // out, cover open), reads one byte per tick, reads a given number of bytes per tick, resets the
-// connection after reading a given number of bytes, reads the whole ticket and then resets the
-// connection instead of closing it, or streams bytes back while it reads nothing. Any of them can be told to read
+// connection after reading a given number of bytes, shuts its reading side after a given number of
+// bytes (and leaves the connection open), reads the whole ticket and then resets the connection
+// instead of closing it, or streams bytes back while it reads nothing. Any of them can be told to read
 // everything again, which shows what its kernel still held for it.
 
 #include <QByteArray>
@@ -22,10 +23,10 @@ namespace qv::test {
 class HostilePrinter : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { ReadNothing, Trickle, Chunks, ResetAfter, ReadAllThenReset, TalkBack };
+    enum class Mode { ReadNothing, Trickle, Chunks, ResetAfter, StopReadingAfter, ReadAllThenReset, TalkBack };
 
-    // `amount`: bytes read per tick (Chunks), bytes read before the reset (ResetAfter), or bytes
-    // streamed back (TalkBack). `tickMs`: the pace of Trickle and Chunks.
+    // `amount`: bytes read per tick (Chunks), bytes read before the reset (ResetAfter) or before
+    // the reading side is shut (StopReadingAfter), or bytes streamed back (TalkBack). `tickMs`: the pace of Trickle and Chunks.
     explicit HostilePrinter(Mode mode, long long amount = 0, int tickMs = 1000, QObject* parent = nullptr);
     ~HostilePrinter() override;
 

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <utility>
 
 namespace qv::test {
@@ -28,12 +30,13 @@ inline QString invoiceRangeJson(qint64 next, qint64 end, const QString& deadline
 
 // A till's own objects over a database folder, built as the program builds them.
 struct TicketTerminal {
-    explicit TicketTerminal(const QString& folder)
+    explicit TicketTerminal(const QString& folder,
+                            std::shared_ptr<PrintTransport> transport = createPlatformTransport({}))
         : db(db::DatabasePaths{folder + "/docs", folder + "/tmp"}),
           settings(db),
           cashier(db, settings),
           orders(db),
-          print(db, createPlatformTransport({})),
+          print(db, std::move(transport)),
           tickets(db, settings, print) {}
 
     // The demonstration catalogue, a receipt printer (1) and a kitchen printer (2) on one printer's

@@ -15,19 +15,30 @@ namespace qv {
 
 namespace {
 
-// Why a network printer did not take the ticket, as the staff are told it.
-QString causeText(TcpPrintSender::Cause cause) {
-    switch (cause) {
-    case TcpPrintSender::Cause::InvalidPort: return QStringLiteral("el puerto configurado no es válido");
-    case TcpPrintSender::Cause::NotFound: return QStringLiteral("no se encontró esa dirección");
-    case TcpPrintSender::Cause::Refused: return QStringLiteral("rechazó la conexión");
-    case TcpPrintSender::Cause::Unreachable: return QStringLiteral("no se llega a esa dirección por la red");
-    case TcpPrintSender::Cause::ConnectTimedOut: return QStringLiteral("no respondió a tiempo");
-    case TcpPrintSender::Cause::StoppedReading: return QStringLiteral("dejó de recibir el ticket");
-    case TcpPrintSender::Cause::Broken: return QStringLiteral("se cortó la conexión antes de recibir todo el ticket");
-    case TcpPrintSender::Cause::Other: break;
+// Why a network printer did not take the ticket, as the staff are told it: `where` is its address
+// and port.
+QString failureText(const TcpPrintSender::Failure& failure, const QString& where) {
+    using Cause = TcpPrintSender::Cause;
+    // Connected, then the ticket did not get through.
+    if (failure.cause == Cause::StoppedReading)
+        return QStringLiteral("La impresora en %1 dejó de recibir el ticket antes del final.").arg(where);
+    if (failure.connected && failure.cause == Cause::Broken)
+        return QStringLiteral("Se cortó la conexión con la impresora en %1 antes de que recibiera todo el ticket.")
+            .arg(where);
+    if (failure.connected)
+        return QStringLiteral("Falló el envío del ticket a la impresora en %1.").arg(where);
+    QString cause;
+    switch (failure.cause) {
+    case Cause::InvalidPort: cause = QStringLiteral("el puerto configurado no es válido"); break;
+    case Cause::NotFound: cause = QStringLiteral("no se encontró esa dirección"); break;
+    case Cause::Refused: cause = QStringLiteral("rechazó la conexión"); break;
+    case Cause::Unreachable: cause = QStringLiteral("no se llega a esa dirección por la red"); break;
+    case Cause::ConnectTimedOut: cause = QStringLiteral("no respondió a tiempo"); break;
+    case Cause::Broken: cause = QStringLiteral("cortó la conexión al abrirla"); break;
+    case Cause::StoppedReading:
+    case Cause::Other: cause = QStringLiteral("falló la conexión"); break;
     }
-    return QStringLiteral("falló la conexión");
+    return QStringLiteral("No se pudo conectar con la impresora en %1 (%2).").arg(where, cause);
 }
 
 }  // namespace
@@ -63,8 +74,7 @@ QCoro::Task<void> IoTransport::sendOverTcp(PrintTarget target, QByteArray bytes)
     if (const auto& failure = sender->failure()) {
         const QString where = target.address + QLatin1Char(':') + QString::number(target.port);
         qWarning().noquote() << "printer" << where << "did not take" << target.title << ":" << failure->detail;
-        throw PrintException(QStringLiteral("No se pudo conectar con la impresora en %1 (%2).")
-                                 .arg(where, causeText(failure->cause)));
+        throw PrintException(failureText(*failure, where));
     }
 }
 

@@ -51,7 +51,20 @@ PrintService::~PrintService() {
 
 QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName,
                                                    std::optional<qint64> owedJobId) {
-    if (lines.isEmpty()) co_return 0;
+    const QList<qint64> ids =
+        co_await queueKitchenTickets(std::move(lines), std::move(orderId), std::move(staffName), owedJobId);
+    if (ids.isEmpty()) co_return 0;
+    const QPointer<QObject> open(_open.get());
+    co_await tryJobs(ids);
+    if (!open) co_return 0;
+    const db::PrintJobsTable& t = _db.printJobs();
+    co_return static_cast<int>(
+        co_await _db.count(t, t.id.isIn(ids) && t.status.equals(printJobStatus::pendiente)));
+}
+
+QCoro::Task<QList<qint64>> PrintService::queueKitchenTickets(QList<db::OrderItem> lines, QString orderId,
+                                                             QString staffName, std::optional<qint64> owedJobId) {
+    if (lines.isEmpty()) co_return QList<qint64>{};
     const db::OrdersTable& orders = _db.orders();
     const db::Order order = co_await _db.getSingle(db::select(orders).where(orders.id.equals(orderId)));
 
@@ -145,14 +158,7 @@ QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, Q
         }
         jobs << job;
     }
-    const QList<qint64> ids = co_await enqueue(jobs, owedJobId);
-    if (ids.isEmpty()) co_return 0;
-    const QPointer<QObject> open(_open.get());
-    co_await tryJobs(ids);
-    if (!open) co_return 0;
-    const db::PrintJobsTable& t = _db.printJobs();
-    co_return static_cast<int>(
-        co_await _db.count(t, t.id.isIn(ids) && t.status.equals(printJobStatus::pendiente)));
+    co_return co_await enqueue(jobs, owedJobId);
 }
 
 QCoro::Task<std::optional<db::Printer>> PrintService::receiptPrinter() {
@@ -166,15 +172,20 @@ QCoro::Task<std::optional<db::Printer>> PrintService::receiptPrinter() {
 
 QCoro::Task<bool> PrintService::printReceipt(QByteArray bytes, QString reference, QString title,
                                              std::optional<qint64> owedJobId) {
+    const QList<qint64> queued = co_await queueReceipt(std::move(bytes), std::move(reference), std::move(title), owedJobId);
+    // Nothing queued: another run laid the owed ticket out in its place, and it is tried as it is.
+    co_return co_await printQueued(queued.isEmpty() ? owedJobId.value_or(0) : queued.first());
+}
+
+QCoro::Task<QList<qint64>> PrintService::queueReceipt(QByteArray bytes, QString reference, QString title,
+                                                      std::optional<qint64> owedJobId) {
     const std::optional<db::Printer> printer = co_await receiptPrinter();
     auto job = db::PrintJobsCompanion::insert(
         {.orderId = reference, .title = title, .bytes = bytes, .createdAt = _clock()});
     setPrinter(job, printer);
     if (!printer || !usable(*printer))
         job.lastError = std::optional<QString>(QStringLiteral("No hay impresora de facturas configurada."));
-    const QList<qint64> queued = co_await enqueue({job}, owedJobId);
-    // Nothing queued: another run laid the owed ticket out in its place, and it is tried as it is.
-    co_return co_await printQueued(queued.isEmpty() ? owedJobId.value_or(0) : queued.first());
+    co_return co_await enqueue({job}, owedJobId);
 }
 
 QCoro::Task<bool> PrintService::printQueued(qint64 jobId) {

@@ -53,6 +53,12 @@ public:
     // it; whether it was printed. Returns once this job was sent or failed.
     QCoro::Task<bool> printReceipt(QByteArray bytes, QString reference, QString title,
                                    std::optional<qint64> owedJobId = std::nullopt);
+    // The same two, queued only: their printers' lanes send them on the next flush. The ids of the
+    // jobs queued, none when the owed ticket was prepared or discarded meanwhile.
+    QCoro::Task<QList<qint64>> queueKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName,
+                                                   std::optional<qint64> owedJobId = std::nullopt);
+    QCoro::Task<QList<qint64>> queueReceipt(QByteArray bytes, QString reference, QString title,
+                                            std::optional<qint64> owedJobId = std::nullopt);
     // Tries a job already queued on its printer, when it is still pending; whether it is printed.
     QCoro::Task<bool> printQueued(qint64 jobId);
     // Paper width of the receipt printer, 80 without one.

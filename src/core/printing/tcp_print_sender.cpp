@@ -133,11 +133,6 @@ void TcpPrintSender::writeMore() {
     }
     _writable->setEnabled(false);
     _sentAll = true;
-    int error = 0;
-    if (!sockets::shutdownSending(_handle, error)) {
-        connectionFailed(error);
-        return;
-    }
     checkProgress();
 }
 
@@ -183,6 +178,17 @@ void TcpPrintSender::checkProgress() {
         return;
     }
     // The printer has every byte (or, where the platform cannot tell, every byte left this side).
+    // Only now does the stream end: a printer with a small buffer that reads to the end and then
+    // resets could otherwise reset before its last acknowledgement left, and a reset does not
+    // count as one.
+    if (!_streamEnded) {
+        _streamEnded = true;
+        int error = 0;
+        if (!sockets::shutdownSending(_handle, error)) {
+            connectionFailed(error);
+            return;
+        }
+    }
     // It normally closes its end once it has read the end of the stream; it is given a moment to.
     _timer.stop();
     _poll.stop();
@@ -219,7 +225,7 @@ void TcpPrintSender::succeed() {
 void TcpPrintSender::fail(Cause cause, const QString& detail) {
     if (_finished) return;
     _finished = true;
-    _failure = Failure{cause, detail.isEmpty() ? QStringLiteral("Unknown error") : detail};
+    _failure = Failure{cause, detail.isEmpty() ? QStringLiteral("Unknown error") : detail, _connected};
     release(true);
     emit finished();
 }

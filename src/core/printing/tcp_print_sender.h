@@ -14,8 +14,8 @@ class QTcpSocket;
 
 namespace qv {
 
-// One delivery of raw bytes to a network printer: connect, write everything, end the stream and
-// wait until the printer has acknowledged every byte. Emits `finished` once, on the event loop,
+// One delivery of raw bytes to a network printer: connect, write everything, wait until the
+// printer has acknowledged every byte, then end the stream. Emits `finished` once, on the event loop,
 // with `failure()` set when the delivery failed; a failed delivery is reset, so the kernel never
 // hands the rest of the ticket over later.
 class TcpPrintSender : public QObject {
@@ -25,6 +25,7 @@ public:
     struct Failure {
         Cause cause = Cause::Other;
         QString detail;  // the socket layer's own text, for the log
+        bool connected = false;  // the printer had taken the connection
     };
 
     // `writeTimeoutMs` is how long the printer may acknowledge no byte at all (twice that once it
@@ -79,6 +80,7 @@ private:
     bool _reads = false;
     bool _connected = false;
     bool _sentAll = false;
+    bool _streamEnded = false;
     bool _peerClosed = false;
     bool _finished = false;
     std::optional<Failure> _failure;

@@ -64,12 +64,19 @@ QCoro::Task<TicketOutcome> TicketPreparer::printKitchenTickets(QString orderId) 
 }
 
 QCoro::Task<int> TicketPreparer::prepareOwed() const {
+    const int left = co_await layOutOwed();
+    co_await _print.flush();
+    co_return left;
+}
+
+QCoro::Task<int> TicketPreparer::layOutOwed() const {
     int left = 0;
+    // None waits for a printer: one that hangs would hold every owed ticket behind it.
     for (OwedTicket& o : co_await OwedTicket::read(_db, std::nullopt)) {
         const qint64 id = o.jobId;
         const QString title = o.title;
         const std::optional<QString> keptReason = o.reason;
-        const TicketOutcome one = co_await prepare(std::move(o));
+        const TicketOutcome one = co_await prepare(std::move(o), Printing::onNextPass);
         if (!one.notPrepared) continue;
         ++left;
         // Told once per reason, not on every retry.
@@ -81,11 +88,11 @@ QCoro::Task<int> TicketPreparer::prepareOwed() const {
 }
 
 QCoro::Task<int> TicketPreparer::retry() const {
-    co_await prepareOwed();
+    co_await layOutOwed();
     co_return co_await _print.flush();
 }
 
-QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed) const {
+QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed, Printing printing) const {
     const qint64 owedJobId = owed.jobId;
     TicketOutcome outcome;
     // What is being done, said as the reason when it fails.
@@ -99,12 +106,18 @@ QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed) const {
                                                                     .orderBy({items.createdAt.asc(), items.id.asc()}));
             if (lines.isEmpty()) throw std::runtime_error("the sent lines are gone");
             step = QStringLiteral("no se pudieron armar las comandas");
-            outcome.unprinted =
-                co_await _print.printKitchenTickets(lines, owed.reference, owed.request.staffName, owedJobId);
+            if (printing == Printing::now)
+                outcome.unprinted =
+                    co_await _print.printKitchenTickets(lines, owed.reference, owed.request.staffName, owedJobId);
+            else
+                co_await _print.queueKitchenTickets(lines, owed.reference, owed.request.staffName, owedJobId);
         } else {
             const QByteArray bytes = co_await receipt(owed.request, step);
             step = QStringLiteral("no se pudo guardar en la cola de impresión");
-            outcome.printed = co_await _print.printReceipt(bytes, owed.reference, owed.title, owedJobId);
+            if (printing == Printing::now)
+                outcome.printed = co_await _print.printReceipt(bytes, owed.reference, owed.title, owedJobId);
+            else
+                co_await _print.queueReceipt(bytes, owed.reference, owed.title, owedJobId);
         }
     } catch (...) {
         outcome.detail = std::current_exception();

@@ -39,18 +39,24 @@ public:
     QCoro::Task<TicketOutcome> print(qint64 owedJobId) const;
     // The kitchen tickets owed by the order's sends.
     QCoro::Task<TicketOutcome> printKitchenTickets(QString orderId) const;
-    // Prepares every ticket still owed, oldest first; how many stay owed. Never fails for one
-    // ticket: its reason is kept on its job and logged.
+    // Lays out every ticket still owed, oldest first, and only then gives every printer a pass, so
+    // that each printer prints its own at its own pace, whatever another does; how many stay owed.
+    // Never fails for one ticket: its reason is kept on its job and logged.
     QCoro::Task<int> prepareOwed() const;
-    // What the retry does, on its tick and on the staff's request: prepares every ticket still
-    // owed, then gives every printer a pass; the number of jobs still pending.
+    // What the retry does, on its tick and on the staff's request: the same, and the number of
+    // jobs still pending.
     QCoro::Task<int> retry() const;
 
     // The reason kept on an owed ticket that could not be prepared.
     static QString notPreparedText(const QString& reason);
 
 private:
-    QCoro::Task<TicketOutcome> prepare(OwedTicket owed) const;
+    // Whether a ticket laid out is tried on its printer at once, or left to its printer's next pass.
+    enum class Printing { now, onNextPass };
+
+    // Lays out every ticket still owed without trying any; how many stay owed.
+    QCoro::Task<int> layOutOwed() const;
+    QCoro::Task<TicketOutcome> prepare(OwedTicket owed, Printing printing = Printing::now) const;
     QCoro::Task<QByteArray> receipt(const TicketRequest& request, QString& step) const;
     // Keeps the reason on the owed ticket; whether it is still owed.
     QCoro::Task<bool> keepReason(qint64 owedJobId, QString reason) const;

@@ -102,7 +102,7 @@ TEST(IoTransport, APrinterThatStopsReadingTimesOutInsteadOfHanging) {
     const QByteArray big(32 * 1024 * 1024, 'a');  // more than the socket buffers hold
     // Without the time-out the send would wait forever (and the wait for its answer fail).
     EXPECT_EQ(sendAndCatch(transport, lan(printer.port()), big),
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (dejó de recibir el ticket).").arg(printer.port()));
+              QString("La impresora en 127.0.0.1:%1 dejó de recibir el ticket antes del final.").arg(printer.port()));
     EXPECT_EQ(printer.connectionsAccepted(), 1);
 }
 
@@ -176,17 +176,21 @@ TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
         bool delivered;
         // Whether the printer itself reads what it acknowledged.
         bool printerReadsIt;
+        // What the staff are told when it was not delivered (%1: address and port).
+        const char* failure = "";
     };
+    const char* const stopped = "La impresora en %1 dejó de recibir el ticket antes del final.";
+    const char* const cut = "Se cortó la conexión con la impresora en %1 antes de que recibiera todo el ticket.";
     const Case cases[] = {
         // Fits in the printer's own buffer: it prints once it reads again.
         {"reads nothing", HostilePrinter::Mode::ReadNothing, 2 * 1024, true, true},
-        {"reads nothing", HostilePrinter::Mode::ReadNothing, 100 * 1024, false, false},
+        {"reads nothing", HostilePrinter::Mode::ReadNothing, 100 * 1024, false, false, stopped},
         {"reads a byte a tick", HostilePrinter::Mode::Trickle, 2 * 1024, true, true},
-        {"reads a byte a tick", HostilePrinter::Mode::Trickle, 100 * 1024, false, false},
+        {"reads a byte a tick", HostilePrinter::Mode::Trickle, 100 * 1024, false, false, stopped},
         // Its system took and acknowledged the whole ticket before the printer threw it away: the
         // sender cannot tell this from a printer that printed it and then reset.
         {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 2 * 1024, true, false},
-        {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 100 * 1024, false, false},
+        {"resets after 1000 bytes", HostilePrinter::Mode::ResetAfter, 100 * 1024, false, false, cut},
         {"reads everything, then resets", HostilePrinter::Mode::ReadAllThenReset, 2 * 1024, true, true},
         {"reads everything, then resets", HostilePrinter::Mode::ReadAllThenReset, 100 * 1024, true, true},
     };
@@ -201,7 +205,7 @@ TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
         const std::optional<QString> error = sendAndCatch(transport, lan(printer.port()), bytes);
 
         EXPECT_EQ(!error, c.delivered) << error.value_or("delivered").toStdString();
-        if (error) EXPECT_TRUE(error->startsWith(QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (").arg(printer.port())));
+        if (error) EXPECT_EQ(*error, QString(c.failure).arg(QString("127.0.0.1:%1").arg(printer.port())));
         // The printer reads again: it gets the whole ticket exactly when it was delivered.
         printer.readEverything();
         if (c.mode != HostilePrinter::Mode::ResetAfter) ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));
@@ -214,6 +218,43 @@ TEST(IoTransport, ATicketIsDeliveredOnlyWhenThePrinterTookEveryByte) {
             EXPECT_LT(got.size(), bytes.size());
             EXPECT_TRUE(bytes.startsWith(got));
         }
+    }
+}
+
+// Network printers have receive buffers of a few KB. One that reads the whole ticket and then
+// resets the connection has it, whatever its size: its last acknowledgement may be late and
+// replaced by the reset, so the stream ends only once every byte was acknowledged. One that stops
+// reading before the end has not, and the ticket stays to be tried again.
+TEST(IoTransport, APrinterWithASmallBufferThatReadsEverythingHasTheTicketOnce) {
+    constexpr int kRuns = 10;
+    const int sizes[] = {1024, 2 * 1024, 4000, 8 * 1024, 16 * 1024, 30000, 64 * 1024, 100 * 1024};
+    // A generous time-out: these printers read as fast as they can, so it is never reached.
+    IoTransport transport({}, 4000, 5000, 5000);
+    for (const int size : sizes) {
+        SCOPED_TRACE(size);
+        HostilePrinter printer(HostilePrinter::Mode::ReadAllThenReset);
+        const QByteArray bytes = ticket(size);
+        for (int run = 0; run < kRuns; ++run) {
+            SCOPED_TRACE(run);
+            const std::optional<QString> error = sendAndCatch(transport, lan(printer.port()), bytes);
+            EXPECT_FALSE(error) << error->toStdString();
+            ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(run); }));
+            EXPECT_EQ(printer.received().value(run), bytes);
+        }
+        EXPECT_EQ(printer.connectionsAccepted(), kRuns);
+    }
+}
+
+TEST(IoTransport, APrinterThatStopsReadingBeforeTheEndHasNotGotTheTicket) {
+    for (const int size : {30000, 100 * 1024}) {
+        SCOPED_TRACE(size);
+        HostilePrinter printer(HostilePrinter::Mode::StopReadingAfter, 1000);
+        IoTransport transport({}, 4000, 300, 5000);
+        const QByteArray bytes = ticket(size);
+        EXPECT_EQ(sendAndCatch(transport, lan(printer.port()), bytes),
+                  QString("La impresora en 127.0.0.1:%1 dejó de recibir el ticket antes del final.").arg(printer.port()));
+        EXPECT_EQ(printer.received().value(0), bytes.left(1000));
+        EXPECT_EQ(printer.connectionsAccepted(), 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/printing/print_service.h"
 
 #include "support/fake_printer.h"
+#include "support/hostile_printer.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
@@ -398,7 +399,37 @@ TEST_F(PrintServiceTest, RealPrinterFailuresAreRecordedOnTheJob) {
     await(db->update(db->printers(), std::nullopt, db::PrintersCompanion{.port = qint64(stuck.port())}));
     EXPECT_FALSE(await(queue.printReceipt(QByteArray(32 * 1024 * 1024, 'x'), "o1", "Factura")));
     EXPECT_EQ(jobs()[0].lastError,
-              QString("No se pudo conectar con la impresora en 127.0.0.1:%1 (dejó de recibir el ticket).").arg(stuck.port()));
+              QString("La impresora en 127.0.0.1:%1 dejó de recibir el ticket antes del final.").arg(stuck.port()));
+}
+
+// A printer with a small buffer that stops reading after the first 1,000 bytes has not got the
+// ticket: it stays pending with what happened and goes out whole on the next try, once; the
+// tickets behind it on the same printer follow.
+TEST_F(PrintServiceTest, ATicketThatAPrinterStoppedReadingIsTriedAgainAndPrintedOnce) {
+    test::HostilePrinter printer(test::HostilePrinter::Mode::StopReadingAfter, 1000);
+    addPrinter(1, "Caja", "factura", "lan", QString("127.0.0.1"), std::nullopt, printer.port());
+    PrintService queue(*db, std::make_shared<IoTransport>(TicketSurfaceFactory{}, 4000, 300, 5000), [] { return kNow; });
+    const QByteArray first(30000, 'a');
+
+    EXPECT_FALSE(await(queue.printReceipt(first, "o1", "Factura 1")));
+    EXPECT_FALSE(await(queue.printReceipt("segundo", "o1", "Factura 2")));
+    QList<db::PrintJob> all = jobs();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].status, "pendiente");
+    EXPECT_EQ(all[0].attempts, 2);
+    EXPECT_EQ(all[0].lastError,
+              QString("La impresora en 127.0.0.1:%1 dejó de recibir el ticket antes del final.").arg(printer.port()));
+    EXPECT_EQ(all[1].attempts, 0);  // waits behind the first, in order
+
+    printer.readEverything();  // the paper is back
+    EXPECT_EQ(await(queue.flush()), 0);
+    all = jobs();
+    EXPECT_EQ(all[0].status, "impreso");
+    EXPECT_EQ(all[1].status, "impreso");
+    ASSERT_EQ(printer.connectionsAccepted(), 4);
+    ASSERT_TRUE(test::waitUntil([&] { return printer.ended(3); }));
+    EXPECT_EQ(printer.received().value(2), first);
+    EXPECT_EQ(printer.received().value(3), "segundo");
 }
 
 TEST_F(PrintServiceTest, WatchPendingAndDiscard) {

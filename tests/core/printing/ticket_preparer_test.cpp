@@ -15,6 +15,8 @@
 #include "support/ticket_terminal.h"
 #include "support/wait.h"
 
+#include <QCoroFuture>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -60,6 +62,47 @@ struct Till : Surroundings, test::TicketTerminal {
     QList<db::PrintJob> jobs() { return await(db.get(db::select(db.printJobs()).orderBy({db.printJobs().id.asc()}))); }
 
     QString session;
+};
+
+// Hands every ticket to the real transport; those for the port `held` wait, once started, until
+// `release` is called: a printer that hangs for as long as the test likes.
+class HoldingTransport : public PrintTransport {
+public:
+    explicit HoldingTransport(quint16 held) : _held(held) { _gate.start(); }
+    ~HoldingTransport() override { release(); }
+    void release() {
+        if (!_gate.future().isFinished()) _gate.finish();
+    }
+    int waiting() const { return _waiting; }
+    QCoro::Task<void> send(PrintTarget target, QByteArray bytes) override {
+        if (target.port == _held && !_gate.future().isFinished()) {
+            ++_waiting;
+            co_await _gate.future();
+            --_waiting;
+        }
+        co_await _inner->send(std::move(target), std::move(bytes));
+    }
+
+private:
+    std::shared_ptr<PrintTransport> _inner = createPlatformTransport({});
+    quint16 _held;
+    QPromise<void> _gate;
+    int _waiting = 0;
+};
+
+// A till whose kitchen printer hangs (until released) and whose receipt printer works.
+struct TwoPrinters {
+    QTemporaryDir dir;
+    FakePrinter receipts;
+    FakePrinter kitchen;
+    std::shared_ptr<HoldingTransport> transport = std::make_shared<HoldingTransport>(kitchen.port());
+};
+
+struct HangingKitchen : TwoPrinters, test::TicketTerminal {
+    HangingKitchen() : TicketTerminal(dir.path(), transport) {
+        seed(receipts.port(), 500);
+        await(db.update(db.printers(), db.printers().id.equals(2), db::PrintersCompanion{.port = qint64(kitchen.port())}));
+    }
 };
 
 struct UnreadableCase {
@@ -207,3 +250,50 @@ TEST(TicketPreparer, AKitchenSendCountsOnlyItsOwnTickets) {
     t.sentOrder(offOrder, QString("Luis"));
     EXPECT_EQ(await(t.tickets.printKitchenTickets(offOrder)).unprinted, 2);
 }
+
+// Tickets a terminal still owes at a start or a retry come out on each printer at its own pace:
+// the receipts do not wait for a kitchen printer that hangs, since every owed ticket is laid out
+// before any printer is tried.
+class OwedTicketsPrint : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OwedTicketsPrint, ReceiptsComeOutWhileTheKitchenPrinterHangs) {
+    constexpr int kOrders = 5;
+    HangingKitchen t;
+    const QString session = await(t.cashier.openSession(10000));
+    QStringList numbers;
+    for (int i = 0; i < kOrders; ++i) {
+        // Each send to the kitchen and each charge owes its tickets, oldest first: a send, then its
+        // invoice.
+        const QString order = await(t.orders.open({.channel = QString("llevar"), .terminalCode = QString("T01")}));
+        await(t.orders.addItem(order, {.productId = 3}));
+        await(t.orders.addItem(order, {.productId = 6}));
+        const QList<db::OrderItem> lines = await(t.orders.sendToKitchen(order, QString("Luis")));
+        qint64 due = 0;
+        for (const auto& l : lines) due += l.totalCents;
+        const ChargeResult r = await(t.cashier.charge(order, {lines[0].id, lines[1].id}, {{1, due, std::nullopt, {}}},
+                                                      session, 0, {}, {}, QString("Ana")));
+        numbers << *r.invoice.number;
+    }
+    await(t.cashier.closeSession(session, {{100, 100}}, CloseReportBy{"Ana", "T01"}));
+
+    const bool retry = QString(GetParam()) == "retry";
+    auto run = retry ? t.tickets.retry() : t.tickets.prepareOwed();
+
+    // Every receipt, and the close report last, while the kitchen printer still holds its first.
+    const bool receiptsOut = waitUntil([&] { return t.receipts.jobs().size() == kOrders + 1; }, 30000);
+    EXPECT_EQ(t.transport->waiting(), 1);
+    t.transport->release();
+    EXPECT_EQ(await(std::move(run)), 0);
+    ASSERT_TRUE(receiptsOut);
+    for (int i = 0; i < kOrders; ++i) EXPECT_TRUE(t.receipts.jobs()[i].contains(numbers[i].toLatin1())) << i;
+    EXPECT_TRUE(t.receipts.jobs()[kOrders].contains("T01"));
+    // Two stations a send, each ticket once.
+    ASSERT_TRUE(waitUntil([&] { return t.kitchen.jobs().size() == 2 * kOrders; }));
+    const db::PrintJobsTable& jobs = t.db.printJobs();
+    EXPECT_EQ(await(t.db.count(jobs, jobs.status.equals(QString("impreso")))), 3 * kOrders + 1);
+    EXPECT_EQ(await(t.db.count(jobs)), 3 * kOrders + 1);
+    EXPECT_EQ(t.receipts.jobs().size(), kOrders + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartAndRetry, OwedTicketsPrint, ::testing::Values("start", "retry"),
+                         [](const auto& info) { return std::string(info.param); });

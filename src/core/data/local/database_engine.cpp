@@ -48,13 +48,16 @@ const QStringList& companionSuffixes() {
 
 // The file or one of its logs that this program may not write: marked read-only (by an
 // administrator, a restored copy) or not writable by this user. Even a user allowed to write
-// anyway (an administrator) leaves a file marked read-only as it is.
+// anyway (an administrator) leaves a file marked read-only as it is. An existing file in a folder
+// this user may not write is read-only too: its logs, which every write needs, cannot be made.
 std::optional<QString> readOnlyPart(const QString& path) {
     for (const QString& suffix : companionSuffixes()) {
         const QFileInfo info(path + suffix);
         if (!info.exists()) continue;
         if (!(info.permissions() & QFile::WriteOwner) || !info.isWritable()) return info.filePath();
     }
+    const QFileInfo file(path);
+    if (file.exists() && !QFileInfo(file.absolutePath()).isWritable()) return file.absolutePath();
     return std::nullopt;
 }
 

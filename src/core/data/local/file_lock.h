@@ -12,13 +12,18 @@ namespace qv::db {
 // Windows. No Qt here, so the Windows branch is checked from Linux.
 class FileLock {
 public:
+    // Why a file could not be locked.
+    enum class Problem { none, folder, notAllowed, other };
+
     struct Attempt {
         std::unique_ptr<FileLock> lock;  // held: the lock is ours until it is destroyed
         bool heldElsewhere = false;      // another holder has it
-        std::string error;               // neither: why the file could not be locked
+        Problem problem = Problem::none;  // neither: why the file could not be locked
+        std::string error;               // and what the system said, for the log
     };
 
     // Creates the file when needed (readable by its user alone) and takes the lock without waiting.
+    // A file this user may only read serves as well: the lock does not need writing.
     static Attempt take(const std::filesystem::path& file);
 
     ~FileLock();

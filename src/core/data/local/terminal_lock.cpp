@@ -14,10 +14,22 @@ namespace qv::db {
 
 namespace {
 
-// The one request the socket takes.
+// The one request the socket takes, and the holder's answer once it acted on it.
 const QByteArray comeForward = QByteArrayLiteral("raise\n");
+const QByteArray cameForward = QByteArrayLiteral("ok\n");
 constexpr int maxOpenRequests = 8;
 constexpr int answerWaitMs = 2000;
+
+QString lockProblemText(FileLock::Problem problem) {
+    switch (problem) {
+    case FileLock::Problem::folder: return QStringLiteral("en el lugar de su archivo de bloqueo hay una carpeta");
+    case FileLock::Problem::notAllowed:
+        return QStringLiteral("este usuario no tiene permiso para abrir su archivo de bloqueo");
+    case FileLock::Problem::none:
+    case FileLock::Problem::other: break;
+    }
+    return QStringLiteral("su archivo de bloqueo no se pudo abrir");
+}
 
 }  // namespace
 
@@ -46,9 +58,12 @@ std::unique_ptr<TerminalLock> TerminalLock::take(const QString& databaseFile) {
     FileLock::Attempt attempt = FileLock::take(native);
     if (attempt.heldElsewhere) return nullptr;
     if (!attempt.lock) {
-        qWarning().noquote() << "No lock beside" << databaseFile << "(" << QString::fromStdString(attempt.error)
-                             << "); going on without one";
-        return held;
+        // Without the lock a second copy could run on the same file and print every ticket again.
+        qWarning().noquote() << "Cannot lock" << lockFile << "(" << QString::fromStdString(attempt.error)
+                             << "); the program does not start";
+        throw TerminalLockUnavailable(
+            QStringLiteral("No se pudo asegurar que Quenvira corra una sola vez en este terminal: %1.")
+                .arg(lockProblemText(attempt.problem)));
     }
     held->_lock = std::move(attempt.lock);
     held->listen(databaseFile);
@@ -80,7 +95,10 @@ void TerminalLock::listen(const QString& databaseFile) {
                 const QByteArray got = socket->peek(comeForward.size() + 1);
                 if (got.size() < comeForward.size() && comeForward.startsWith(got)) return;  // more to come
                 socket->readAll();
-                if (got == comeForward) emit comeForwardAsked();
+                if (got == comeForward) {
+                    emit comeForwardAsked();
+                    socket->write(cameForward);
+                }
                 socket->disconnectFromServer();
             });
         }
@@ -92,10 +110,17 @@ bool TerminalLock::askHolderToComeForward(const QString& databaseFile) {
     socket.connectToServer(socketNameOf(databaseFile));
     if (!socket.waitForConnected(answerWaitMs)) return false;
     socket.write(comeForward);
-    const bool sent = socket.waitForBytesWritten(answerWaitMs);
+    if (!socket.waitForBytesWritten(answerWaitMs)) return false;
+    // Taking the bytes is not acting on them: a holder that has all the connections it takes
+    // closes this one unread.
+    QByteArray answer;
+    while (answer.size() < cameForward.size()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(answerWaitMs)) break;
+        answer += socket.read(cameForward.size() - answer.size());
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(answerWaitMs);
-    return sent;
+    return answer == cameForward;
 }
 
 }  // namespace qv::db

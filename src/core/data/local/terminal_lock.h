@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/own_error.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,6 +13,13 @@ namespace qv::db {
 
 class FileLock;
 
+// This terminal's lock could not be taken, so nothing makes sure that one program runs on it;
+// the sentence says why.
+class TerminalLockUnavailable : public OwnError {
+public:
+    using OwnError::OwnError;
+};
+
 // One program per terminal. The first start on a database file locks a file beside it; the
 // operating system holds the lock until the process ends, however it ends, so a start after a
 // crash or a kill always gets it. The holder listens on a local socket named after the database
@@ -20,13 +29,13 @@ class TerminalLock : public QObject {
 public:
     ~TerminalLock() override;
 
-    // The lock for `databaseFile`, or nothing when another process holds it. When no lock file
-    // can be made beside it (a folder this user may not write), the program goes on unlocked:
-    // its database cannot work there either and says so.
+    // The lock for `databaseFile`, or nothing when another process holds it. Throws
+    // `TerminalLockUnavailable` when the lock cannot be taken at all (the lock file cannot be made
+    // or opened): the program must not run then, as it could run twice.
     static std::unique_ptr<TerminalLock> take(const QString& databaseFile);
 
-    // Asks the process that holds `databaseFile` to bring its window forward; false when nobody
-    // answered.
+    // Asks the process that holds `databaseFile` to bring its window forward and waits for its
+    // answer; false when it did not answer (nobody holds the file, or it turned the request away).
     static bool askHolderToComeForward(const QString& databaseFile);
 
     // The lock file beside the database file.
