@@ -424,7 +424,10 @@ void CheckoutScreen::refresh() {
                              !_session.terminalCode.has_value());
     }
     _empty->setVisible(!any);
-    _empty->setText(QStringLiteral("El comensal %1 no tiene platillos asignados.").arg(_model.currentDiner()));
+    // Nothing left at all is the whole bill charged (the result is still being shown over it).
+    _empty->setText(_model.items().isEmpty()
+                        ? QStringLiteral("Toda la cuenta está cobrada.")
+                        : QStringLiteral("El comensal %1 no tiene platillos asignados.").arg(_model.currentDiner()));
     _billExtras->setVisible(any);
     _payPane->setVisible(any);
     if (!any) return;

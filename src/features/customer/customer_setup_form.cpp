@@ -70,6 +70,8 @@ CustomerSetupForm::CustomerSetupForm(Container& container, std::optional<Custome
     _error = new ui::Text(QString(), TextRole::BodyMedium);
     _error->setColorRole(ColorRole::Error);
     _error->setWordWrap(true);
+    // Its line is kept while empty, so a refusal never moves "Ver el menú" from under the finger.
+    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
     column->addWidget(_error);
 
     _save = new ui::Button(QStringLiteral("Ver el menú"), ui::Button::Variant::Filled);
@@ -93,10 +95,7 @@ CustomerSetupForm::CustomerSetupForm(Container& container, std::optional<Custome
     detach(_checkStaffTerminal());
 }
 
-void CustomerSetupForm::_setError(const QString& text) {
-    _error->setText(text);
-    _error->setVisible(!text.isEmpty());
-}
+void CustomerSetupForm::_setError(const QString& text) { _error->setText(text); }
 
 void CustomerSetupForm::_setBusy(bool busy) {
     _save->setEnabled(!busy);
@@ -118,6 +117,10 @@ QCoro::Task<void> CustomerSetupForm::_checkStaffTerminal() {
 
 QCoro::Task<void> CustomerSetupForm::save() {
     const QString address = _url->text().trimmed();
+    if (address.isEmpty()) {
+        _setError(QStringLiteral("Escribe la dirección del restaurante."));
+        co_return;
+    }
     if (!isWebAddress(address)) {
         _setError(QStringLiteral("La dirección debe empezar con http:// o https://"));
         co_return;

@@ -69,6 +69,9 @@ TEST(CheckoutScreen, CashWithChangeClosesOnceTheOrderIsPaid) {
     EXPECT_EQ(TillScreens::dialogText(result), "Cambio: L 45.00 | Factura " + number + "\nTotal L 255.00");
     ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
     EXPECT_TRUE(printer.jobs()[0].contains(number.toLatin1()));
+    // Behind the dialog the screen says the whole bill was charged, not that a diner has nothing.
+    ASSERT_TRUE(waitUntil([&] { return s->emptyLabel()->isVisible(); }));
+    EXPECT_EQ(s->emptyLabel()->text(), "Toda la cuenta está cobrada.");
     t.press("Listo");
     ASSERT_TRUE(waitUntil([&] { return t.nav->depth() == 1; }));  // back to the root: closed
     EXPECT_EQ(t.order(order).status, "pagado");
@@ -480,19 +483,28 @@ TEST(CheckoutScreen, EveryPaymentFieldIsInViewAt1280x720) {
     t.screenshot("checkout_three_payments_1920x1080");
 }
 
-// Six equal parts are more lines than the window holds: the list scrolls, and the last line
-// added is brought into view rather than left under the footer.
+// Six equal parts are more lines than a small till screen holds: the list scrolls, and the last
+// line added is brought into view rather than left under the footer; so is a line added by
+// "Otro pago" after them.
 TEST(CheckoutScreen, EqualPartsBringTheirLastLineIntoView) {
     TillScreens t;
     const QString session = await(t.cashier.openSession(0));
     const QString order = t.sentOrder({{3, 1}, {4, 1}});
     CheckoutScreen* s = t.openCheckout(order, session);
-    atTillSize(t);
+    atSmallTillSize(t);
     splitIntoSix(t, s, "6 pagos de L 65.84");
     ui::TextField* last = s->lineEditor(5)->amountField();
     EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, last); }));
+    ASSERT_GT(s->paymentList()->verticalScrollBar()->maximum(), 0);  // else nothing had to be brought
     EXPECT_TRUE(wholeInView(s->chargeButton()));
-    t.screenshot("checkout_six_parts_1280x720");
+    t.screenshot("checkout_six_parts_1280x560");
+
+    s->paymentList()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inViewAboveTheFooter(s, last));
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(6) != nullptr; }));
+    ui::TextField* added = s->lineEditor(6)->amountField();
+    EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, added); }));
 }
 
 const QString tooLarge = "El monto no puede pasar de L 999,999,999.99; revisa las cifras.";
