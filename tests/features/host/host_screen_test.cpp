@@ -303,6 +303,7 @@ TEST_F(HostFixture, AddingAPartyToTheWaitingList) {
 // In the demonstration, from the reservations tab: "Anotar en espera" then "Anotar" shows the
 // waiting list with the party, and no sync is tried, so no sync error is shown.
 TEST_F(HostFixture, AnotarInTheDemonstrationShowsThePartyAndNoSyncError) {
+    standNow = QDateTime::currentDateTime();  // the party is stamped with the wall clock
     h.container->notifier(sessionProvider).signIn(Session{.role = AppRole::administrador, .displayName = "Demo"});
     auto* screen = open();
     ASSERT_EQ(screen->tabBar()->currentIndex(), 0);
