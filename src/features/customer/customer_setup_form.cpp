@@ -70,8 +70,6 @@ CustomerSetupForm::CustomerSetupForm(Container& container, std::optional<Custome
     _error = new ui::Text(QString(), TextRole::BodyMedium);
     _error->setColorRole(ColorRole::Error);
     _error->setWordWrap(true);
-    // Its line is kept while empty, so a refusal never moves "Ver el menú" from under the finger.
-    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
     column->addWidget(_error);
 
     _save = new ui::Button(QStringLiteral("Ver el menú"), ui::Button::Variant::Filled);
@@ -95,7 +93,11 @@ CustomerSetupForm::CustomerSetupForm(Container& container, std::optional<Custome
     detach(_checkStaffTerminal());
 }
 
-void CustomerSetupForm::_setError(const QString& text) { _error->setText(text); }
+void CustomerSetupForm::_setError(const QString& text) {
+    // With nothing to say it still holds one blank line in its own font, so a refusal never
+    // moves "Ver el menú" from under the finger.
+    _error->setText(text.isEmpty() ? QStringLiteral(" ") : text);
+}
 
 void CustomerSetupForm::_setBusy(bool busy) {
     _save->setEnabled(!busy);
