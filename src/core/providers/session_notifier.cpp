@@ -9,9 +9,9 @@ namespace qv {
 SessionNotifier::SessionNotifier(Container& container) : Notifier(std::nullopt), _container(container) {}
 
 void SessionNotifier::signIn(Session session) {
-    const bool connected = session.isConnected();
     setState(session);
-    if (connected) _container.notifier(syncControllerProvider).start(std::move(session));
+    // A session without a terminal code tells the controller so, and no screen's request syncs.
+    _container.notifier(syncControllerProvider).start(std::move(session));
 }
 
 QCoro::Task<void> SessionNotifier::signOut() {

@@ -75,6 +75,8 @@ SyncController::~SyncController() {
 
 void SyncController::start(Session session) {
     stop();
+    _withoutTerminal = !session.isConnected();
+    if (_withoutTerminal) return;
     const quint64 generation = ++_generation;
     _timer = std::make_unique<QTimer>();
     _timer->setInterval(_options.period);
@@ -117,6 +119,8 @@ QCoro::Task<void> SyncController::_firstRun(Session session, quint64 generation)
 }
 
 QCoro::Task<void> SyncController::syncNow() {
+    // Without a terminal code there is no server to reach nor any error to show for it.
+    if (_withoutTerminal) co_return;
     if (_running) {
         _rerun = true;
         co_return;

@@ -63,12 +63,14 @@ public:
     ~SyncController() override;
 
     // Stops what runs, then starts the periodic sync, a first sync (the hub follows it on
-    // cashier and administrator terminals) and the realtime client.
+    // cashier and administrator terminals) and the realtime client. A session without a terminal
+    // code (the demonstration) syncs nothing: every later run asked for is skipped until a
+    // session with one starts.
     void start(Session session);
     // Stops the timer, the realtime client and the hub; the status stays.
     void stop();
     // Runs one sync, or notes that exactly one more run is wanted when one is running (and
-    // returns at once). Server failures end in the offline or error status; other failures
+    // returns at once); does nothing after a start without a terminal code. Server failures end in the offline or error status; other failures
     // set the error status and then reach the caller.
     QCoro::Task<void> syncNow();
 
@@ -95,6 +97,7 @@ private:
     bool _running = false;
     bool _rerun = false;
     bool _realtimeConnected = false;
+    bool _withoutTerminal = false;
     HubServer* _hub;
     LanSync* _lan;
     // The staff server client told about the hub this terminal serves.

@@ -74,10 +74,15 @@ void takeAmounts(ui::TextField* field, qint64 maxCents) {
 }
 
 QValidator::State DigitsValidator::validate(QString& input, int&) const {
-    if (input.size() > _maxDigits) return Invalid;
-    for (QChar c : input)
-        if (!isAsciiDigit(c)) return Invalid;
-    return Acceptable;
+    int digits = 0;
+    int marks = 0;
+    for (QChar c : input) {
+        if (isAsciiDigit(c)) ++digits;
+        else if (c == QLatin1Char('.') || c == QLatin1Char(',')) ++marks;
+        else return Invalid;
+    }
+    if (digits > _maxDigits || marks > 1) return Invalid;
+    return marks == 0 ? Acceptable : Intermediate;
 }
 
 }  // namespace qv

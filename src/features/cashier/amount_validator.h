@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/domain/typed_amount.h"
+
 #include <QValidator>
 
-#include <limits>
 #include <optional>
 
 namespace qv::ui {
@@ -18,7 +19,7 @@ namespace qv {
 class AmountValidator : public QValidator {
     Q_OBJECT
 public:
-    explicit AmountValidator(QObject* parent, qint64 maxCents = std::numeric_limits<qint64>::max())
+    explicit AmountValidator(QObject* parent, qint64 maxCents = maxTypedCents)
         : QValidator(parent), _maxCents(maxCents) {}
     State validate(QString& input, int& pos) const override;
 
@@ -32,9 +33,11 @@ private:
 
 // Makes `field` an amount field through AmountValidator: a keystroke or paste that would make
 // the amount too large is refused and the field says so, until the next edit it takes.
-void takeAmounts(ui::TextField* field, qint64 maxCents = std::numeric_limits<qint64>::max());
+void takeAmounts(ui::TextField* field, qint64 maxCents = maxTypedCents);
 
-// Lets into a count field only ASCII digits, at most `maxDigits` of them.
+// Lets into a count field ASCII digits, at most `maxDigits` of them. A period or comma is let in
+// as well but never makes a count: the field can then say so instead of dropping the mark and
+// reading "1.50" as 150.
 class DigitsValidator : public QValidator {
     Q_OBJECT
 public:

@@ -23,8 +23,7 @@ qint64 BlindCount::parseCount(const QString& text) {
 CashierRepository::Counts BlindCount::counts(const QMap<qint64, QString>& billTexts, const QString& coinsText) {
     CashierRepository::Counts result;
     for (qint64 d : denominations()) result.append({d, parseCount(billTexts.value(d))});
-    const qint64 coins = parseCents(coinsText).value_or(0);
-    result.append({coinsKey, coins <= maxCoinsCents ? coins : 0});
+    result.append({coinsKey, parseCents(coinsText).value_or(0)});
     return result;
 }
 

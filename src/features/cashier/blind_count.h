@@ -18,13 +18,12 @@ public:
     static constexpr int maxCountDigits = 6;
     // The loose coins' key: its value is cents, so key x value is cents for every entry.
     static constexpr qint64 coinsKey = 1;
-    // Loose coins above this are no amount either (the drawer never holds that much).
-    static constexpr qint64 maxCoinsCents = 9'999'999'999;
 
     // A count as typed: surrounding blanks ignored, then ASCII digits only, at most
     // maxCountDigits of them; anything else (a sign, a point, letters) counts 0.
     static qint64 parseCount(const QString& text);
-    // Bills in denomination order, then the coins (parseCents, 0 when no amount).
+    // Bills in denomination order, then the coins (parseCents, 0 when no amount or above the
+    // bound of every typed amount).
     static CashierRepository::Counts counts(const QMap<qint64, QString>& billTexts, const QString& coinsText);
     static qint64 total(const CashierRepository::Counts& counts);
 };

@@ -4,6 +4,7 @@
 #include "features/cashier/blind_count.h"
 #include "features/cashier/dialog_scroll.h"
 #include "features/orders/money.h"
+#include "ui/kit/button.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 
@@ -46,13 +47,18 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
         auto* field = new ui::TextField;
         field->setHint(QStringLiteral("0"));
         field->setInputKind(ui::TextField::InputKind::Number);
-        field->setMaxLength(BlindCount::maxCountDigits, false);
+        field->setMaxLength(BlindCount::maxCountDigits + 1, false);
         field->lineEdit()->setValidator(new DigitsValidator(BlindCount::maxCountDigits, field));
         grid->addWidget(label, row, 0, Qt::AlignVCenter | Qt::AlignRight);
         grid->addWidget(times, row, 1, Qt::AlignVCenter);
         grid->addWidget(field, row, 2);
         _bills.insert(d, field);
-        connect(field, &ui::TextField::textChanged, this, [this] { refreshTotal(); });
+        connect(field, &ui::TextField::textChanged, this, [this, field] {
+            // A count is a whole number of bills; a decimal mark is pointed out, never dropped.
+            const bool whole = field->lineEdit()->hasAcceptableInput();
+            field->setError(whole ? std::nullopt : std::optional<QString>(wholeCountMessage()));
+            refreshTotal();
+        });
         ++row;
     }
     grid->setColumnStretch(2, 1);
@@ -61,7 +67,7 @@ BlindCountDialog::BlindCountDialog(int unpaidOrders, QWidget* parent) : ui::Dial
     _coins = new ui::TextField(QStringLiteral("Monedas sueltas (total)"));
     _coins->setPrefix(QStringLiteral("L "));
     _coins->setInputKind(ui::TextField::InputKind::Decimal);
-    takeAmounts(_coins, BlindCount::maxCoinsCents);
+    takeAmounts(_coins);
     connect(_coins, &ui::TextField::textChanged, this, [this] { refreshTotal(); });
     column->addWidget(_coins);
 
@@ -93,7 +99,17 @@ CashierRepository::Counts BlindCountDialog::counts() const {
     return BlindCount::counts(texts, _coins->text());
 }
 
-void BlindCountDialog::refreshTotal() { _total->setText(money(BlindCount::total(counts()))); }
+void BlindCountDialog::refreshTotal() {
+    _total->setText(money(BlindCount::total(counts())));
+    bool whole = true;
+    for (ui::TextField* field : _bills) whole = whole && field->lineEdit()->hasAcceptableInput();
+    if (ui::Button* close = action(QStringLiteral("Cerrar caja"))) close->setEnabled(whole);
+}
+
+const QString& BlindCountDialog::wholeCountMessage() {
+    static const QString text = QStringLiteral("Escribe cuántos billetes hay, sin punto ni coma.");
+    return text;
+}
 
 QCoro::Task<std::optional<CashierRepository::Counts>> BlindCountDialog::ask(QWidget* screen, int unpaidOrders) {
     auto* dialog = new BlindCountDialog(unpaidOrders);

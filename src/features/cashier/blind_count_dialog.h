@@ -28,6 +28,8 @@ public:
     ui::TextField* billField(qint64 denominationCents) const { return _bills.value(denominationCents); }
     ui::TextField* coinsField() const { return _coins; }
     ui::Text* totalLabel() const { return _total; }
+    // Said under a count with a decimal mark; "Cerrar caja" waits until it is a whole number.
+    static const QString& wholeCountMessage();
 
 private:
     void refreshTotal();

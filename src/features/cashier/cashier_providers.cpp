@@ -1,5 +1,6 @@
 #include "features/cashier/cashier_providers.h"
 
+#include "core/domain/typed_amount.h"
 #include "core/providers/core_providers.h"
 
 namespace qv {
@@ -44,13 +45,11 @@ TypedCents readCents(const QString& text) {
     qint64 total = 0;
     if (__builtin_mul_overflow(units, qint64{100}, &total)) return tooLarge;
     if (__builtin_add_overflow(total, cents, &total)) return tooLarge;
+    if (total > maxTypedCents) return tooLarge;
     return {.cents = total};
 }
 
-const QString& amountTooLargeMessage() {
-    static const QString text = QStringLiteral("Ese monto es demasiado grande; revisa las cifras.");
-    return text;
-}
+const QString& amountTooLargeMessage() { return typedAmountTooLargeMessage(); }
 
 QList<qint64> splitEvenly(qint64 totalCents, int count) {
     QList<qint64> parts;

@@ -14,7 +14,7 @@
 namespace qv {
 
 // How a text typed by a cashier reads as money: its cents when it is an amount, else whether it
-// is written as one but too large for 64-bit cents.
+// is written as one but above the bound every typed amount keeps (maxTypedCents).
 struct TypedCents {
     std::optional<qint64> cents;
     bool tooLarge = false;
@@ -24,10 +24,10 @@ struct TypedCents {
 TypedCents readCents(const QString& text);
 
 // Cents of an amount typed by a cashier ("L 1,250.50", "12,5", "1,234"), or nothing when the
-// text is not an amount; an amount too large for 64-bit cents is no amount.
+// text is not an amount; an amount above the bound is no amount.
 inline std::optional<qint64> parseCents(const QString& text) { return readCents(text).cents; }
 
-// Said under an amount field that refuses what would not fit.
+// Said under an amount field that refuses what is above the bound.
 const QString& amountTooLargeMessage();
 
 // `count` near-equal parts of `totalCents` summing to it; the first parts carry the odd cents.

@@ -139,15 +139,15 @@ void CheckoutScreen::build() {
     _empty->setMinimumHeight(80);
     column->addWidget(_empty);
 
-    _payArea = new QWidget;
-    auto* pay = new QVBoxLayout(_payArea);
-    pay->setContentsMargins(0, 0, 0, 0);
-    pay->setSpacing(12);
-    pay->addLayout(buildInvoiceFields());
-    pay->addWidget(heading(QStringLiteral("Propina")));
-    pay->addWidget(buildTips());
-    buildPayments(pay);
-    column->addWidget(_payArea);
+    // The invoice name and the tip belong to the bill; the payments have their own column.
+    _billExtras = new QWidget;
+    auto* extras = new QVBoxLayout(_billExtras);
+    extras->setContentsMargins(0, 0, 0, 0);
+    extras->setSpacing(12);
+    extras->addLayout(buildInvoiceFields());
+    extras->addWidget(heading(QStringLiteral("Propina")));
+    extras->addWidget(buildTips());
+    column->addWidget(_billExtras);
     column->addStretch(1);
 
     _scroll = new QScrollArea;
@@ -155,25 +155,64 @@ void CheckoutScreen::build() {
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidget(content);
+
+    _payPane = new QWidget;
+    auto* payColumn = new QVBoxLayout(_payPane);
+    payColumn->setContentsMargins(0, 0, 0, 0);
+    payColumn->setSpacing(0);
+    QWidget* payContent = buildPayments();
+    _payScroll = new QScrollArea;
+    _payScroll->setWidgetResizable(true);
+    _payScroll->setFrameShape(QFrame::NoFrame);
+    _payScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _payScroll->setWidget(payContent);
+    payColumn->addWidget(_payScroll, 1);
+    payColumn->addWidget(buildFooter());
+
     auto* page = new QWidget;
-    auto* pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
-    pageColumn->addWidget(_scroll, 1);
-    pageColumn->addWidget(buildFooter());
+    _panes = new QBoxLayout(QBoxLayout::LeftToRight, page);
+    _panes->setContentsMargins(0, 0, 0, 0);
+    _panes->setSpacing(0);
+    _panes->addWidget(_scroll, 5);
+    _panes->addWidget(_payPane, 6);
     _state->setContent(page);
     setBody(_state);
+    applyLayout();
 
     // Whatever the cashier is typing in stays in sight, never behind the pinned footer: when the
-    // cursor moves into the list, and when the footer grows under it (a total or a refusal more).
-    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
-        if (now && content->isAncestorOf(now)) bringIntoView(now);
+    // cursor moves into a list, and when the footer grows under it (a total or a refusal more).
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !listOf(now)) return;
+        _revealing = nullptr;  // the cursor now says what is to be seen
+        bringIntoView(now);
     });
-    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, content] {
-        QWidget* typing = content->focusWidget();
-        if (typing && typing->hasFocus() && content->isAncestorOf(typing))
-            _scroll->ensureWidgetVisible(fieldOf(typing), 0, 12);
-    });
+    for (QScrollArea* list : {_scroll, _payScroll}) {
+        connect(list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, list] {
+            // A line just added is shown once its list has made room for it.
+            if (_revealing && list == _payScroll) list->ensureWidgetVisible(_revealing, 0, 12);
+            QWidget* typing = list->widget()->focusWidget();
+            if (typing && typing->hasFocus() && list->widget()->isAncestorOf(typing))
+                list->ensureWidgetVisible(fieldOf(typing), 0, 12);
+        });
+    }
+}
+
+void CheckoutScreen::resizeEvent(QResizeEvent* event) {
+    ui::Page::resizeEvent(event);
+    applyLayout();
+}
+
+void CheckoutScreen::applyLayout() {
+    // Below this width the payment line's fields would be squeezed beside the bill.
+    constexpr int sideBySideWidth = 960;
+    const auto direction = width() >= sideBySideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (_panes->direction() != direction) _panes->setDirection(direction);
+}
+
+QScrollArea* CheckoutScreen::listOf(QWidget* w) const {
+    for (QScrollArea* list : {_scroll, _payScroll})
+        if (w && list->widget()->isAncestorOf(w)) return list;
+    return nullptr;
 }
 
 QWidget* CheckoutScreen::buildDiners() {
@@ -252,7 +291,11 @@ QWidget* CheckoutScreen::buildTips() {
     return tipHost;
 }
 
-void CheckoutScreen::buildPayments(QVBoxLayout* pay) {
+QWidget* CheckoutScreen::buildPayments() {
+    auto* host = new QWidget;
+    auto* pay = new QVBoxLayout(host);
+    pay->setContentsMargins(16, 12, 16, 16);
+    pay->setSpacing(12);
     auto* paymentsRow = new QHBoxLayout;
     paymentsRow->addWidget(heading(QStringLiteral("Pagos")), 1);
     _equalParts = new ui::Button(QStringLiteral("call_split"), QStringLiteral("Partes iguales"), ui::Button::Variant::Text);
@@ -272,6 +315,8 @@ void CheckoutScreen::buildPayments(QVBoxLayout* pay) {
     editors->setSpacing(10);
     _editors = std::make_unique<ui::KeyedChildren<int, PaymentLineEditor>>(editors);
     pay->addWidget(editorsHost);
+    pay->addStretch(1);
+    return host;
 }
 
 QWidget* CheckoutScreen::buildFooter() {
@@ -304,8 +349,8 @@ QWidget* CheckoutScreen::buildFooter() {
     footerBody->addWidget(_charge);
     connect(_charge, &QPushButton::clicked, this, [this] { detach(charge()); });
 
-    // The pinned rows end where the list's rows end, beside its scroll bar or not.
-    QScrollBar* bar = _scroll->verticalScrollBar();
+    // The pinned rows end where the payments end, beside their scroll bar or not.
+    QScrollBar* bar = _payScroll->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [footerBody, bar](int, int max) {
         footerBody->setContentsMargins(16, 4, 16 + (max > 0 ? bar->sizeHint().width() : 0), 16);
     });
@@ -314,16 +359,19 @@ QWidget* CheckoutScreen::buildFooter() {
 
 QWidget* CheckoutScreen::fieldOf(QWidget* w) const {
     // A field is seen whole: its label above the box and its message under it.
-    for (QWidget* up = w; up && up != _scroll->widget(); up = up->parentWidget())
+    QScrollArea* list = listOf(w);
+    for (QWidget* up = w; up && list && up != list->widget(); up = up->parentWidget())
         if (auto* field = qobject_cast<ui::TextField*>(up)) return field;
     return w;
 }
 
 void CheckoutScreen::bringIntoView(QWidget* w) {
+    QScrollArea* list = listOf(w);
+    if (!list) return;
     // Lay out first: what was just shown or said (a refusal in the footer) changes the room.
-    for (QWidget* holder : {_scroll->parentWidget(), _scroll->widget()})
+    for (QWidget* holder : {_payPane, list->widget()})
         if (QLayout* l = holder ? holder->layout() : nullptr) l->activate();
-    _scroll->ensureWidgetVisible(fieldOf(w), 0, 12);
+    list->ensureWidgetVisible(fieldOf(w), 0, 12);
 }
 
 PaymentLineEditor* CheckoutScreen::lineEditor(int index) const {
@@ -332,8 +380,10 @@ PaymentLineEditor* CheckoutScreen::lineEditor(int index) const {
 }
 
 void CheckoutScreen::edited() {
-    // A refusal speaks of what was typed; once the cashier changes it, it no longer holds.
+    // A refusal speaks of what was typed; once the cashier changes it, it no longer holds. A
+    // line added earlier has been seen by now: what the cashier does next decides the view.
     _model.setError(std::nullopt);
+    _revealing = nullptr;
     refresh();
 }
 
@@ -374,9 +424,12 @@ void CheckoutScreen::refresh() {
                              !_session.terminalCode.has_value());
     }
     _empty->setVisible(!any);
-    _empty->setText(QStringLiteral("El comensal %1 no tiene platillos asignados.").arg(_model.currentDiner()));
-    _payArea->setVisible(any);
-    _footer->setVisible(any);
+    // Nothing left at all is the whole bill charged (the result is still being shown over it).
+    _empty->setText(_model.items().isEmpty()
+                        ? QStringLiteral("Toda la cuenta está cobrada.")
+                        : QStringLiteral("El comensal %1 no tiene platillos asignados.").arg(_model.currentDiner()));
+    _billExtras->setVisible(any);
+    _payPane->setVisible(any);
     if (!any) return;
 
     refreshTips();
@@ -486,9 +539,11 @@ void CheckoutScreen::refreshTips() {
 
 void CheckoutScreen::refreshLines() {
     const bool removable = _model.lines().size() >= 2;
+    const bool firstLines = _editors->size() == 0;
+    PaymentLineEditor* added = nullptr;
     _editors->update(
         _model.lines(), [](const PaymentLineDraft& l) { return l.key; },
-        [this](const PaymentLineDraft& l) {
+        [this, &added](const PaymentLineDraft& l) {
             auto* editor = new PaymentLineEditor(l.key);
             connect(editor, &PaymentLineEditor::methodChosen, this, [this](int key, qint64 id) {
                 if (auto* line = _model.line(key)) line->methodId = id;
@@ -511,11 +566,17 @@ void CheckoutScreen::refreshLines() {
                 _model.removeLine(key);
                 edited();
             });
+            added = editor;
             return editor;
         },
         [this, removable](PaymentLineEditor* editor, const PaymentLineDraft& l) {
             editor->display(l, _model.methods(), _model.changeOf(l), removable);
         });
+    // A line added by "Otro pago" or "Partes iguales" is brought into view, never left below.
+    if (added && !firstLines) {
+        _revealing = added;
+        bringIntoView(added);
+    }
 }
 
 void CheckoutScreen::refreshTotals() {

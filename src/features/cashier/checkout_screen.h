@@ -9,9 +9,11 @@
 #include "ui/kit/page.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
 #include <memory>
 
+class QBoxLayout;
 class QLayout;
 class QScrollArea;
 class QVBoxLayout;
@@ -34,6 +36,9 @@ class PaymentLineEditor;
 
 // Charges one order, whole or one diner at a time: the lines, the diners, the tip, the payment
 // lines, the customer's benefits and the invoice name. Closes itself once the order is paid.
+// On a wide window the bill (lines, benefits, invoice name, tip) is one column and the payments
+// another, whose totals and "Cobrar" are pinned under the payments alone, so no payment field
+// ever lies under them.
 class CheckoutScreen : public ui::Page {
     Q_OBJECT
 public:
@@ -60,6 +65,9 @@ public:
     ui::Button* otherPaymentButton() const { return _otherPayment; }
     PaymentLineEditor* lineEditor(int index) const;
     QWidget* totals() const { return _totals; }
+    // The scrolling list of the bill, and the one of the payments above the pinned footer.
+    QScrollArea* billList() const { return _scroll; }
+    QScrollArea* paymentList() const { return _payScroll; }
     ui::Text* errorLabel() const { return _error; }
     ui::Text* emptyLabel() const { return _empty; }
     ui::Button* chargeButton() const { return _charge; }
@@ -74,8 +82,13 @@ private:
     QWidget* buildDiners();
     QLayout* buildInvoiceFields();
     QWidget* buildTips();
-    void buildPayments(QVBoxLayout* pay);
+    QWidget* buildPayments();
     QWidget* buildFooter();
+    void resizeEvent(QResizeEvent* event) override;
+    // Side by side on a wide window, one above the other on a narrow one.
+    void applyLayout();
+    // The list `w` scrolls in.
+    QScrollArea* listOf(QWidget* w) const;
     // Scrolls the list so `w` (the whole field it belongs to) is seen above the footer.
     void bringIntoView(QWidget* w);
     QWidget* fieldOf(QWidget* w) const;
@@ -101,7 +114,12 @@ private:
     bool _busy = false;
 
     ui::StateView* _state;
+    QBoxLayout* _panes;
     QScrollArea* _scroll;
+    QScrollArea* _payScroll;
+    QWidget* _payPane;
+    // A payment line just added, kept in view until the list has room for it.
+    QPointer<QWidget> _revealing;
     QMetaObject::Connection _focusWatch;
     ui::SegmentedButton* _mode;
     QWidget* _dinerBox;
@@ -112,7 +130,7 @@ private:
     std::unique_ptr<ui::KeyedChildren<QString, QWidget>> _itemRows;
     CustomerBenefitsPanel* _benefits;
     ui::Text* _empty;
-    QWidget* _payArea;
+    QWidget* _billExtras;
     ui::TextField* _name;
     ui::TextField* _rtn;
     std::unique_ptr<ui::KeyedChildren<int, ui::Chip>> _tipChips;

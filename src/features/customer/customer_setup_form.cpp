@@ -94,8 +94,9 @@ CustomerSetupForm::CustomerSetupForm(Container& container, std::optional<Custome
 }
 
 void CustomerSetupForm::_setError(const QString& text) {
-    _error->setText(text);
-    _error->setVisible(!text.isEmpty());
+    // With nothing to say it still holds one blank line in its own font, so a refusal never
+    // moves "Ver el menú" from under the finger.
+    _error->setText(text.isEmpty() ? QStringLiteral(" ") : text);
 }
 
 void CustomerSetupForm::_setBusy(bool busy) {
@@ -118,6 +119,10 @@ QCoro::Task<void> CustomerSetupForm::_checkStaffTerminal() {
 
 QCoro::Task<void> CustomerSetupForm::save() {
     const QString address = _url->text().trimmed();
+    if (address.isEmpty()) {
+        _setError(QStringLiteral("Escribe la dirección del restaurante."));
+        co_return;
+    }
     if (!isWebAddress(address)) {
         _setError(QStringLiteral("La dirección debe empezar con http:// o https://"));
         co_return;

@@ -117,7 +117,7 @@ void AddWaitlistDialog::add() {
             if (failure) {
                 dialog->refresh();
             } else {
-                dialog->finish(QVariant());
+                dialog->finish(true);  // added: the stand shows the party in its list
             }
         }
         if (failure) std::rethrow_exception(failure);

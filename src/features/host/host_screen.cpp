@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -151,7 +152,12 @@ void HostScreen::showTab(int index) { tabBar()->setCurrentIndex(index); }
 
 void HostScreen::openAddDialog() {
     auto* dialog = new host::AddWaitlistDialog(_container);
-    detach(dialog->exec(this));
+    // The party just added is shown where it now stands: on the waiting list.
+    detach([](HostScreen* screen, host::AddWaitlistDialog* dialog) -> QCoro::Task<void> {
+        QPointer<HostScreen> self(screen);
+        const QVariant added = co_await dialog->exec(screen);
+        if (self && added.toBool()) self->showTab(1);
+    }(this, dialog));
 }
 
 QString HostScreen::listError() const {

@@ -140,15 +140,27 @@ void OrderScreen::runOption(const QString& label) {
 }
 
 void OrderScreen::showOptions() {
-    if (!_optionsMenu) _optionsMenu = new QMenu(this);
+    if (!_optionsMenu) {
+        _optionsMenu = new QMenu(this);
+        // Icons are drawn in the theme's colour: a theme changed while the menu exists redraws them,
+        // so they never keep the other theme's colour against the menu's new background.
+        ThemeController::onChange(_optionsMenu, [this] { paintOptionIcons(); });
+    }
     _optionsMenu->clear();
-    const QColor iconColor = ThemeController::current().colors.onSurfaceVariant;
     for (const QString& label : optionLabels()) {
-        const QString icon = label == optionMove ? QStringLiteral("swap_horiz") : QStringLiteral("event_seat");
-        QAction* a = _optionsMenu->addAction(ui::MaterialIcons::icon(icon, iconColor, 20), label);
+        QAction* a = _optionsMenu->addAction(label);
         connect(a, &QAction::triggered, this, [this, label] { runOption(label); });
     }
+    paintOptionIcons();
     ui::popupMenu(_optionsMenu, _options);
+}
+
+void OrderScreen::paintOptionIcons() {
+    const QColor iconColor = ThemeController::current().colors.onSurfaceVariant;
+    for (QAction* a : _optionsMenu->actions()) {
+        const QString icon = a->text() == optionMove ? QStringLiteral("swap_horiz") : QStringLiteral("event_seat");
+        a->setIcon(ui::MaterialIcons::icon(icon, iconColor, 20));
+    }
 }
 
 void OrderScreen::scheduleRefresh() {

@@ -73,6 +73,7 @@ private:
     void applyLayout();
     std::optional<QString> tableName() const;
     void showOptions();
+    void paintOptionIcons();
 
     Container& _container;
     QString _orderId;

@@ -9,6 +9,7 @@
 #include "features/orders/order_providers.h"
 #include "features/orders/ticket_line_row.h"
 #include "ui/kit/button.h"
+#include "ui/kit/message_bar.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/keyed_children.h"
 #include "ui/kit/text.h"
@@ -88,6 +89,7 @@ TicketPanel::TicketPanel(Container& container, QString orderId, std::function<vo
     totals->addSpacing(8);
     _send = new ui::Button(QStringLiteral("restaurant"), QString(), ui::Button::Variant::Filled);
     _send->setFixedHeight(52);
+    ui::MessageBar::keepClear(_send);
     connect(_send, &QPushButton::clicked, this, [this] {
         if (_sendAction) _sendAction();
     });

@@ -3,9 +3,11 @@
 #include "ui/kit/material_icons.h"
 #include "ui/theme/theme_controller.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -19,10 +21,24 @@ constexpr int kArrowSize = 24;
 constexpr int kEndPadding = 8;
 constexpr int kGap = 8;  // between the text and the arrow
 
+// The open list's rows are as tall as the box itself, a finger's height, and as wide as their text.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        return {base.width() + 2 * kStartPadding, std::max(base.height(), kHeight)};
+    }
+};
+
 }  // namespace
 
 DropDown::DropDown(QWidget* parent) : QComboBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    // A plain list under the box: the popup form would cover the box and hide choices behind
+    // scroll arrows, where a rushed tap picks the wrong one.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    setItemDelegate(new RowDelegate(this));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setMinimumHeight(kHeight);
     applyTextFont();
@@ -45,6 +61,13 @@ QSize DropDown::sizeHint() const {
 }
 
 QSize DropDown::minimumSizeHint() const { return sizeHint(); }
+
+void DropDown::showPopup() {
+    // Every choice is offered at once, none behind a scroll.
+    setMaxVisibleItems(std::max(count(), 1));
+    view()->setFont(font());
+    QComboBox::showPopup();
+}
 
 QRect DropDown::arrowRect() const {
     return {width() - kEndPadding - kArrowSize, (height() - kArrowSize) / 2, kArrowSize, kArrowSize};

@@ -13,6 +13,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Opens the list with every choice whole, each row as tall as the box.
+    void showPopup() override;
 
     // Where the chosen text is drawn and where the arrow is, in the widget's coordinates.
     QRect textRect() const;

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace qv::ui {
 
 namespace {
@@ -97,11 +99,52 @@ void MessageBar::hideMessage() {
 
 QString MessageBar::text() const { return _showing ? _text->text() : QString(); }
 
+namespace {
+const char* const keepClearProperty = "qvKeepClearOfMessages";
+}  // namespace
+
+void MessageBar::keepClear(QWidget* action) { action->setProperty(keepClearProperty, true); }
+
 void MessageBar::place() {
     if (!_host) return;
-    const int width = std::min(_host->width() - 32, 600);
-    const int height = std::max(minimumHeight(), layout()->heightForWidth(width));
-    setGeometry((_host->width() - width) / 2, _host->height() - height - 16, width, height);
+    int width = std::min(_host->width() - 32, 600);
+    const auto heightFor = [this](int w) { return std::max(minimumHeight(), layout()->heightForWidth(w)); };
+    QRect bar((_host->width() - width) / 2, _host->height() - heightFor(width) - 16, width, heightFor(width));
+    QList<QRect> actions;
+    for (QWidget* w : _host->findChildren<QWidget*>())
+        if (w != this && w->property(keepClearProperty).toBool() && w->isVisible())
+            actions << QRect(w->mapTo(_host, QPoint(0, 0)), w->size());
+    const auto covers = [&actions](const QRect& r) {
+        return std::any_of(actions.begin(), actions.end(), [&r](const QRect& a) { return a.intersects(r); });
+    };
+    // First choice: still at the bottom, beside the actions (a pinned button sits at one side of
+    // its pane), when a bar of a readable width fits there.
+    if (covers(bar)) {
+        int left = 16;
+        int right = _host->width() - 16;
+        for (const QRect& a : actions) {
+            if (!a.intersects(bar)) continue;
+            if (a.center().x() >= _host->width() / 2) right = std::min(right, a.left() - 16);
+            else left = std::max(left, a.right() + 17);
+        }
+        constexpr int readable = 320;
+        if (right - left >= readable) {
+            width = std::min(right - left, 600);
+            const QRect beside(left + (right - left - width) / 2, _host->height() - heightFor(width) - 16, width,
+                               heightFor(width));
+            if (!covers(beside)) bar = beside;
+        }
+    }
+    // Otherwise it rises above every action it would cover; one rise may meet another action.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& a : actions) {
+            if (!a.intersects(bar) || a.top() - 8 - bar.height() < 0) continue;
+            bar.moveBottom(a.top() - 9);
+            moved = true;
+        }
+    }
+    setGeometry(bar);
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {

@@ -36,6 +36,9 @@ public:
 
     // The bar of `widget`'s window, or the application's.
     static MessageBar* of(const QWidget* widget);
+    // Marks a page's pinned action (a bottom button such as "Enviar a cocina"): the bar rises
+    // above it rather than lying over it, so the next tap still lands on the action.
+    static void keepClear(QWidget* action);
 
     void showMessage(const Message& message);
     void showText(const QString& text) { showMessage(Message{text}); }

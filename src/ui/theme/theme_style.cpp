@@ -78,9 +78,10 @@ QString ThemeStyle::styleSheet(const QuenviraTheme& t) {
                                                     ThemeStyle::css(s.secondaryContainer)));
     rule("QPushButton[variant=\"tonal\"]:hover",
          "background: " + ThemeStyle::css(blend(s.secondaryContainer, s.onSecondaryContainer, 0.08)) + ";");
+    // A style sheet's minimum leaves the border out: the outlined box stands as tall as the filled one.
     rule("QPushButton[variant=\"outlined\"]",
          QString("color: %1; background: transparent; border: 1px solid %2; min-height: %3px; min-width: %3px;")
-             .arg(ThemeStyle::css(s.primary), ThemeStyle::css(t.buttons.outlinedBorder), minSize));
+             .arg(ThemeStyle::css(s.primary), ThemeStyle::css(t.buttons.outlinedBorder), QString::number(t.buttons.minSize - 2)));
     rule("QPushButton[variant=\"outlined\"]:hover", "background: " + ThemeStyle::css(alpha(s.primary, 0.08)) + ";");
     rule("QPushButton[variant=\"outlined\"]:pressed", "background: " + ThemeStyle::css(alpha(s.primary, 0.12)) + ";");
     rule("QPushButton[variant=\"text\"]",

@@ -232,6 +232,28 @@ TEST_F(SyncControllerTest, AWaiterNeverServesTheHubAndStopEndsThePeriodicSync) {
     EXPECT_EQ(pulls(), after);
 }
 
+// A demonstration session has no terminal code: a screen asking for a sync (the kitchen's
+// "Empezar", the host stand's "Anotar") reaches neither the server nor the status the screens show.
+TEST_F(SyncControllerTest, ASessionWithoutATerminalCodeSyncsNothing) {
+    Session demo = session(AppRole::cocinero);
+    demo.terminalCode.reset();
+    const SyncStatus before = status();
+    QList<SyncStatus> seen;
+    auto watching = container->listen(syncControllerProvider, [&](const SyncStatus& s) { seen << s; }, false);
+    controller().start(demo);
+    EXPECT_FALSE(controller().isStarted());
+    // A run would turn the status to "syncing" before its first wait, so this call ends the window.
+    syncNow();
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(status(), before);
+    EXPECT_FALSE(controller().isRunning());
+    EXPECT_EQ(pulls(), 0);
+
+    // A session with a terminal code syncs again.
+    controller().start(session(AppRole::mesero));
+    ASSERT_TRUE(test::waitUntil([&] { return pulls() >= 1; }));
+}
+
 TEST_F(SyncControllerTest, StopDropsAQueuedRun) {
     server.on("GET", pullPath, test::ScriptedResponse::json(test::StaffServer::defaultPullAnswer()).after(200));
     controller().start(session(AppRole::mesero));

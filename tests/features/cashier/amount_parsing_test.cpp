@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         CentsCase{"1,234", 123400}, CentsCase{"1,234.5", 123450}, CentsCase{"1,234,567", 123456700},
         CentsCase{"L5", 500}, CentsCase{"5 L", 500}, CentsCase{"L 5", 500}, CentsCase{"L 1 250.50", 125050},
         CentsCase{"  L 1,500  ", 150000}, CentsCase{"5L0", 5000}, CentsCase{"0", 0}, CentsCase{"0.0", 0},
-        CentsCase{"0,00", 0}, CentsCase{"9999999999999999", 999999999999999900},
+        CentsCase{"0,00", 0}, CentsCase{"999,999,999.99", 99999999999},
         // refusals
         CentsCase{"12,", std::nullopt}, CentsCase{",5", std::nullopt}, CentsCase{".5", std::nullopt},
         CentsCase{"12.345", std::nullopt}, CentsCase{"1.234,56", std::nullopt}, CentsCase{"1,2,3", std::nullopt},
@@ -42,11 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
         CentsCase{"１２", std::nullopt},        // full-width digits
         CentsCase{"12e3", std::nullopt}, CentsCase{"0x10", std::nullopt},
         CentsCase{"12345678901234567890", std::nullopt},  // 20 digits: past 64-bit cents
-        CentsCase{"92233720368547758", 9223372036854775800}, CentsCase{"92233720368547759", std::nullopt}, CentsCase{"99999999999999999.99", std::nullopt}));
+        // above the bound of every typed amount: no amount
+        CentsCase{"1000000000", std::nullopt}, CentsCase{"9999999999999999", std::nullopt},
+        CentsCase{"92233720368547758", std::nullopt}, CentsCase{"92233720368547759", std::nullopt},
+        CentsCase{"99999999999999999.99", std::nullopt}));
 
-// Written as an amount but past 64-bit cents is told apart from text that is no amount.
+// Written as an amount but above the bound (or past 64-bit cents) is told apart from text that
+// is no amount.
 TEST(ReadCents, TooLargeIsToldFromNoAmount) {
-    for (const char* big : {"12345678901234567890", "92233720368547759", "92233720368547758.08", "L 99,999,999,999,999,999.99"}) {
+    for (const char* big : {"12345678901234567890", "92233720368547759", "92233720368547758.08", "L 99,999,999,999,999,999.99",
+                            "92233720368547758", "1,000,000,000.00", "1000000000"}) {
         const TypedCents r = readCents(QString::fromUtf8(big));
         EXPECT_FALSE(r.cents.has_value()) << big;
         EXPECT_TRUE(r.tooLarge) << big;
@@ -56,7 +61,7 @@ TEST(ReadCents, TooLargeIsToldFromNoAmount) {
         EXPECT_FALSE(r.cents.has_value()) << other;
         EXPECT_FALSE(r.tooLarge) << other;
     }
-    EXPECT_EQ(readCents("92233720368547758.07").cents, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(readCents("L 999,999,999.99").cents, maxTypedCents);
 }
 
 struct ValidatorCase {
@@ -78,21 +83,21 @@ TEST_P(AmountFieldTakes, WhatCanStillBeReadAndFits) {
     if (c.saysTooLarge) EXPECT_EQ(*v.refusal(), amountTooLargeMessage());
 }
 
-constexpr qint64 kAny = std::numeric_limits<qint64>::max();
+constexpr qint64 kBound = maxTypedCents;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AmountFieldTakes,
-    ::testing::Values(ValidatorCase{"12.5", kAny, QValidator::Acceptable, false},
-                      ValidatorCase{"12.", kAny, QValidator::Intermediate, false},
-                      ValidatorCase{"L ", kAny, QValidator::Intermediate, false},
-                      ValidatorCase{"abc", kAny, QValidator::Invalid, false},
-                      ValidatorCase{"12345678901234567", kAny, QValidator::Acceptable, false},
-                      ValidatorCase{"123456789012345678", kAny, QValidator::Invalid, true},
-                      ValidatorCase{"92233720368547758.07", kAny, QValidator::Acceptable, false},
-                      ValidatorCase{"92233720368547758.08", kAny, QValidator::Invalid, true},
-                      // unfinished, but already past what fits before its decimal mark
-                      ValidatorCase{"123456789012345678.", kAny, QValidator::Invalid, true},
-                      ValidatorCase{"123,456,789,012,345,678,", kAny, QValidator::Invalid, true},
+    ::testing::Values(ValidatorCase{"12.5", kBound, QValidator::Acceptable, false},
+                      ValidatorCase{"12.", kBound, QValidator::Intermediate, false},
+                      ValidatorCase{"L ", kBound, QValidator::Intermediate, false},
+                      ValidatorCase{"abc", kBound, QValidator::Invalid, false},
+                      ValidatorCase{"999,999,999.99", kBound, QValidator::Acceptable, false},
+                      ValidatorCase{"1000000000", kBound, QValidator::Invalid, true},
+                      ValidatorCase{"12345678901234567", kBound, QValidator::Invalid, true},
+                      ValidatorCase{"92233720368547758.08", kBound, QValidator::Invalid, true},
+                      // unfinished, but already past the bound before its decimal mark
+                      ValidatorCase{"1000000000.", kBound, QValidator::Invalid, true},
+                      ValidatorCase{"123,456,789,012,345,678,", kBound, QValidator::Invalid, true},
                       ValidatorCase{"99999999.99", 9'999'999'999, QValidator::Acceptable, false},
                       ValidatorCase{"100000000", 9'999'999'999, QValidator::Invalid, true},
                       ValidatorCase{"100000000.", 9'999'999'999, QValidator::Invalid, true},

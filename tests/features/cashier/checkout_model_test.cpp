@@ -1,3 +1,4 @@
+#include "core/domain/typed_amount.h"
 #include "features/cashier/checkout_model.h"
 
 #include <gtest/gtest.h>
@@ -289,13 +290,27 @@ TEST_P(CheckoutWrap, SumsThatWouldWrapAreRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckoutWrap,
     ::testing::Values(
-        WrapCase{"2 x max + 185.02 wraps to the due of 185.00", {18500}, {maxText, maxText, "185.02"}, 0.0, {}, true},
-        WrapCase{"max + max alone", {18500}, {maxText, maxText}, 0.0, {}, true},
-        WrapCase{"a custom tip of max on top of the due", {18500}, {"185.00"}, std::nullopt, maxText, true},
-        WrapCase{"a 15 % tip on a due of max", {maxCents}, {maxText}, 15.0, {}, true},
-        WrapCase{"two lines of max make the due", {maxCents, maxCents}, {maxText}, 0.0, {}, true},
-        WrapCase{"the due of max alone still fits", {maxCents}, {maxText}, 0.0, {}, false},
-        WrapCase{"a tip that just fits", {18500}, {"185.00"}, std::nullopt, "92,233,720,368,547,573.07", false}));
+        // Lines stored from elsewhere can still make a due that does not fit.
+        WrapCase{"a 15 % tip on a due of max", {maxCents}, {"999,999,999.99"}, 15.0, {}, true},
+        WrapCase{"two lines of max make the due", {maxCents, maxCents}, {"999,999,999.99"}, 0.0, {}, true},
+        WrapCase{"the largest typed amounts add up", {maxTypedCents}, {"999,999,999.99"}, 0.0, {}, false},
+        WrapCase{"a tip of the largest typed amount fits", {18500}, {"185.00"}, std::nullopt, "999,999,999.99", false}));
+
+// A figure above the bound of typed amounts is no amount: it never counts toward the due, so
+// two of them cannot wrap to exactly the due of L 185.00.
+TEST(CheckoutModel, TypedFiguresAboveTheBoundNeverCount) {
+    CheckoutModel m = model({item("a", 18500)});
+    m.addOtherPayment();
+    m.addOtherPayment();
+    const QStringList typed{maxText, maxText, "185.02"};
+    for (int i = 0; i < typed.size(); ++i) m.line(m.lines()[i].key)->amount = typed[i];
+    EXPECT_FALSE(m.canCharge());
+    EXPECT_TRUE(std::holds_alternative<QString>(m.chargeInput()));
+    m.setTipPercent(std::nullopt);
+    m.setCustomTip(maxText);
+    EXPECT_EQ(m.tipCents(), 0);
+    EXPECT_FALSE(m.canCharge());
+}
 
 TEST(CheckoutModel, SplittingADueThatDoesNotFitLeavesTheLines) {
     CheckoutModel m = model({item("a", maxCents), item("b", 1)});

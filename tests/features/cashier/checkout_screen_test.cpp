@@ -1,3 +1,4 @@
+#include "features/cashier/customer_benefits_panel.h"
 #include "features/cashier/payment_line_editor.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -68,6 +69,9 @@ TEST(CheckoutScreen, CashWithChangeClosesOnceTheOrderIsPaid) {
     EXPECT_EQ(TillScreens::dialogText(result), "Cambio: L 45.00 | Factura " + number + "\nTotal L 255.00");
     ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == 1; }));
     EXPECT_TRUE(printer.jobs()[0].contains(number.toLatin1()));
+    // Behind the dialog the screen says the whole bill was charged, not that a diner has nothing.
+    ASSERT_TRUE(waitUntil([&] { return s->emptyLabel()->isVisible(); }));
+    EXPECT_EQ(s->emptyLabel()->text(), "Toda la cuenta está cobrada.");
     t.press("Listo");
     ASSERT_TRUE(waitUntil([&] { return t.nav->depth() == 1; }));  // back to the root: closed
     EXPECT_EQ(t.order(order).status, "pagado");
@@ -381,15 +385,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Resizes the test window to a common till screen and waits until the screen on top has it.
-void atTillSize(TillScreens& t) {
-    t.window.resize(1280, 720);
+// Resizes the test window and waits until the screen on top has the new size.
+void atSize(TillScreens& t, QSize size) {
+    t.window.resize(size);
     t.nav->setGeometry(t.window.rect());
     QWidget* top = t.nav->top();
     ASSERT_TRUE(waitUntil([&] {
-        return top->mapTo(&t.window, QPoint(top->width(), top->height())) == QPoint(1280, 720);
+        return top->mapTo(&t.window, QPoint(top->width(), top->height())) == QPoint(size.width(), size.height());
     })) << top->width() << "x" << top->height();
 }
+
+// A common till screen.
+void atTillSize(TillScreens& t) { atSize(t, {1280, 720}); }
+
+// A small till screen, where six payment lines no longer fit above the footer.
+void atSmallTillSize(TillScreens& t) { atSize(t, {1280, 560}); }
 
 // Whether the whole of `w` is on screen: inside the window and not clipped by a scroll area.
 bool wholeInView(QWidget* w) {
@@ -405,9 +415,103 @@ bool inViewAboveTheFooter(CheckoutScreen* s, QWidget* field) {
     return wholeInView(field) && fieldBottom <= footerTop;
 }
 
-const QString tooLarge = "Los montos son demasiado grandes para sumarlos; revisa las cifras.";
+// "Partes iguales" into six payments of the bill: more lines than the window holds.
+void splitIntoSix(TillScreens& t, CheckoutScreen* s, const QString& label) {
+    TillScreens::click(s->equalPartsButton());
+    ui::Dialog* ask = t.waitForDialog();
+    ASSERT_NE(ask, nullptr);
+    QWidget* six = TillScreens::withText<QLabel>(ask, label);
+    ASSERT_NE(six, nullptr) << TillScreens::dialogText(ask).toStdString();
+    TillScreens::click(six->parentWidget());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(5) != nullptr && t.dialog() == nullptr; }));
+}
 
-TEST(CheckoutScreen, SumsThatWouldWrapKeepCobrarOffAndSaySo) {
+// Every field and button of every payment line, and the buttons that add lines, seen whole
+// above the pinned footer; `why` names what is not.
+bool everyPaymentFieldInView(CheckoutScreen* s, std::string* why) {
+    QList<std::pair<QString, QWidget*>> shown{{"Partes iguales", s->equalPartsButton()},
+                                             {"Otro pago", s->otherPaymentButton()}};
+    for (int i = 0; PaymentLineEditor* e = s->lineEditor(i); ++i) {
+        const QString n = QString::number(i);
+        shown << std::pair<QString, QWidget*>{"method " + n, e->methodBox()}
+              << std::pair<QString, QWidget*>{"amount " + n, e->amountField()};
+        if (!e->receivedField()->isHidden()) shown << std::pair<QString, QWidget*>{"received " + n, e->receivedField()};
+        if (!e->referenceField()->isHidden()) shown << std::pair<QString, QWidget*>{"reference " + n, e->referenceField()};
+        if (!e->removeButton()->isHidden()) shown << std::pair<QString, QWidget*>{"remove " + n, e->removeButton()};
+    }
+    for (const auto& [name, w] : shown) {
+        if (!inViewAboveTheFooter(s, w)) {
+            *why = name.toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The demonstration's bill (two dishes, the benefits panel, the invoice name, the tips) on the
+// till's 1280 x 720 window: the payment lines are never under "Cobrar", the first one is in view
+// at once, and each line added is brought into view.
+TEST(CheckoutScreen, EveryPaymentFieldIsInViewAt1280x720) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}});  // 185 + 210 = 395.00
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atTillSize(t);
+    std::string why;
+    ASSERT_TRUE(waitUntil([&] { return everyPaymentFieldInView(s, &why); })) << why;
+    EXPECT_TRUE(wholeInView(s->chargeButton()));
+    EXPECT_TRUE(s->benefitsPanel()->isVisible());
+    EXPECT_TRUE(s->nameField()->isVisible());
+    EXPECT_TRUE(s->tipChip(0)->isVisible());
+    t.screenshot("checkout_1280x720");
+
+    for (int line = 1; line <= 2; ++line) {
+        TillScreens::click(s->otherPaymentButton());
+        ASSERT_TRUE(waitUntil([&] { return s->lineEditor(line) != nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return everyPaymentFieldInView(s, &why); })) << "after line " << line << ": " << why;
+    }
+    // "Recibido" with change gives its line a "Cambio" row; nothing goes under the footer.
+    TillScreens::type(s->lineEditor(0)->receivedField(), "500");
+    ASSERT_TRUE(s->lineEditor(0)->receivedField()->helperLabel()->text().startsWith("Cambio"));
+    EXPECT_TRUE(waitUntil([&] { return everyPaymentFieldInView(s, &why); })) << why;
+    t.screenshot("checkout_three_payments_1280x720");
+
+    t.window.resize(1920, 1080);
+    t.nav->setGeometry(t.window.rect());
+    ASSERT_TRUE(waitUntil([&] { return s->mapTo(&t.window, QPoint(s->width(), s->height())) == QPoint(1920, 1080); }));
+    EXPECT_TRUE(waitUntil([&] { return everyPaymentFieldInView(s, &why); })) << why;
+    t.screenshot("checkout_three_payments_1920x1080");
+}
+
+// Six equal parts are more lines than a small till screen holds: the list scrolls, and the last
+// line added is brought into view rather than left under the footer; so is a line added by
+// "Otro pago" after them.
+TEST(CheckoutScreen, EqualPartsBringTheirLastLineIntoView) {
+    TillScreens t;
+    const QString session = await(t.cashier.openSession(0));
+    const QString order = t.sentOrder({{3, 1}, {4, 1}});
+    CheckoutScreen* s = t.openCheckout(order, session);
+    atSmallTillSize(t);
+    splitIntoSix(t, s, "6 pagos de L 65.84");
+    ui::TextField* last = s->lineEditor(5)->amountField();
+    EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, last); }));
+    ASSERT_GT(s->paymentList()->verticalScrollBar()->maximum(), 0);  // else nothing had to be brought
+    EXPECT_TRUE(wholeInView(s->chargeButton()));
+    t.screenshot("checkout_six_parts_1280x560");
+
+    s->paymentList()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inViewAboveTheFooter(s, last));
+    TillScreens::click(s->otherPaymentButton());
+    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(6) != nullptr; }));
+    ui::TextField* added = s->lineEditor(6)->amountField();
+    EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, added); }));
+}
+
+const QString tooLarge = "El monto no puede pasar de L 999,999,999.99; revisa las cifras.";
+
+// Two lines of L 92,233,720,368,547,758.07 and one of L 185.02 would wrap to exactly the due: no
+// payment field nor the tip takes such a figure, so no sum of the charge can wrap.
+TEST(CheckoutScreen, FiguresThatWouldWrapCannotBeTyped) {
     TillScreens t;
     const QString session = await(t.cashier.openSession(0));
     const QString order = t.sentOrder({{3, 1}});  // 185.00
@@ -416,34 +520,21 @@ TEST(CheckoutScreen, SumsThatWouldWrapKeepCobrarOffAndSaySo) {
     TillScreens::click(s->otherPaymentButton());
     TillScreens::click(s->otherPaymentButton());
     ASSERT_TRUE(waitUntil([&] { return s->lineEditor(2) != nullptr; }));
-    // Two lines of L 92,233,720,368,547,758.07 and one of L 185.02 would wrap to exactly the due.
-    TillScreens::type(s->lineEditor(0)->amountField(), "92,233,720,368,547,758.07");
-    TillScreens::type(s->lineEditor(1)->amountField(), "92,233,720,368,547,758.07");
-    TillScreens::type(s->lineEditor(2)->amountField(), "185.02");
-    EXPECT_FALSE(s->chargeButton()->isEnabled());
-    EXPECT_EQ(s->errorLabel()->text(), tooLarge);
-    EXPECT_TRUE(wholeInView(s->errorLabel()));
-    EXPECT_EQ(s->chargeButton()->text(), "Cobrar");
-    EXPECT_EQ(totalsText(s), "");  // no wrapped figure is shown
+    TillScreens::click(s->customTipChip());
+    QList<ui::TextField*> fields{s->lineEditor(0)->amountField(), s->lineEditor(1)->amountField(),
+                                 s->lineEditor(2)->amountField(), s->lineEditor(0)->receivedField(),
+                                 s->customTipField()};
+    for (ui::TextField* field : fields) {
+        const QString before = field->text();
+        field->lineEdit()->selectAll();
+        field->lineEdit()->insert("92,233,720,368,547,758.07");
+        EXPECT_EQ(field->text(), before);
+        EXPECT_EQ(field->helperLabel()->text(), tooLarge);
+    }
     t.screenshot("checkout_too_large");
-    TillScreens::click(s->chargeButton());  // disabled: the click starts nothing
-    EXPECT_FALSE(s->isBusy());
+    EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 185.00");
     EXPECT_TRUE(await(t.db->get(db::select(t.db->invoices()))).isEmpty());
     EXPECT_TRUE(t.server.requests().isEmpty());
-
-    // A custom tip of the same size is refused alike, and the refusal goes once the tip is sane.
-    TillScreens::type(s->lineEditor(0)->amountField(), "185.00");
-    TillScreens::type(s->lineEditor(1)->amountField(), "0");
-    TillScreens::type(s->lineEditor(2)->amountField(), "0");
-    ASSERT_TRUE(s->chargeButton()->isEnabled());
-    TillScreens::click(s->customTipChip());
-    TillScreens::type(s->customTipField(), "92,233,720,368,547,758.07");
-    EXPECT_FALSE(s->chargeButton()->isEnabled());
-    EXPECT_EQ(s->errorLabel()->text(), tooLarge);
-    TillScreens::type(s->customTipField(), "10");
-    EXPECT_FALSE(s->errorLabel()->isVisible());
-    EXPECT_EQ(s->chargeButton()->text(), "Cobrar L 195.00");
-    EXPECT_TRUE(s->chargeButton()->isEnabled());
 }
 
 // A cashier on a 1280 x 720 screen presses "Cobrar" on a four-line bill with too little cash.
@@ -536,24 +627,20 @@ TEST(CheckoutScreen, CheckoutFieldsTakeOnlyAmounts) {
 
 namespace {
 
-// At 1280 x 720 with a cash and a card line, the cashier scrolled back up to the dishes and
-// pressed "Cobrar" without the card's authorisation.
+// On a small till screen with six payments, the cashier scrolled back up to the first ones and pressed
+// "Cobrar" without the last card's authorisation.
 TEST(CheckoutScreen, AReferenceRefusalBringsItsFieldIntoViewWithTheCursorInIt) {
     TillScreens t;
     const QString session = await(t.cashier.openSession(0));
     const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});  // 485.00
     CheckoutScreen* s = t.openCheckout(order, session);
-    atTillSize(t);
-    TillScreens::type(s->lineEditor(0)->amountField(), "285");
-    TillScreens::click(s->otherPaymentButton());
-    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
-    PaymentLineEditor* card = s->lineEditor(1);
-    EXPECT_EQ(card->methodBox()->currentText(), "Tarjeta");
-    EXPECT_EQ(card->amountField()->text(), "200.00");
+    atSmallTillSize(t);
+    splitIntoSix(t, s, "6 pagos de L 80.84");
+    PaymentLineEditor* card = s->lineEditor(5);
+    chooseMethod(card, "Tarjeta");
     ui::TextField* reference = card->referenceField();
-    auto* list = s->findChild<QScrollArea*>();
-    ASSERT_NE(list, nullptr);
-    list->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return reference->isVisible(); }));
+    s->paymentList()->verticalScrollBar()->setValue(0);
     ASSERT_FALSE(inViewAboveTheFooter(s, reference));  // else this would prove nothing
 
     TillScreens::click(s->chargeButton());
@@ -563,7 +650,7 @@ TEST(CheckoutScreen, AReferenceRefusalBringsItsFieldIntoViewWithTheCursorInIt) {
     EXPECT_EQ(t.window.focusWidget(), reference->lineEdit());
     EXPECT_TRUE(wholeInView(s->errorLabel()));
     EXPECT_TRUE(wholeInView(s->chargeButton()));
-    t.screenshot("checkout_reference_refused_1280x720");
+    t.screenshot("checkout_reference_refused_1280x560");
 
     // Typing the authorisation takes the refusal away and the charge goes through.
     QTest::keyClicks(reference->lineEdit(), "A1");
@@ -572,8 +659,8 @@ TEST(CheckoutScreen, AReferenceRefusalBringsItsFieldIntoViewWithTheCursorInIt) {
     ASSERT_NE(t.waitForDialog("chargeResult"), nullptr) << s->errorLabel()->text().toStdString();
     t.press("Listo");
     const auto paid = payments(t);
-    ASSERT_EQ(paid.size(), 2);
-    EXPECT_EQ(paid[1].reference, "A1");
+    ASSERT_EQ(paid.size(), 6);
+    EXPECT_EQ(paid[5].reference, "A1");
 }
 
 // A field the cashier moves into (with Tab or otherwise) is scrolled out from under the footer.
@@ -582,15 +669,14 @@ TEST(CheckoutScreen, TheFieldBeingTypedInIsNeverUnderTheFooter) {
     const QString session = await(t.cashier.openSession(0));
     const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});
     CheckoutScreen* s = t.openCheckout(order, session);
-    atTillSize(t);
-    TillScreens::click(s->otherPaymentButton());
-    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
-    ui::TextField* reference = s->lineEditor(1)->referenceField();
-    s->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
-    ASSERT_FALSE(inViewAboveTheFooter(s, reference));
+    atSmallTillSize(t);
+    splitIntoSix(t, s, "6 pagos de L 80.84");
+    ui::TextField* last = s->lineEditor(5)->amountField();
+    s->paymentList()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inViewAboveTheFooter(s, last));
     t.window.activateWindow();
-    reference->lineEdit()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, reference); }));
+    last->lineEdit()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, last); }));
 }
 
 // Typing in the last line's amount makes "Falta por cubrir" appear in the footer, which grows
@@ -600,22 +686,23 @@ TEST(CheckoutScreen, TheFieldBeingTypedInStaysInSightWhenTheFooterGrows) {
     const QString session = await(t.cashier.openSession(0));
     const QString order = t.sentOrder({{3, 1}, {4, 1}, {6, 1}, {8, 1}});  // 485.00
     CheckoutScreen* s = t.openCheckout(order, session);
-    atTillSize(t);
-    TillScreens::type(s->lineEditor(0)->amountField(), "285");
-    TillScreens::click(s->otherPaymentButton());
-    ASSERT_TRUE(waitUntil([&] { return s->lineEditor(1) != nullptr; }));
-    ui::TextField* amount = s->lineEditor(1)->amountField();
+    atSmallTillSize(t);
+    splitIntoSix(t, s, "6 pagos de L 80.84");
+    ui::TextField* amount = s->lineEditor(5)->amountField();
     t.window.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return t.window.isActiveWindow(); }));
     amount->lineEdit()->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, amount); }));
     const int footerTop = s->totals()->parentWidget()->mapTo(&t.window, QPoint()).y();
     ASSERT_EQ(totalsText(s), "Factura | L 485.00");
+    const int fieldBottom = amount->mapTo(&t.window, QPoint(0, amount->height())).y();
 
     amount->lineEdit()->selectAll();
-    QTest::keyClicks(amount->lineEdit(), "150");
-    ASSERT_TRUE(totalsText(s).contains("Falta por cubrir | L 50.00")) << totalsText(s).toStdString();
+    QTest::keyClicks(amount->lineEdit(), "30");
+    ASSERT_TRUE(totalsText(s).contains("Falta por cubrir | L 50.83")) << totalsText(s).toStdString();
     ASSERT_TRUE(waitUntil([&] { return s->totals()->parentWidget()->mapTo(&t.window, QPoint()).y() < footerTop; }));
+    // Where it stood, the grown footer would cover it: it had to move up.
+    ASSERT_GT(fieldBottom, s->totals()->parentWidget()->mapTo(&t.window, QPoint()).y());
     EXPECT_TRUE(waitUntil([&] { return inViewAboveTheFooter(s, amount); }));
     EXPECT_EQ(t.window.focusWidget(), amount->lineEdit());
 }
@@ -627,8 +714,8 @@ struct LongAmountCase {
 
 class CheckoutLongAmount : public ::testing::TestWithParam<LongAmountCase> {};
 
-// 20 digits are more cents than can be counted: the field refuses the digit that would not fit
-// and says so, instead of counting the line as nothing paid.
+// 20 digits are far above any amount a till takes: the field refuses the digit that would pass
+// the bound and says so, instead of counting the line as nothing paid.
 TEST_P(CheckoutLongAmount, AnAmountTooLargeIsRefusedInItsField) {
     TillScreens t;
     const QString session = await(t.cashier.openSession(0));
@@ -639,26 +726,26 @@ TEST_P(CheckoutLongAmount, AnAmountTooLargeIsRefusedInItsField) {
     ASSERT_TRUE(field->isVisible());
 
     TillScreens::type(field, "12345678901234567890");
-    EXPECT_EQ(field->text(), "12345678901234567");  // the 18th digit would not fit in cents
-    EXPECT_EQ(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+    EXPECT_EQ(field->text(), "123456789");  // the 10th digit would pass L 999,999,999.99
+    EXPECT_EQ(field->helperLabel()->text(), tooLarge);
     EXPECT_TRUE(field->helperLabel()->isVisible());
     if (std::string(GetParam().name) == "amount") {
         // What is kept counts for what it is, never as nothing paid.
         EXPECT_FALSE(s->chargeButton()->isEnabled());
-        EXPECT_TRUE(totalsText(s).contains("Los pagos exceden por | L 12,345,678,901,234,382.00"))
+        EXPECT_TRUE(totalsText(s).contains("Los pagos exceden por | L 123,456,604.00"))
             << totalsText(s).toStdString();
         t.screenshot("checkout_amount_too_large");
     }
     // The next edit it takes clears the sentence.
     QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(field->text(), "1234567890123456");
+    EXPECT_EQ(field->text(), "12345678");
     EXPECT_FALSE(field->error().has_value());
-    EXPECT_NE(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+    EXPECT_NE(field->helperLabel()->text(), tooLarge);
     // Pasted whole, it is refused whole.
     field->lineEdit()->clear();
     field->lineEdit()->insert("99999999999999999999");
     EXPECT_EQ(field->text(), "");
-    EXPECT_EQ(field->helperLabel()->text(), "Ese monto es demasiado grande; revisa las cifras.");
+    EXPECT_EQ(field->helperLabel()->text(), tooLarge);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -227,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CountCase{"short", {{50000, "2"}}, "12.50", "L 1,012.50", "Faltante", "L 22.50"},
                       CountCase{"exact", {{50000, "2"}, {2000, " 1 "}, {1000, "1"}, {500, "1"}}, "", "L 1,035.00",
                                 "Cuadra exacto", "L 0.00"},
-                      // "2.5" and "-3" go in as 25 and 3: the fields take digits only.
-                      CountCase{"over", {{50000, "2"}, {10000, "1"}, {100, "2.5"}, {200, "-3"}}, "0,5", "L 1,131.50",
+                      // "-3" goes in as 3: the fields take digits only.
+                      CountCase{"over", {{50000, "2"}, {10000, "1"}, {100, "25"}, {200, "-3"}}, "0,5", "L 1,131.50",
                                 "Sobrante", "L 96.50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -358,46 +358,87 @@ TEST(TillScreen, TheBlindCountKeepsItsTotalInSightWhileCounting) {
     t.press("Cancelar");
 }
 
-// Every amount field of the till refuses what would not fit, with a sentence in the field,
-// instead of reading it as zero.
+// Every amount field of the till refuses what is above the bound of typed amounts, with a
+// sentence in the field, instead of reading it as zero or keeping a figure no sum can hold.
 TEST(TillScreen, AmountsTooLargeAreRefusedInTheirField) {
-    const QString tooLarge = "Ese monto es demasiado grande; revisa las cifras.";
+    const QString tooLarge = "El monto no puede pasar de L 999,999,999.99; revisa las cifras.";
     TillScreens t;
     CashScreen* till = t.openTill();
     ASSERT_TRUE(waitUntil([&] { return till->openForm() != nullptr; }));
     // "Fondo inicial" reads what was typed when the till is opened, as it does with letters.
     OpenCashForm* form = till->openForm();
-    TillScreens::type(form->floatField(), "12345678901234567890");
-    TillScreens::click(form->openButton());
-    ASSERT_TRUE(waitUntil([&] { return form->floatField()->helperLabel()->text() == tooLarge; }));
-    EXPECT_FALSE(openSession(t).has_value());
+    for (const char* typed : {"12345678901234567890", "92233720368547758", "1,000,000,000"}) {
+        TillScreens::type(form->floatField(), typed);
+        TillScreens::click(form->openButton());
+        ASSERT_TRUE(waitUntil([&] { return form->floatField()->helperLabel()->text() == tooLarge; })) << typed;
+        // The refusal is said before anything is asked of the database: a later read ends the window.
+        EXPECT_FALSE(openSession(t).has_value()) << typed;
+        form->floatField()->setError(std::nullopt);
+    }
     TillScreens::type(form->floatField(), "1000");
     TillScreens::click(form->openButton());
     ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
 
-    // A cash movement: the digit that would not fit is refused as it is typed.
+    // A cash movement: the digit that would pass the bound is refused as it is typed, and a
+    // 17-digit figure pasted whole is refused whole.
     TillScreens::click(till->movementButton());
     ui::Dialog* d = t.waitForDialog("movementDialog");
     ASSERT_NE(d, nullptr);
     auto* amount = d->findChild<ui::TextField*>("amount");
     TillScreens::type(amount, "12345678901234567890");
-    EXPECT_EQ(amount->text(), "12345678901234567");
+    EXPECT_EQ(amount->text(), "123456789");
+    EXPECT_EQ(amount->helperLabel()->text(), tooLarge);
+    amount->lineEdit()->clear();
+    amount->lineEdit()->insert("92233720368547758");
+    EXPECT_EQ(amount->text(), "");
     EXPECT_EQ(amount->helperLabel()->text(), tooLarge);
     t.press("Cancelar");
     ASSERT_TRUE(waitUntil([&] { return t.dialog() == nullptr; }));
+    EXPECT_EQ(await(t.db->count(t.db->cashMovements())), 0);
 
-    // The loose coins of the blind count stop at what a drawer could hold.
+    // The loose coins of the blind count stop at the same bound.
     TillScreens::click(till->closeButton());
     auto* count = qobject_cast<BlindCountDialog*>(t.waitForDialog());
     ASSERT_NE(count, nullptr);
     TillScreens::type(count->coinsField(), "100000000000");
-    EXPECT_EQ(count->coinsField()->text(), "10000000");
+    EXPECT_EQ(count->coinsField()->text(), "100000000");
     EXPECT_EQ(count->coinsField()->helperLabel()->text(), tooLarge);
-    EXPECT_EQ(count->totalLabel()->text(), "L 10,000,000.00");
-    TillScreens::type(count->coinsField(), "99,999,999.99");
-    EXPECT_EQ(count->totalLabel()->text(), "L 99,999,999.99");
+    EXPECT_EQ(count->totalLabel()->text(), "L 100,000,000.00");
+    TillScreens::type(count->coinsField(), "999,999,999.99");
+    EXPECT_EQ(count->totalLabel()->text(), "L 999,999,999.99");
     EXPECT_TRUE(count->coinsField()->helperLabel()->text().isEmpty());
     t.press("Cancelar");
+}
+
+// A count of bills is a whole number: "1.50" is pointed out in its field and "Cerrar caja" waits,
+// never read as 150 bills.
+TEST(TillScreen, ACountWithADecimalMarkIsPointedOutNotReadAsAnotherNumber) {
+    TillScreens t;
+    await(t.cashier.openSession(0));
+    CashScreen* till = t.openTill();
+    ASSERT_TRUE(waitUntil([&] { return till->cashBody() != nullptr; }));
+    TillScreens::click(till->closeButton());
+    auto* count = qobject_cast<BlindCountDialog*>(t.waitForDialog());
+    ASSERT_NE(count, nullptr);
+    ui::TextField* fifties = count->billField(5000);
+    TillScreens::type(fifties, "1.50");
+    EXPECT_EQ(fifties->text(), "1.50");
+    EXPECT_EQ(fifties->helperLabel()->text(), BlindCountDialog::wholeCountMessage());
+    EXPECT_TRUE(fifties->helperLabel()->isVisible());
+    EXPECT_EQ(count->totalLabel()->text(), "L 0.00");
+    EXPECT_FALSE(count->action("Cerrar caja")->isEnabled());
+    t.screenshot("blind_count_decimal_mark");
+    TillScreens::click(count->action("Cerrar caja"));  // disabled: nothing is closed
+    EXPECT_TRUE(openSession(t).has_value());
+
+    // Written as a whole number, it counts and the till closes.
+    TillScreens::type(fifties, "2");
+    EXPECT_TRUE(fifties->helperLabel()->text().isEmpty());
+    EXPECT_EQ(count->totalLabel()->text(), "L 100.00");
+    ASSERT_TRUE(count->action("Cerrar caja")->isEnabled());
+    t.press("Cerrar caja");
+    ASSERT_NE(t.waitForDialog("closeResult"), nullptr);
+    EXPECT_FALSE(openSession(t).has_value());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ protected:
     static void save(CustomerSetupForm* form) {
         QPointer<CustomerSetupForm> alive(form);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-        waitUntil([&] { return !alive || alive->property("qvGone").toBool() || alive->saveButton()->isEnabled(); });
+        EXPECT_TRUE(waitUntil([&] { return !alive || alive->property("qvGone").toBool() || alive->saveButton()->isEnabled(); }));
     }
 };
 
@@ -67,15 +67,25 @@ TEST_F(CustomerEntryTest, AddressesAndCodesAreCheckedBeforeAnyRequest) {
         {QStringLiteral("mirestaurante.hn"), "CEN", "", addressError},
         {QStringLiteral("ftp://mirestaurante.hn"), "CEN", "", addressError},
         {QStringLiteral("https://"), "CEN", "", addressError},
-        {QString(), "CEN", "", addressError},
+        {QString(), "CEN", "", QStringLiteral("Escribe la dirección del restaurante.")},
+        {QStringLiteral("   "), "", "", QStringLiteral("Escribe la dirección del restaurante.")},
         {env.server.baseUrl(), "  ", " ", QStringLiteral("Escribe el código de la sucursal o el de la mesa.")},
     };
+    // The refusal's line is kept from the start: "Ver el menú" stays under the finger.
+    const int buttonTop = form->saveButton()->mapTo(form, QPoint()).y();
     for (const auto& c : cases) {
         type(form->urlField(), c.url);
         type(form->branchField(), c.branch);
         type(form->tableField(), c.table);
         save(form);
         EXPECT_EQ(form->errorLabel()->text(), c.error) << c.url.toStdString();
+        EXPECT_TRUE(form->errorLabel()->isVisible());
+        // The layout the new text asks for is done once the posted events are handled.
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(form->saveButton()->mapTo(form, QPoint()).y(), buttonTop) << c.url.toStdString();
     }
     EXPECT_TRUE(env.server.requests().isEmpty());
     EXPECT_FALSE(env.get(keys::serverUrl).has_value());

@@ -3,6 +3,8 @@
 #include "core/data/local/query.h"
 #include "core/data/local/settings_keys.h"
 #include "core/domain/status_words.h"
+#include "core/providers/session_notifier.h"
+#include "core/providers/shell_providers.h"
 #include "core/providers/sync_providers.h"
 #include "core/util/json.h"
 #include "features/host/add_waitlist_dialog.h"
@@ -17,6 +19,7 @@
 #include "support/wait.h"
 #include "ui/kit/button.h"
 #include "ui/kit/chip.h"
+#include "ui/kit/floating_button.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/list_tile.h"
@@ -295,6 +298,32 @@ TEST_F(HostFixture, AddingAPartyToTheWaitingList) {
     EXPECT_EQ(screen->tabBar()->tabText(1), "Lista de espera (1)");
     // Without a phone there is no chat button.
     EXPECT_EQ(screen->waitlist()->rows()[0]->findChildren<ui::IconButton*>().size(), 2);
+}
+
+// In the demonstration, from the reservations tab: "Anotar en espera" then "Anotar" shows the
+// waiting list with the party, and no sync is tried, so no sync error is shown.
+TEST_F(HostFixture, AnotarInTheDemonstrationShowsThePartyAndNoSyncError) {
+    standNow = QDateTime::currentDateTime();  // the party is stamped with the wall clock
+    h.container->notifier(sessionProvider).signIn(Session{.role = AppRole::administrador, .displayName = "Demo"});
+    auto* screen = open();
+    ASSERT_EQ(screen->tabBar()->currentIndex(), 0);
+    QTest::mouseClick(screen->floatingButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ui::OverlayPanel::topmost(&h.window) != nullptr; }));
+    auto* dialog = qobject_cast<host::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window));
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), "Familia Reyes");
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    // The stored party is read back after the write, and so after the sync it would ask for.
+    ASSERT_TRUE(waitUntil([&] { return storedWaitlist().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return ui::OverlayPanel::topmost(&h.window) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 1; }));
+    EXPECT_EQ(screen->tabBar()->currentIndex(), 1);
+    EXPECT_TRUE(screen->waitlist()->isVisible());
+    EXPECT_TRUE(screen->waitlist()->rows()[0]->isVisible());
+    EXPECT_EQ(h.syncRuns(), 0);
+    EXPECT_EQ(h.container->read(syncControllerProvider).phase, SyncPhase::idle);
+    EXPECT_EQ(h.messageText(), "");
+    h.screenshots("host_added_to_waitlist");
 }
 
 TEST_F(HostFixture, TheWaitChipsShowTheirWholeLabels) {

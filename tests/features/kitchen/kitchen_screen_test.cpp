@@ -3,6 +3,8 @@
 #include "core/data/local/query.h"
 #include "core/data/repositories/order_repository.h"
 #include "core/domain/status_words.h"
+#include "core/providers/session_notifier.h"
+#include "core/providers/shell_providers.h"
 #include "core/providers/sync_providers.h"
 #include "features/kitchen/kitchen_providers.h"
 #include "features/kitchen/ticket_card.h"
@@ -204,6 +206,27 @@ TEST_F(KitchenFixture, TheSyncAfterAnAdvancePushesIt) {
     ASSERT_TRUE(waitUntil([&] { return !h.server.requestsTo("GET", "/api/v1/staff/sync/pull").isEmpty(); }));
     EXPECT_TRUE(pushedTypes().contains("items.advance")) << pushedTypes().join(",").toStdString();
     EXPECT_EQ(lineStatuses(id), QStringList{lineStatus::listo});
+}
+
+// In the demonstration the cook's taps ask for no sync: nothing can fail, and no sync error
+// reaches the display.
+TEST_F(KitchenFixture, TheDemonstrationAdvancesWithoutASyncOrItsError) {
+    h.container->notifier(sessionProvider).signIn(Session{.role = AppRole::cocinero, .displayName = "Demo"});
+    const QString id = sendOrder(3, {{3, 1}});
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 1; }));
+    auto& controller = h.container->notifier(syncControllerProvider);
+
+    QTest::mouseClick(screen->cards()[0]->startButton(), Qt::LeftButton);
+    // The advance is read back after it was written, and so after the sync it would ask for.
+    ASSERT_TRUE(waitUntil([&] { return ops("items.advance").size() == 1; }));
+    QTest::mouseClick(screen->cards()[0]->allReadyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ops("items.advance").size() == 2; }));
+    EXPECT_EQ(lineStatuses(id), QStringList{lineStatus::listo});
+    EXPECT_EQ(h.syncRuns(), 0);
+    EXPECT_EQ(controller.state().phase, SyncPhase::idle);
+    EXPECT_FALSE(controller.state().message.has_value());
+    EXPECT_FALSE(screen->banner()->isVisible());
 }
 
 TEST_F(KitchenFixture, ReadyLinesReachTheWaitersList) {

@@ -24,6 +24,7 @@
 #include "ui/kit/text_field.h"
 
 #include <QMenu>
+#include <cmath>
 #include <QPainter>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST(OrderScreen, LineActionsFollowTheirState) {
 }
 
 TEST(OrderScreen, MoveToAFreeTableAndToOneTakenMeanwhile) {
-    OpenOrder o(waiterSession(), {"pendiente"});
+    OpenOrder o(waiterSession(), {"pendiente", "pendiente"}, 5, {1280, 720});
     EXPECT_EQ(o.screen->optionLabels(), (QStringList{"Cambiar de mesa", "Liberar mesa"}));
     o.screen->runOption("Cambiar de mesa");
     auto* picker = o.dialog<TablePicker>();
@@ -160,6 +161,13 @@ TEST(OrderScreen, MoveToAFreeTableAndToOneTakenMeanwhile) {
     tap(picker->tableButton(9));
     ASSERT_TRUE(waitUntil([&] { return o.window.bar->text() == "Pedido pasado a Mesa 9"; }));
     ASSERT_TRUE(waitUntil([&] { return o.screen->title().startsWith("Mesa 9 · "); }));
+    // The message stands clear of "Enviar a cocina (2)": the next tap still sends.
+    ui::Button* send = o.screen->ticket()->sendButton();
+    ASSERT_TRUE(waitUntil([&] { return send->text().contains("(2)"); }));
+    const QRect sendRect(send->mapTo(&o.window.window, QPoint(0, 0)), send->size());
+    EXPECT_FALSE(o.window.bar->geometry().intersects(sendRect))
+        << o.window.bar->geometry().bottom() << " over " << sendRect.top();
+    EXPECT_TRUE(saveShot(o.window.window, "order_moved_message_1280x720_light"));
 
     // Taken by another terminal between the picker and the choice.
     o.screen->runOption("Cambiar de mesa");
@@ -357,6 +365,58 @@ TEST(OrderScreen, TheOptionsMenuEntriesCarryTheirIcons) {
         if (table) EXPECT_TRUE(menu->grab().save(screenshotDir() + "/order_options_menu_light.png"));
         menu->close();
     }
+}
+
+namespace {
+
+double luminance(QColor c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour an icon is drawn in: its most opaque pixel.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(20).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    int alpha = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > alpha) {
+                alpha = qAlpha(image.pixel(x, y));
+                ink = QColor::fromRgb(image.pixel(x, y));
+            }
+    return ink;
+}
+
+}  // namespace
+
+// In either theme, also after switching while the menu exists, its icons read against its
+// background at 4.5:1 or more.
+TEST(OrderScreen, TheOptionsMenuIconsStandOutInBothThemes) {
+    OpenOrder o(waiterSession(), {"pendiente"}, 5, {1280, 720});
+    ui::IconButton* options = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* b : o.screen->findChildren<ui::IconButton*>())
+            if (b->toolTip() == QString::fromUtf8("Más opciones") && b->isVisible()) options = b;
+        return options != nullptr;
+    }));
+    tap(options);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = o.screen->findChild<QMenu*>()) && menu->isVisible(); }));
+    for (auto brightness : {Brightness::Light, Brightness::Dark}) {
+        themeController().setBrightness(brightness);
+        const QColor background = ThemeController::current().colors.surfaceContainer;
+        for (QAction* a : menu->actions())
+            EXPECT_GE(contrast(inkOf(a->icon()), background), 4.5)
+                << a->text().toStdString() << (brightness == Brightness::Dark ? " dark" : " light");
+    }
+    themeController().setBrightness(Brightness::Light);
+    menu->close();
 }
 
 // "Más opciones" sits at the window's right edge: its menu opens inside the window, not past it.

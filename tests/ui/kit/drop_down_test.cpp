@@ -5,7 +5,9 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QAbstractItemView>
 #include <QImage>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -65,6 +67,39 @@ TEST(DropDown, ShowsItsLongestChoiceWholeBesideTheArrow) {
         return drop->textRect().width() >= QFontMetrics(drop->font()).horizontalAdvance(drop->itemText(4));
     }));
     expectEveryChoiceWhole(drop);
+}
+
+// The payment method's open list shows all its choices whole, as tall as the box, none behind a
+// scroll arrow.
+TEST(DropDown, TheOpenListShowsEveryChoiceWhole) {
+    ThemeController::current();
+    QWidget window;
+    window.resize(1280, 720);
+    auto* drop = new DropDown(&window);
+    drop->addItems({"Efectivo", "Tarjeta", "Transferencia"});
+    drop->move(40, 200);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return drop->isVisible(); }));
+
+    drop->showPopup();
+    QAbstractItemView* list = drop->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->viewport()->height() > 0; }));
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    const QRect seen = list->viewport()->rect();
+    const QFontMetrics fm(list->font());
+    int whole = 0;
+    for (int i = 0; i < drop->count(); ++i) {
+        const QRect row = list->visualRect(list->model()->index(i, 0));
+        const std::string text = drop->itemText(i).toStdString();
+        EXPECT_GE(row.height(), drop->height()) << text;
+        EXPECT_TRUE(seen.contains(row)) << text;
+        EXPECT_GE(row.width(), fm.horizontalAdvance(drop->itemText(i))) << text;
+        if (seen.contains(row)) ++whole;
+    }
+    EXPECT_EQ(whole, drop->count());
+    // Only the rows are offered: nothing else (no scroll arrows) takes the list's room.
+    EXPECT_LE(list->height(), drop->count() * drop->height() + 2 * list->frameWidth() + 8);
+    drop->hidePopup();
 }
 
 }  // namespace

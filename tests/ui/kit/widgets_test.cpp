@@ -438,6 +438,22 @@ TEST(StateView, ShowsLoadingErrorEmptyOrContent) {
     EXPECT_EQ(shown, (std::vector<int>{1, 2}));
 }
 
+// A dialog's "Cancelar" (outlined) beside its filled action: one height, the touch height.
+TEST(Button, OutlinedAndFilledStandOneHeight) {
+    ThemeController controller;  // puts the application style sheet in force
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* outlined = new Button("Cancelar", Button::Variant::Outlined);
+    auto* filled = new Button("Cerrar caja", Button::Variant::Filled);
+    row->addWidget(outlined, 0, Qt::AlignTop);
+    row->addWidget(filled, 0, Qt::AlignTop);
+    window.show();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return outlined->isVisible() && filled->isVisible(); }));
+    EXPECT_EQ(outlined->sizeHint().height(), filled->sizeHint().height());
+    EXPECT_EQ(outlined->height(), filled->height());
+    EXPECT_EQ(filled->height(), ThemeController::current().buttons.minSize);
+}
+
 TEST(Button, LabelsKeepTheThemeFontUnderTheStyleSheet) {
     ThemeController controller;  // puts the application style sheet in force
     QWidget window;

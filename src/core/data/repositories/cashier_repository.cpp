@@ -8,6 +8,7 @@
 #include "core/domain/payload_time.h"
 #include "core/domain/plain_lempiras.h"
 #include "core/domain/status_words.h"
+#include "core/domain/typed_amount.h"
 
 #include <QHash>
 
@@ -42,6 +43,11 @@ const QString movementBadType = QStringLiteral("El tipo de movimiento debe ser e
 const QString negativeCount = QStringLiteral("Las cantidades del conteo no pueden ser negativas.");
 
 constexpr qint64 maxTipCents = qint64(1) << 31;
+
+// A typed amount above the bound is refused before anything is kept.
+void checkTyped(qint64 cents) {
+    if (cents > maxTypedCents) throw CashierException(typedAmountTooLargeMessage());
+}
 
 // A sum that did not fit refuses the whole operation before anything is kept.
 qint64 fitting(const CheckedCents& c) {
@@ -173,6 +179,11 @@ qint64 checkAmounts(const QList<OrderItem>& lines, const QList<PaymentInput>& pa
     for (const auto& p : payments)
         if (p.amountCents < 0) throw CashierException(negativePayment);
     if (tipCents < 0) throw CashierException(negativeTip);
+    checkTyped(tipCents);
+    for (const auto& p : payments) {
+        checkTyped(p.amountCents);
+        if (p.receivedCents) checkTyped(*p.receivedCents);
+    }
 
     CheckedCents dueSum, paidSum;
     for (const auto& l : lines) dueSum += l.totalCents;
@@ -431,6 +442,7 @@ QCoro::Task<void> CashierRepository::voidInvoice(QString invoiceId, QString reas
 
 QCoro::Task<QString> CashierRepository::openSession(qint64 openingCents) const {
     if (openingCents < 0) throw CashierException(negativeFloat);
+    checkTyped(openingCents);
     const QDateTime now = _clock();
     const Outbox outbox = _outbox;
     auto task = _db->transaction([=](Tx& tx) {
@@ -450,6 +462,7 @@ QCoro::Task<QString> CashierRepository::openSession(qint64 openingCents) const {
 QCoro::Task<void> CashierRepository::addMovement(QString sessionId, qint64 amountCents, QString reason,
                                                  QString type) const {
     if (amountCents < 1) throw CashierException(movementNotPositive);
+    checkTyped(amountCents);
     const QString why = reason.trimmed();
     if (why.isEmpty()) throw CashierException(movementNoReason);
     if (type != cashMovementType::entrada && type != cashMovementType::salida)
@@ -481,7 +494,13 @@ QCoro::Task<void> CashierRepository::addMovement(QString sessionId, qint64 amoun
 QCoro::Task<CloseResult> CashierRepository::closeSession(QString sessionId, Counts counts,
                                                          std::optional<CloseReportBy> reportBy) const {
     for (const auto& [denomination, quantity] : counts)
+    {
         if (denomination < 0 || quantity < 0) throw CashierException(negativeCount);
+        // Each entry is money counted by hand: bills of one kind, or the loose coins.
+        qint64 cents = 0;
+        if (__builtin_mul_overflow(denomination, quantity, &cents)) cents = maxTypedCents + 1;
+        checkTyped(cents);
+    }
     const QDateTime now = _clock();
     const Outbox outbox = _outbox;
     auto task = _db->transaction([=](Tx& tx) {

@@ -1,5 +1,7 @@
 #include "cashier_fixture.h"
 
+#include "core/domain/typed_amount.h"
+
 using namespace qv;
 using namespace qv::cashier_test;
 
@@ -270,7 +272,9 @@ constexpr qint64 maxCents = std::numeric_limits<qint64>::max();  // L 92,233,720
 
 }  // namespace
 
-TEST_F(CashierCharge, SumsThatWouldWrapAreRefusedBeforeAnyWrite) {
+// A payment, a sum received or a tip above the bound of every typed amount is refused before
+// anything is written, so no sum of the charge or of its session can wrap.
+TEST_F(CashierCharge, TypedAmountsAboveTheBoundAreRefusedBeforeAnyWrite) {
     seedOrder("o1");
     const QString l = seedLine("o1", 18500);  // due L 185.00
     setRange(range(5, 10));
@@ -281,21 +285,24 @@ TEST_F(CashierCharge, SumsThatWouldWrapAreRefusedBeforeAnyWrite) {
         QList<PaymentInput> payments;
         qint64 tip;
     } cases[] = {
-        // 2 x max + 185.02 wraps to exactly the due.
+        // 2 x max + 185.02 would wrap to exactly the due.
         {"payments wrapping to the due", {{cash, maxCents}, {cash, maxCents}, {cash, 18502}}, 0},
         {"a cash and a card payment that overflow together", {{cash, maxCents}, {card, maxCents, std::nullopt, "R"}}, 0},
         {"a tip that overflows the first payment", {{cash, 18500, 20000}}, maxCents},
         {"a tip just past the limit on a card", {{card, 18500, std::nullopt, "R"}}, maxCents - 18499},
+        {"a payment just past the bound", {{cash, maxTypedCents + 1}}, 0},
+        {"a sum received just past the bound", {{cash, 18500, maxTypedCents + 1}}, 0},
+        {"a tip just past the bound", {{card, 18500, std::nullopt, "R"}}, maxTypedCents + 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(refused("o1", {l}, c.payments, c.tip), "Los montos son demasiado grandes para sumarlos; revisa las cifras.")
+        EXPECT_EQ(refused("o1", {l}, c.payments, c.tip), "El monto no puede pasar de L 999,999,999.99; revisa las cifras.")
             << c.what;
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(storedRange(), std::optional<QString>(dumpJson(range(5, 10))));
 
-    // The largest figures that still add up go through.
-    const ChargeResult ok = charge("o1", {l}, {{cash, 18500, maxCents}}, 0);
-    EXPECT_EQ(ok.changeCents, maxCents - 18500);
+    // The largest figures go through.
+    const ChargeResult ok = charge("o1", {l}, {{cash, 18500, maxTypedCents}}, 0);
+    EXPECT_EQ(ok.changeCents, maxTypedCents - 18500);
 }
 
 TEST_F(CashierCharge, LinesWhoseTotalsWouldWrapAreRefused) {
@@ -315,7 +322,6 @@ TEST_F(CashierCharge, LinesWhoseTotalsWouldWrapAreRefused) {
         lines << QStringLiteral("big%1").arg(i);
     }
     const QString before = snapshot();
-    EXPECT_EQ(refused("o1", lines, {{cash, maxCents}, {cash, maxCents}}),
-              "Los montos son demasiado grandes para sumarlos; revisa las cifras.");
+    EXPECT_EQ(refused("o1", lines, {{cash, 18500}}), "Los montos son demasiado grandes para sumarlos; revisa las cifras.");
     EXPECT_EQ(snapshot(), before);
 }

@@ -1,5 +1,7 @@
 #include "cashier_fixture.h"
 
+#include "core/domain/typed_amount.h"
+
 using namespace qv;
 using namespace qv::cashier_test;
 
@@ -215,26 +217,65 @@ TEST_F(CashierSession, ASessionWithoutInvoicesHasNoNumbers) {
     EXPECT_EQ(s, SessionSummary{});
 }
 
+// A 17-digit float or cash-out typed by mistake is refused with one sentence before anything is
+// kept, so the session's sums stay countable and the till still closes on an honest count.
+TEST_F(CashierSession, TypedAmountsAboveTheBoundAreRefusedAndTheTillStillCloses) {
+    constexpr qint64 seventeenDigits = 9'223'372'036'854'775'800;  // "92233720368547758" lempiras
+    const QString bound = "El monto no puede pasar de L 999,999,999.99; revisa las cifras.";
+    const QString empty = snapshot();
+    EXPECT_EQ(refusal(repo.openSession(seventeenDigits)), bound);
+    EXPECT_EQ(refusal(repo.openSession(maxTypedCents + 1)), bound);
+    EXPECT_EQ(snapshot(), empty);
+
+    const QString id = await(repo.openSession(50000));
+    const QString opened = snapshot();
+    for (const char* type : {"salida", "entrada"}) {
+        EXPECT_EQ(refusal(repo.addMovement(id, seventeenDigits, "depósito", type)), bound) << type;
+        EXPECT_EQ(refusal(repo.addMovement(id, maxTypedCents + 1, "depósito", type)), bound) << type;
+    }
+    EXPECT_EQ(refusal(repo.closeSession(id, {{50000, 1}, {1, seventeenDigits}})), bound);
+    EXPECT_EQ(refusal(repo.closeSession(id, {{50000, seventeenDigits}})), bound);
+    EXPECT_EQ(snapshot(), opened);
+
+    // The largest amount is taken, and the honest count closes the till.
+    await(repo.addMovement(id, maxTypedCents, "depósito", "entrada"));
+    await(repo.addMovement(id, maxTypedCents, "depósito", "salida"));
+    const CloseResult closed = await(repo.closeSession(id, {{50000, 1}}));
+    EXPECT_EQ(closed.countedCents, 50000);
+    EXPECT_EQ(closed.summary.expectedCashCents(), 50000);
+    EXPECT_EQ(session(id).status, cashSessionStatus::cerrada);
+    EXPECT_EQ(refusal(repo.openSession(0)), "<accepted>");
+}
+
+// Sums can still outgrow 64 bits through rows that came from elsewhere (another terminal's log):
+// whatever would wrap is refused with the till's sentence and nothing changes.
 TEST_F(CashierSession, DrawerTotalsThatWouldWrapAreRefusedUnchanged) {
     constexpr qint64 maxCents = std::numeric_limits<qint64>::max();
     const QString tooLarge = "Los montos son demasiado grandes para sumarlos; revisa las cifras.";
+    const auto arrived = [&](const QString& sessionId, const QString& movementId, const QString& type) {
+        await(db->insert(db->cashMovements(), CashMovementsCompanion::insert({.id = movementId,
+                                                                              .sessionId = sessionId,
+                                                                              .type = type,
+                                                                              .amountCents = maxCents,
+                                                                              .reason = "cambio",
+                                                                              .createdAt = now})));
+    };
     const QString id = await(repo.openSession(0));
-    await(repo.addMovement(id, maxCents, "cambio", "entrada"));  // fits on its own
+    arrived(id, "m-llegado", "entrada");  // fits on its own
     seedOrder("o1");
     const QString l = seedLine("o1", 18500);
     const QString before = snapshot();
 
     EXPECT_EQ(refusal(repo.addMovement(id, 1, "cambio", "entrada")), tooLarge);
     EXPECT_EQ(refusal(repo.charge("o1", {l}, {{cash, 18500}}, id, 0, QString(), QString())), tooLarge);
-    EXPECT_EQ(refusal(repo.closeSession(id, {{50000, maxCents / 100}})), tooLarge);
-    EXPECT_EQ(refusal(repo.closeSession(id, {{50000, 1}, {maxCents, 1}})), tooLarge);
     EXPECT_EQ(snapshot(), before);
 
     // Counted against an expected cash far below zero, the difference itself would not fit.
+    await(db->customStatement("DELETE FROM cash_movements"));
     await(repo.closeSession(id, {}));
     const QString second = await(repo.openSession(0));
-    await(repo.addMovement(second, maxCents, "depósito", "salida"));
+    arrived(second, "m-salida", "salida");
     const QString beforeClose = snapshot();
-    EXPECT_EQ(refusal(repo.closeSession(second, {{maxCents, 1}})), tooLarge);
+    EXPECT_EQ(refusal(repo.closeSession(second, {{50000, 2}})), tooLarge);
     EXPECT_EQ(snapshot(), beforeClose);
 }
