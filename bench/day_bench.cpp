@@ -75,7 +75,7 @@ void BM_Day(benchmark::State& state) {
         lap();
 
         auto* map = b.waiter.openModule<TablesScreen>(AppModule::mapaDeMesas);
-        waitUntil([&] { return map->card(5) != nullptr; });
+        if (!waitUntil([&] { return map->card(5) != nullptr; })) return fail(state, "map");
         clock.restart();
         OrderScreen* order5 = openTable(b.waiter, map, 5);
         if (!order5) return fail(state, "table 5");
@@ -110,7 +110,7 @@ void BM_Day(benchmark::State& state) {
         b.cashier.syncNow();
         if (hub) b.server.goDown();
         b.waiter.nav()->pop();
-        waitUntil([&] { return b.waiter.top<TablesScreen>() == map; });
+        if (!waitUntil([&] { return b.waiter.top<TablesScreen>() == map; })) return fail(state, "back to the map");
         clock.restart();
         OrderScreen* order7 = openTable(b.waiter, map, 7);
         if (!order7) return fail(state, "table 7");
@@ -141,12 +141,12 @@ void BM_Day(benchmark::State& state) {
         b.syncAll();
         lap();
 
-        waitUntil([&] { return b.cashier.top<CashScreen>() == till; });
+        if (!waitUntil([&] { return b.cashier.top<CashScreen>() == till; })) return fail(state, "back to the till");
         clock.restart();
         ui::Dialog* closed = closeTill(b.cashier, till, QStringLiteral("2"), QStringLiteral("1"));
         if (!closed) return fail(state, "close");
         lap();
-        press(closed, QStringLiteral("Entendido"));
+        if (!press(closed, QStringLiteral("Entendido"))) return fail(state, "close dialog");
         b.syncAll();
 
         double total = 0;

@@ -93,7 +93,7 @@ struct Kitchen {
         return n;
     }
     // Every line shown and none in preparation: the screen has caught up with the last reset.
-    bool screenSettled() const {
+    [[nodiscard]] bool screenSettled() const {
         return waitUntil([&] { return lineCountOnScreen() == lineCount && preparingOnScreen() == 0; }, 10000);
     }
     // Puts lines back as the kitchen received them (outside the measured time).
@@ -152,7 +152,7 @@ void BM_TapDataPathOnly(benchmark::State& state) {
         lines = 0;
         for (const auto& k : t) lines += static_cast<int>(k.lines.size());
     });
-    waitUntil([&] { return seen > 0; });
+    if (!waitUntil([&] { return seen > 0; })) return state.SkipWithError("no tickets");
     int i = 0;
     for (auto _ : state) {
         const QString id = bench->lineIds[(i * 7) % lineCount];
@@ -198,7 +198,7 @@ void BM_RemoteBatchRebuild(benchmark::State& state) {
         preparing = !preparing;
     }
     bench->reset(bench->lineIds);
-    waitUntil([&] { return bench->preparingOnScreen() == 0; });
+    if (!waitUntil([&] { return bench->preparingOnScreen() == 0; })) state.SkipWithError("not reset");
 }
 
 void BM_RemoteBatchDataPathOnly(benchmark::State& state) {
@@ -209,7 +209,7 @@ void BM_RemoteBatchDataPathOnly(benchmark::State& state) {
         for (const auto& k : t)
             for (const auto& l : k.lines) preparingSeen += l.item.status == lineStatus::enPreparacion ? 1 : 0;
     });
-    waitUntil([&] { return preparingSeen >= 0; });
+    if (!waitUntil([&] { return preparingSeen >= 0; })) return state.SkipWithError("no tickets");
     bool preparing = false;
     for (auto _ : state) {
         const QStringList ids = bench->lineIds.mid(0, batchSize);
