@@ -155,7 +155,7 @@ void BM_Day(benchmark::State& state) {
         ui::Dialog* closed = closeTill(b.cashier, till, QStringLiteral("2"), QStringLiteral("1"));
         if (!closed) return fail(state, "close");
         lap();
-        press(closed, QStringLiteral("Entendido"));
+        if (!press(closed, QStringLiteral("Entendido"))) return fail(state, "close dialog");
         b.syncAll();
 
         double total = 0;

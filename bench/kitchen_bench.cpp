@@ -120,7 +120,7 @@ struct Kitchen {
         return n;
     }
     // Every line shown and none in preparation: the screen has caught up with the last reset.
-    bool screenSettled() {
+    [[nodiscard]] bool screenSettled() {
         return waitUntil([&] { return lineCountOnScreen() == lineCount && preparingOnScreen() == 0; }, 10000) && showFrame();
     }
     // Puts lines back as the kitchen received them (outside the measured time).

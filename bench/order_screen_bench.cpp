@@ -95,7 +95,7 @@ QString openOrder(qint64 table) {
                            .open({.channel = orderChannel::mesa, .tableId = table, .terminalCode = QString("T01")}));
 }
 
-bool spinUntil(const std::function<bool()>& done) { return test::waitUntil(done, 10000); }
+[[nodiscard]] bool spinUntil(const std::function<bool()>& done) { return test::waitUntil(done, 10000); }
 
 void record(benchmark::State& state, const std::string& name, double ms) {
     state.SetIterationTime(ms / 1000.0);
@@ -118,7 +118,10 @@ void BM_TapToTicket(benchmark::State& state) {
             if (screen) nav->pop();
             screen = new OrderScreen(*day->container, openOrder(1 + taps / tapsPerOrder % tableCount), Session{});
             pushed.emplace(nav->push(screen));
-            spinUntil([&] { return screen->menu()->tileCount() == productCount; });
+            if (!spinUntil([&] { return screen->menu()->tileCount() == productCount; })) {
+                state.SkipWithError("no menu");
+                break;
+            }
             state.ResumeTiming();
         }
         const int before = screen->ticket()->rowCount();
@@ -148,14 +151,20 @@ void BM_AddAndWatchLines(benchmark::State& state) {
             orderId = openOrder(1 + taps / tapsPerOrder % tableCount);
             seen = -1;
             sub = repo.watchItems(orderId).listen(nullptr, [&](const QList<OrderItem>& lines) { seen = lines.size(); });
-            spinUntil([&] { return seen == 0; });
+            if (!spinUntil([&] { return seen == 0; })) {
+                state.SkipWithError("no lines");
+                break;
+            }
             state.ResumeTiming();
         }
         const int before = seen;
         QElapsedTimer t;
         t.start();
         detach(repo.addItem(orderId, {.productId = 1 + taps % productCount}));
-        spinUntil([&] { return seen == before + 1; });
+        if (!spinUntil([&] { return seen == before + 1; })) {
+            state.SkipWithError("no line");
+            break;
+        }
         record(state, "add and watch lines (no screen)", t.nsecsElapsed() / 1e6);
         ++taps;
     }
@@ -175,7 +184,7 @@ void BM_TableMapRebuild(benchmark::State& state) {
     auto* tables = new TablesScreen(*day->container, Session{});
     nav->setRoot(tables);
     window.show();
-    spinUntil([&] { return tables->card(tableCount) != nullptr; });
+    if (!spinUntil([&] { return tables->card(tableCount) != nullptr; })) return state.SkipWithError("no map");
     bool occupied = false;
     for (auto _ : state) {
         occupied = !occupied;
@@ -183,11 +192,14 @@ void BM_TableMapRebuild(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         changeTable(30, occupied);
-        spinUntil([&] { return tables->card(30)->stateText()->text() == wanted; });
+        if (!spinUntil([&] { return tables->card(30)->stateText()->text() == wanted; })) {
+            state.SkipWithError("no change");
+            break;
+        }
         record(state, "table map rebuild, 60 tables (screen)", t.nsecsElapsed() / 1e6);
     }
     changeTable(30, false);
-    spinUntil([&] { return tables->card(30)->stateText()->text() == "Libre"; });
+    if (!spinUntil([&] { return tables->card(30)->stateText()->text() == "Libre"; })) state.SkipWithError("not back");
 }
 
 void BM_TablesQueryOnly(benchmark::State& state) {
@@ -195,7 +207,7 @@ void BM_TablesQueryOnly(benchmark::State& state) {
     auto sub = day->container->listen(tablesProvider, [&](const AsyncValue<QList<DiningTable>>& v) {
         if (const auto* list = v.valueOrNull()) status = (*list)[29].status;
     });
-    spinUntil([&] { return status.has_value(); });
+    if (!spinUntil([&] { return status.has_value(); })) return state.SkipWithError("no tables");
     bool occupied = false;
     for (auto _ : state) {
         occupied = !occupied;
@@ -203,11 +215,14 @@ void BM_TablesQueryOnly(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         changeTable(30, occupied);
-        spinUntil([&] { return status == wanted; });
+        if (!spinUntil([&] { return status == wanted; })) {
+            state.SkipWithError("no change");
+            break;
+        }
         record(state, "tables query delivers the change (no screen)", t.nsecsElapsed() / 1e6);
     }
     changeTable(30, false);
-    spinUntil([&] { return status == tableStatus::libre; });
+    if (!spinUntil([&] { return status == tableStatus::libre; })) state.SkipWithError("not back");
 }
 
 double percentile(std::vector<double> v, double p) {

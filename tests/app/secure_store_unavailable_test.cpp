@@ -44,7 +44,8 @@ protected:
         auto* start = app->waitForRoot<StartScreen>();
         if (!start) return nullptr;
         QTest::mouseClick(start->customerButton(), Qt::LeftButton);
-        test::waitUntil([&] { return qobject_cast<customer::CustomerEntryScreen*>(app->root->navigator()->top()); });
+        if (!test::waitUntil([&] { return qobject_cast<customer::CustomerEntryScreen*>(app->root->navigator()->top()); }))
+            return nullptr;
         return qobject_cast<customer::CustomerEntryScreen*>(app->root->navigator()->top());
     }
     // Nothing of the session, the customer or the store's detail ended up in the settings.

@@ -55,15 +55,15 @@ inline void type(ui::TextField* field, const QString& text) {
 // The topmost dialog of a terminal's window, optionally by its object name.
 inline ui::Dialog* waitForDialog(DayTerminal& t, const QString& objectName = {}) {
     ui::Dialog* d = nullptr;
-    waitUntil([&] {
+    const bool shown = waitUntil([&] {
         d = qobject_cast<ui::Dialog*>(ui::OverlayPanel::topmost(t.window.get()));
         return d && (objectName.isEmpty() || d->objectName() == objectName);
     });
-    return d;
+    return shown ? d : nullptr;
 }
 
 // Presses the visible button of `root` labelled `label`.
-inline bool press(QWidget* root, const QString& label) {
+[[nodiscard]] inline bool press(QWidget* root, const QString& label) {
     if (!root) return false;
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
         if (b->text() == label && b->isVisibleTo(root)) {
@@ -88,12 +88,11 @@ inline OrderScreen* openTable(DayTerminal& waiter, TablesScreen* map, qint64 tab
     if (!waitUntil([&] { return map->card(tableId) != nullptr && !map->isOpening(); })) return nullptr;
     tap(map->card(tableId));
     OrderScreen* screen = nullptr;
-    waitUntil([&] { return (screen = waiter.top<OrderScreen>()) && screen->menu()->tileCount() > 0; });
-    return screen;
+    return waitUntil([&] { return (screen = waiter.top<OrderScreen>()) && screen->menu()->tileCount() > 0; }) ? screen : nullptr;
 }
 
 // Adds a product through its options dialog, with the cheese when `cheese`.
-inline bool addWithOptions(DayTerminal& waiter, OrderScreen* screen, qint64 productId, bool cheese, int quantity = 1) {
+[[nodiscard]] inline bool addWithOptions(DayTerminal& waiter, OrderScreen* screen, qint64 productId, bool cheese, int quantity = 1) {
     const qsizetype before = screen->lines().size();
     tap(screen->menu()->tile(productId));
     ItemOptionsDialog* dialog = nullptr;
@@ -106,13 +105,13 @@ inline bool addWithOptions(DayTerminal& waiter, OrderScreen* screen, qint64 prod
 }
 
 // A product without options goes on the order at the first tap.
-inline bool addPlain(OrderScreen* screen, qint64 productId) {
+[[nodiscard]] inline bool addPlain(OrderScreen* screen, qint64 productId) {
     const qsizetype before = screen->lines().size();
     tap(screen->menu()->tile(productId));
     return waitUntil([&] { return screen->lines().size() == before + 1; });
 }
 
-inline bool sendToKitchen(OrderScreen* screen) {
+[[nodiscard]] inline bool sendToKitchen(OrderScreen* screen) {
     tap(screen->ticket()->sendButton());
     return waitUntil([&] {
         return !screen->lines().isEmpty() && std::all_of(screen->lines().begin(), screen->lines().end(), [](const auto& l) {
@@ -129,7 +128,7 @@ inline kitchen::TicketCard* kitchenCard(KitchenScreen* screen, const QString& or
 }
 
 // The cook starts a station's card and marks it all ready.
-inline bool cookStation(DayTerminal& kitchen, KitchenScreen* display, const QString& orderId, const QString& station) {
+[[nodiscard]] inline bool cookStation(DayTerminal& kitchen, KitchenScreen* display, const QString& orderId, const QString& station) {
     kitchen::TicketCard* card = nullptr;
     if (!waitUntil([&] { return (card = kitchenCard(display, orderId, station)) != nullptr; })) return false;
     tap(card->startButton());
@@ -148,7 +147,7 @@ inline bool cookStation(DayTerminal& kitchen, KitchenScreen* display, const QStr
 }
 
 // The till opened with a float typed on its form.
-inline bool openTill(CashScreen* till, const QString& typedFloat) {
+[[nodiscard]] inline bool openTill(CashScreen* till, const QString& typedFloat) {
     if (!waitUntil([&] { return till->openForm() != nullptr; })) return false;
     type(till->openForm()->floatField(), typedFloat);
     tap(till->openForm()->openButton());
@@ -160,15 +159,15 @@ inline CheckoutScreen* openCheckout(DayTerminal& cashier, CashScreen* till, cons
     if (!waitUntil([&] { return till->cashBody() && till->cashBody()->orderCard(orderId) != nullptr; })) return nullptr;
     tap(till->cashBody()->orderCard(orderId));
     CheckoutScreen* checkout = nullptr;
-    waitUntil([&] {
+    const bool ready = waitUntil([&] {
         return (checkout = cashier.top<CheckoutScreen>()) &&
                checkout->stateView()->state() == ui::StateView::State::Content && checkout->chargeButton()->isVisible();
     });
-    return checkout;
+    return ready ? checkout : nullptr;
 }
 
 // The first tip chip, `cash` typed on the cash line and the rest on a card with its reference.
-inline bool splitWithTip(CheckoutScreen* checkout, const QString& cash, const QString& reference) {
+[[nodiscard]] inline bool splitWithTip(CheckoutScreen* checkout, const QString& cash, const QString& reference) {
     tap(checkout->tipChip(1));
     type(checkout->lineEditor(0)->amountField(), cash);
     tap(checkout->otherPaymentButton());
@@ -178,7 +177,7 @@ inline bool splitWithTip(CheckoutScreen* checkout, const QString& cash, const QS
 }
 
 // Charges and closes the result; false when no result came.
-inline bool charge(DayTerminal& cashier, CheckoutScreen* checkout) {
+[[nodiscard]] inline bool charge(DayTerminal& cashier, CheckoutScreen* checkout) {
     tap(checkout->chargeButton());
     return press(waitForDialog(cashier, QStringLiteral("chargeResult")), QStringLiteral("Listo"));
 }
@@ -199,7 +198,7 @@ struct Branch {
     Branch() : server(realtime.port(), kitchenPrinter.port(), receiptPrinter.port()) {}
 
     // The three terminals connected and signed in, the cashier serving the hub.
-    bool setUp() {
+    [[nodiscard]] bool setUp() {
         if (!cashier.connectAndSignIn(server.connectionCode("C1"))) return false;
         if (!waitUntil([&] { return server.pullsOf("C1") >= 1; })) return false;
         for (int i = 0; i < 5 && !server.hubAddress(); ++i) cashier.syncNow();

@@ -9,6 +9,7 @@
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_store.h"
 #include "core/di/container.h"
+#include "core/hub/http_hub_client.h"
 #include "core/hub/hub_server.h"
 #include "core/providers/core_providers.h"
 #include "core/providers/shell_providers.h"
@@ -32,14 +33,40 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
 namespace qv::test {
+
+// The terminal's real hub client, naming each step of an exchange with the hub as it reaches it
+// ("send", "sent", "fetch", "fetched"), so a test can kill the terminal at a step, not at a time.
+class AnnouncingHubClient : public HubClient {
+public:
+    explicit AnnouncingHubClient(QStringList& steps) : _steps(steps) {}
+
+    QCoro::Task<HubPage> fetch(QString address, QString key, qint64 since) override {
+        _steps << QStringLiteral("fetch");
+        HubPage page = co_await _inner.fetch(std::move(address), std::move(key), since);
+        _steps << QStringLiteral("fetched");
+        co_return page;
+    }
+    QCoro::Task<QString> send(QString address, QString key, QList<RelayedOp> ops) override {
+        _steps << QStringLiteral("send");
+        QString hub = co_await _inner.send(std::move(address), std::move(key), std::move(ops));
+        _steps << QStringLiteral("sent");
+        co_return hub;
+    }
+
+private:
+    QStringList& _steps;
+    HttpHubClient _inner;
+};
 
 class DayTerminal {
 public:
@@ -57,6 +84,9 @@ public:
             return createPlatformHubServer(HubServerOptions{.bindAddress = QHostAddress(QHostAddress::LocalHost),
                                                             .port = 0,
                                                             .addresses = [] { return QList<QHostAddress>{}; }});
+        }));
+        overrides.push_back(hubClientProvider.overrideWith([this](Ref&) -> std::shared_ptr<HubClient> {
+            return std::make_shared<AnnouncingHubClient>(hubSteps);
         }));
         overrides.push_back(syncControllerProvider.overrideWith([](Ref& ref) {
             using namespace std::chrono_literals;
@@ -78,7 +108,7 @@ public:
         if (container->isBuilt(syncControllerProvider)) {
             auto& sync = container->notifier(syncControllerProvider);
             sync.stop();
-            waitUntil([&] { return !sync.isRunning(); }, 20000);
+            if (!waitUntil([&] { return !sync.isRunning(); }, 20000)) ADD_FAILURE() << code.toStdString() << ": sync never stopped";
         }
         container->dispose();
         container.reset();
@@ -112,12 +142,11 @@ public:
         if (!card) return nullptr;
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
         S* screen = nullptr;
-        waitUntil([&] { return (screen = top<S>()) != nullptr; });
-        return screen;
+        return waitUntil([&] { return (screen = top<S>()) != nullptr; }) ? screen : nullptr;
     }
 
     // The connection wizard with the terminal's connection code, then the PIN.
-    bool connectAndSignIn(const QString& connectionCode, const QString& pin = QStringLiteral("1234")) {
+    [[nodiscard]] bool connectAndSignIn(const QString& connectionCode, const QString& pin = QStringLiteral("1234")) {
         features::StartScreen* start = nullptr;
         if (!waitUntil([&] { return (start = rootAs<features::StartScreen>()) && start->wizard() && start->wizard()->isVisible(); }, 10000))
             return false;
@@ -128,7 +157,7 @@ public:
         if (!waitUntil([&] { return start->pinPad() && start->pinPad()->isVisible(); }, 10000)) return false;
         return typePin(start->pinPad(), pin);
     }
-    bool typePin(features::PinPad* pad, const QString& pin) {
+    [[nodiscard]] bool typePin(features::PinPad* pad, const QString& pin) {
         for (const QChar d : pin) QTest::mouseClick(pad->digitKey(d.digitValue()), Qt::LeftButton);
         QTest::mouseClick(pad->enterKey(), Qt::LeftButton);
         return waitUntil([&] { return rootAs<features::HomeScreen>() != nullptr; }, 10000);
@@ -140,7 +169,7 @@ public:
         QDir().mkpath(dir);
         for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
             root->theme()->setBrightness(brightness);
-            QTest::qWait(30);
+            EXPECT_TRUE(layoutsDone(window.get()));
             const QString suffix = brightness == Brightness::Light ? QStringLiteral("_light.png") : QStringLiteral("_dark.png");
             const QImage shot = window->grab().toImage();
             shot.save(dir + QStringLiteral("/day_") + name + suffix);
@@ -155,7 +184,7 @@ public:
     // A run already under way takes the request as one more run, so wait for both.
     void syncNow() {
         await(sync().syncNow());
-        waitUntil([&] { return !sync().isRunning(); }, 20000);
+        EXPECT_TRUE(waitUntil([&] { return !sync().isRunning(); }, 20000)) << code.toStdString() << ": sync never ended";
     }
 
     QList<db::OutboxOp> outbox() { return await(db().get(db::select(db().outboxOps()).orderBy({db().outboxOps().rowidAsc()}))); }
@@ -182,6 +211,8 @@ public:
     std::unique_ptr<Container> container;
     std::unique_ptr<QWidget> window;
     app::RestoApp* root = nullptr;
+    // The steps of its exchanges with the hub so far, across restarts (see AnnouncingHubClient).
+    QStringList hubSteps;
 };
 
 }  // namespace qv::test

@@ -128,13 +128,14 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     EXPECT_EQ(server.ledger.applied().size(), appliedBeforeOutage);
     EXPECT_FALSE(waiter.pendingOps().isEmpty());  // still owed to the server
 
-    // The kitchen terminal is killed in the middle of its exchange with the hub, at several
-    // moments of it, and started again over its file each time: the saved session signs it in
-    // again without a PIN.
-    for (const int afterMs : {0, 2, 10, 40}) {
-        SCOPED_TRACE(afterMs);
+    // The kitchen terminal is killed in the middle of its exchange with the hub, at each step of
+    // it (before it asks, with the question out, with the page in hand but not yet kept), and
+    // started again over its file each time: the saved session signs it in again without a PIN.
+    for (const char* step : {"", "fetch", "fetched"}) {
+        SCOPED_TRACE(step);
+        kitchen.hubSteps.clear();
         detach(kitchen.sync().syncNow());
-        QTest::qWait(afterMs);
+        if (*step) ASSERT_TRUE(waitUntil([&] { return kitchen.hubSteps.contains(step); }, 10000)) << kitchen.hubSteps.join(' ').toStdString();
         kitchen.kill();
         kitchen.start();
         ASSERT_TRUE(waitUntil([&] { return kitchen.rootAs<features::HomeScreen>() != nullptr; }, 10000));
@@ -154,8 +155,10 @@ TEST_F(ServiceDay, ThreeTerminalsThroughOneDay) {
     ASSERT_TRUE(cookStation(kitchen, display, table7, QStringLiteral("Plancha")));
     const int kitchenOps = int(kitchen.pendingOps().size());
     EXPECT_EQ(kitchenOps, 2);  // started, then ready
+    // Killed once the hub has taken the two but before the terminal has noted it.
+    kitchen.hubSteps.clear();
     detach(kitchen.sync().syncNow());
-    QTest::qWait(2);
+    ASSERT_TRUE(waitUntil([&] { return kitchen.hubSteps.contains("sent"); }, 10000)) << kitchen.hubSteps.join(' ').toStdString();
     kitchen.kill();
     kitchen.start();
     ASSERT_TRUE(waitUntil([&] { return kitchen.rootAs<features::HomeScreen>() != nullptr; }, 10000));

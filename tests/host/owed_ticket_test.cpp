@@ -56,7 +56,7 @@ TEST(HostProgram, PrintsTheTicketsTheLastRunOwedWhenItStarts) {
     EXPECT_TRUE(test::waitUntil([&] { return printer.jobs().size() == 1; }, 30000))
         << program.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    program.waitForFinished(15000);
+    EXPECT_TRUE(program.waitForFinished(15000));
     ASSERT_EQ(printer.jobs().size(), 1);
     EXPECT_TRUE(printer.jobs()[0].contains(number.toLatin1()));
     EXPECT_EQ(number, "000-001-01-00000009");

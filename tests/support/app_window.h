@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace qv::test {
 
@@ -32,8 +33,7 @@ public:
     }
     template <class T>
     T* waitForRoot(int timeoutMs = 10000) const {
-        waitUntil([&] { return rootAs<T>() != nullptr; }, timeoutMs);
-        return rootAs<T>();
+        return waitUntil([&] { return rootAs<T>() != nullptr; }, timeoutMs) ? rootAs<T>() : nullptr;
     }
     QString message() const { return root->messageBar()->isShowing() ? root->messageBar()->text() : QString(); }
 
@@ -43,7 +43,7 @@ public:
         QDir().mkpath(dir);
         for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
             root->theme()->setBrightness(brightness);
-            QTest::qWait(30);
+            EXPECT_TRUE(layoutsDone(&window));
             const QString file = dir + QLatin1Char('/') + name +
                                  (brightness == Brightness::Light ? QStringLiteral("_light.png") : QStringLiteral("_dark.png"));
             window.grab().toImage().save(file);

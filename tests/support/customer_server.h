@@ -25,7 +25,7 @@ public:
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
     // The last request to that route; throws when there was none.
     RecordedRequest last(const QByteArray& method, const QString& path) const;
-    bool waitForRequests(int count, int timeoutMs = 5000) const { return _http.waitForRequests(count, timeoutMs); }
+    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000) const { return _http.waitForRequests(count, timeoutMs); }
     void clearRequests() { _http.clearRequests(); }
 
     static QString fullPath(const QString& path);

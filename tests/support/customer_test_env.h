@@ -15,6 +15,7 @@
 #include "support/wait.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace qv::test {
 
@@ -40,12 +41,14 @@ public:
     CustomerAccountNotifier& account() { return container.notifier(customerAccountProvider); }
     // Waits until the account has settled (not loading).
     std::optional<CustomerProfile> settledAccount() {
-        waitUntil([&] { return !container.read(customerAccountProvider).isLoading(); });
+        if (!waitUntil([&] { return !container.read(customerAccountProvider).isLoading(); }))
+            throw std::runtime_error("the account never settled");
         const auto* v = container.read(customerAccountProvider).valueOrNull();
         return v ? *v : std::nullopt;
     }
     std::optional<CustomerConfig> settledConfig() {
-        waitUntil([&] { return !container.read(customerConfigProvider).isLoading(); });
+        if (!waitUntil([&] { return !container.read(customerConfigProvider).isLoading(); }))
+            throw std::runtime_error("the configuration never settled");
         const auto* v = container.read(customerConfigProvider).valueOrNull();
         return v ? *v : std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "core/data/local/settings_keys.h"
 #include "core/providers/sync_providers.h"
 #include "support/await.h"
+#include "support/wait.h"
 #include "ui/kit/list_tile.h"
 #include "ui/kit/overlay_panel.h"
 #include "ui/kit/text.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace qv::test {
 
@@ -33,7 +35,7 @@ FloorHarness::~FloorHarness() {
     _syncWatch.cancel();
     window.hide();
     navigator->popToRoot();
-    settle(10);
+    settle();
     container->dispose();
 }
 
@@ -44,9 +46,9 @@ void FloorHarness::connectToServer() {
     await(secrets->write(QString::fromLatin1(keys::secureToken), QStringLiteral("token-de-prueba")));
 }
 
-void FloorHarness::settle(int ms) {
-    QTest::qWait(ms);
-    QCoreApplication::sendPostedEvents();
+void FloorHarness::settle() {
+    handlePosted();
+    EXPECT_TRUE(layoutsDone(&window));
 }
 
 void FloorHarness::handlePosted() {
@@ -62,11 +64,11 @@ void FloorHarness::screenshots(const QString& name) {
     QDir().mkpath(dir);
     for (const auto& [brightness, suffix] : {std::pair{Brightness::Light, "light"}, std::pair{Brightness::Dark, "dark"}}) {
         controller->setBrightness(brightness);
-        settle(80);
+        EXPECT_TRUE(layoutsDone(&window));
         window.grab().toImage().save(dir + QLatin1Char('/') + name + QLatin1Char('_') + QLatin1String(suffix) + ".png");
     }
     controller->setBrightness(Brightness::Light);
-    settle(20);
+    EXPECT_TRUE(layoutsDone(&window));
 }
 
 QStringList FloorHarness::options() {

@@ -38,8 +38,9 @@ public:
         settle();
         return page;
     }
-    // Runs the event loop a little so watched queries answer and layouts settle.
-    void settle(int ms = 60);
+    // Handles what is posted and lays the window out; waits for nothing else (a test waits for
+    // the answer it needs by its condition).
+    void settle();
     // Handles what is posted so far and what that posts in turn (layouts, answers already in):
     // a fixed number of rounds, however long they take.
     static void handlePosted();
@@ -49,7 +50,7 @@ public:
     // The titles of the options the topmost sheet or dialog lists.
     QStringList options();
     // Taps the topmost sheet's or dialog's option whose title is `title`; false when there is none.
-    bool choose(const QString& title);
+    [[nodiscard]] bool choose(const QString& title);
     // How many syncs the screens have started (each one turns the controller's status to syncing).
     int syncRuns() const { return _syncRuns; }
 

@@ -52,11 +52,11 @@ public:
     int connectionCount() const { return int(_urls.size()); }
     QList<QUrl> requestedUrls() const { return _urls; }
     int openConnections() const;
-    bool waitForConnections(int count, int timeoutMs = 5000) const;
+    [[nodiscard]] bool waitForConnections(int count, int timeoutMs = 5000) const;
 
     const QList<ReceivedFrame>& frames() const { return _frames; }
     QList<ReceivedFrame> framesWithEvent(const QString& event) const;
-    bool waitForFrames(const QString& event, int count, int timeoutMs = 5000) const;
+    [[nodiscard]] bool waitForFrames(const QString& event, int count, int timeoutMs = 5000) const;
 
     // Sends raw text on the newest open connection.
     void sendText(const QString& text);

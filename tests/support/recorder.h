@@ -25,7 +25,7 @@ struct Recorder {
     void listen(const Stream<T>& s) {
         sub = s.listen(nullptr, [this](const T& v) { values.push_back(v); }, [this](std::exception_ptr) { ++errors; });
     }
-    bool waitFor(int n) { return waitUntil([&] { return values.size() >= n; }); }
+    [[nodiscard]] bool waitFor(int n) { return waitUntil([&] { return values.size() >= n; }); }
     const T& last() const { return values.last(); }
     // The first value after those seen so far.
     T next() {

@@ -9,6 +9,8 @@
 #include "support/test_database.h"
 #include "support/wait.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -45,7 +47,7 @@ public:
         if (container->isBuilt(syncControllerProvider)) {
             auto& sync = container->notifier(syncControllerProvider);
             sync.stop();
-            waitUntil([&] { return !sync.isRunning(); });
+            if (!waitUntil([&] { return !sync.isRunning(); })) ADD_FAILURE() << "the sync never stopped";
         }
         container->dispose();
         container.reset();

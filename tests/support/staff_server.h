@@ -95,7 +95,7 @@ public:
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
     void clearRequests() { _requests.clear(); }
     // Spins the event loop until at least `count` requests have arrived.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000) const;
     // Connections currently open from clients.
     int openConnections() const;
 

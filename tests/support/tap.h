@@ -13,7 +13,7 @@ namespace qv::test {
 // milliseconds: the platform's event time, which the kit compares between two taps. Tests set
 // the times themselves so that "within a moment" never depends on how busy the machine is.
 // Gives whether a widget stood there.
-inline bool tapAt(QWidget* window, QPoint spot, quint64 at, bool asDoubleClick = false) {
+[[nodiscard]] inline bool tapAt(QWidget* window, QPoint spot, quint64 at, bool asDoubleClick = false) {
     QWidget* target = window->childAt(spot);
     if (!target) return false;
     const QPointF local = target->mapFrom(window, spot);

@@ -35,7 +35,7 @@ public:
     const QList<Request>& requests() const { return _requests; }
     QStringList paths() const;
     void clearRequests() { _requests.clear(); }
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000) const;
 
     // The 16 × 16 PNG served for every tile, unless another one is set.
     static QByteArray tilePng();

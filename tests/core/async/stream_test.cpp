@@ -71,8 +71,8 @@ TEST(Detach, ReportsTheErrorOfAnUnawaitedTask) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         throw std::runtime_error("boom");
     }());
-    test::waitUntil([&] { return static_cast<bool>(got); });
+    const bool reported = test::waitUntil([&] { return static_cast<bool>(got); });
     setDetachedErrorHandler({});
-    ASSERT_TRUE(got);
+    ASSERT_TRUE(reported);
     EXPECT_THROW(std::rethrow_exception(got), std::runtime_error);
 }

@@ -540,19 +540,20 @@ std::unique_ptr<QTcpSocket> connectFrom(int source, quint16 port) {
     return socket;
 }
 
-// Reads one whole answer on a connection that stays open; its status, 0 when it closed first.
+// Reads one whole answer on a connection that stays open; its status, 0 when it closed first,
+// -1 when neither happened in time.
 int answerOn(QTcpSocket& socket, const QByteArray& request) {
     socket.write(request);
     QByteArray data;
     int status = 0;
-    test::waitUntil(
+    const bool ended = test::waitUntil(
         [&] {
             data += socket.readAll();
             if (const qsizetype end = data.indexOf("\r\n\r\n"); end >= 0) status = data.left(end).split(' ').value(1).toInt();
             return status != 0 || socket.state() == QAbstractSocket::UnconnectedState;
         },
         answerCapMs);
-    return status;
+    return ended ? status : -1;
 }
 
 // When the hub is full, a connection without the key makes room for a new one. A terminal's

@@ -339,7 +339,7 @@ TEST(IoTransport, ASenderKilledMidTicketDeliversNothingLater) {
     // show that call was made, and the rest, more than the printer's buffer, waits on its side.
     ASSERT_TRUE(qv::test::waitUntil([&] { return printer.waiting(0) > 0; }, 60000));
     child.kill();
-    child.waitForFinished();
+    ASSERT_TRUE(child.waitForFinished());
 
     printer.readEverything();
     ASSERT_TRUE(qv::test::waitUntil([&] { return printer.ended(0); }));

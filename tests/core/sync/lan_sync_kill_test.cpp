@@ -110,7 +110,7 @@ TEST(LanSyncKill, KilledWhileTheHubMovesItNeverReplaysWhatItHolds) {
         output += child.readAllStandardOutput();
         const bool ranOn = child.state() != QProcess::NotRunning;
         child.kill();
-        child.waitForFinished();
+        ASSERT_TRUE(child.waitForFinished());
         ASSERT_TRUE(reached && ranOn) << "the child did not reach its phase: " << output.toStdString();
         if (round == rounds - 1) ASSERT_GE(output.count("round "), 2) << output.toStdString();
     }

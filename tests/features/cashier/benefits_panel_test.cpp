@@ -36,8 +36,8 @@ CustomerBenefitsPanel* panelOf(CheckoutScreen* s) {
 }
 
 QString toastAfter(TillScreens& t, const QString& previous = {}) {
-    waitUntil([&] { return t.bar->isShowing() && t.bar->text() != previous; });
-    return t.bar->isShowing() ? t.bar->text() : QString();
+    if (!waitUntil([&] { return t.bar->isShowing() && t.bar->text() != previous; })) return QString();
+    return t.bar->text();
 }
 
 TEST(BenefitsPanel, DemoModeKeepsOnlyTheLocalBenefits) {

@@ -121,11 +121,11 @@ TEST(TicketKill, EveryCommittedTicketIsQueuedWhateverInstantTheTerminalDies) {
         QElapsedTimer since;
         since.start();
         const int delay = delayMs(random);
-        test::waitUntil([&] { return since.elapsed() >= delay || child.state() == QProcess::NotRunning; },
-                        delay + 60000);
+        ASSERT_TRUE(test::waitUntil([&] { return since.elapsed() >= delay || child.state() == QProcess::NotRunning; },
+                                    delay + 60000));
         ASSERT_EQ(child.state(), QProcess::Running) << output.toStdString() << child.readAllStandardError().toStdString();
         child.kill();
-        child.waitForFinished();
+        ASSERT_TRUE(child.waitForFinished());
         ++killedAt[aim];
     }
 

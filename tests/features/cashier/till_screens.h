@@ -105,11 +105,11 @@ public:
     ui::Dialog* dialog() const { return qobject_cast<ui::Dialog*>(ui::OverlayPanel::topmost(&window)); }
     ui::Dialog* waitForDialog(const QString& objectName = {}) {
         ui::Dialog* d = nullptr;
-        waitUntil([&] {
+        const bool shown = waitUntil([&] {
             d = dialog();
             return d && (objectName.isEmpty() || d->objectName() == objectName);
         });
-        return d;
+        return shown ? d : nullptr;
     }
     // Presses a button of the open dialog by its label.
     void press(const QString& label) {

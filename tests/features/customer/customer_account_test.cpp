@@ -40,13 +40,13 @@ protected:
     }
     CustomerSignInForm* form(CustomerAccountScreen* screen) {
         CustomerSignInForm* f = nullptr;
-        waitFor([&] { return (f = screen->signInForm()) != nullptr; });
+        requireWait(waitFor([&] { return (f = screen->signInForm()) != nullptr; }), "the sign-in form");
         return f;
     }
     template <class T>
     T* topAs() {
         T* page = nullptr;
-        waitFor([&] { return (page = qobject_cast<T*>(nav->top())) != nullptr; });
+        requireWait(waitFor([&] { return (page = qobject_cast<T*>(nav->top())) != nullptr; }), "the page on top");
         return page;
     }
     static void type(ui::TextField* field, const QString& text) {

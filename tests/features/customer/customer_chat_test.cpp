@@ -38,7 +38,7 @@ protected:
     }
     CustomerChatScreen* open(std::chrono::milliseconds period = std::chrono::seconds(8)) {
         auto* chat = push(new CustomerChatScreen(env.container, CustomerConfig{env.server.baseUrl(), "CEN", {}, {}}, period));
-        waitFor([&] { return chat->messages().has_value(); });
+        requireWait(waitFor([&] { return chat->messages().has_value(); }), "the chat's messages");
         return chat;
     }
     QList<std::pair<QString, QString>> conversation;
@@ -122,7 +122,7 @@ protected:
         auto* host = push(new ui::Page(QStringLiteral("Mi cuenta")));
         detach(showGiftCardSheet(env.container, host));
         GiftCardBalanceSheet* sheet = nullptr;
-        waitFor([&] { return (sheet = window.findChild<GiftCardBalanceSheet*>()) != nullptr; });
+        requireWait(waitFor([&] { return (sheet = window.findChild<GiftCardBalanceSheet*>()) != nullptr; }), "the gift card sheet");
         return sheet;
     }
 };

@@ -40,12 +40,12 @@ protected:
         env.container.notifier(cartProvider).clear();
         env.container.notifier(cartProvider).addAll({typical, shake});
         auto* screen = push(new CustomerCheckoutScreen(env.container, *env.settledConfig()));
-        waitFor([&] { return screen->checkout().menu.has_value(); });
+        requireWait(waitFor([&] { return screen->checkout().menu.has_value(); }), "the checkout's menu");
         return screen;
     }
     OrderTrackingScreen* tracking() {
         OrderTrackingScreen* t = nullptr;
-        waitFor([&] { return (t = qobject_cast<OrderTrackingScreen*>(nav->top())) != nullptr; });
+        requireWait(waitFor([&] { return (t = qobject_cast<OrderTrackingScreen*>(nav->top())) != nullptr; }), "the tracking screen");
         return t;
     }
 };
@@ -399,7 +399,7 @@ TEST_F(OrderTrackingTest, TrackingScreenshots) {
     env.server.on("GET", "orders/*", ScriptedResponse::json(order));
     shoot(QStringLiteral("customer_tracking"), [&] {
         auto* t = push(new OrderTrackingScreen(env.container, QStringLiteral("01hx0order"), std::nullopt, std::chrono::seconds(8)));
-        waitFor([&] { return t->order().has_value(); });
+        ASSERT_TRUE(waitFor([&] { return t->order().has_value(); }));
     });
 }
 

@@ -21,7 +21,7 @@ protected:
     template <class T>
     T* inner(CustomerEntryScreen* entry) {
         T* found = nullptr;
-        waitFor([&] { return (found = qobject_cast<T*>(entry->current())) != nullptr; });
+        requireWait(waitFor([&] { return (found = qobject_cast<T*>(entry->current())) != nullptr; }), "the entry's form");
         return found;
     }
     static void type(ui::TextField* field, const QString& text) {
@@ -32,7 +32,7 @@ protected:
     static void save(CustomerSetupForm* form) {
         QPointer<CustomerSetupForm> alive(form);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return !alive || alive->property("qvGone").toBool() || alive->saveButton()->isEnabled(); }));
+        ASSERT_TRUE(waitUntil([&] { return !alive || alive->property("qvGone").toBool() || alive->saveButton()->isEnabled(); }));
     }
 };
 

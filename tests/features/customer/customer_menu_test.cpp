@@ -39,7 +39,7 @@ protected:
         env.configure();
         test::await(env.config().reload());
         auto* home = push(new CustomerHomeScreen(env.container, config(table)));
-        waitFor([&] { return home->shown() != CustomerHomeScreen::Shown::Loading; });
+        requireWait(waitFor([&] { return home->shown() != CustomerHomeScreen::Shown::Loading; }), "the menu");
         return home;
     }
     CustomerDishCard* card(CustomerHomeScreen* home, const QString& name) {
@@ -50,13 +50,13 @@ protected:
     }
     ItemOptionsDialog* dialog() {
         ItemOptionsDialog* d = nullptr;
-        waitFor([&] {
+        const bool shown = waitFor([&] {
             for (auto* candidate : window.findChildren<ItemOptionsDialog*>()) {
                 if (candidate->isVisible() && !candidate->property("qvGone").toBool()) d = candidate;
             }
             return d != nullptr;
         });
-        return d;
+        return shown ? d : nullptr;
     }
 };
 
@@ -218,13 +218,15 @@ TEST_F(CustomerMenuTest, LargeMenuBuildsEveryDishAfterTheFirstFrame) {
     env.server.on("GET", "menu", ScriptedResponse::json(menu));
     env.configure();
     test::await(env.config().reload());
-    auto* home = push(new CustomerHomeScreen(env.container, config()));
-    // Counted in the same turn as the screen shows the menu, after the screen's own listener.
+    auto* home = new CustomerHomeScreen(env.container, config());
+    // Counted in the same turn as the screen shows the menu, after the screen's own listener;
+    // listening before the screen is shown, so the menu cannot arrive unseen.
     std::optional<qsizetype> cardsWhenShown;
     QObject probe;
     env.container.watch(customerMenuProvider, &probe, [&](const AsyncValue<CustomerMenu>& v) {
         if (v.hasValue() && !cardsWhenShown) cardsWhenShown = home->dishCards().size();
     });
+    push(home);
     ASSERT_TRUE(waitFor([&] { return cardsWhenShown.has_value(); }));
     ASSERT_EQ(home->shown(), CustomerHomeScreen::Shown::Menu);
     EXPECT_GT(*cardsWhenShown, 0);

@@ -22,7 +22,8 @@ protected:
         test::await(env.config().reload());
         auto* screen = push(new CustomerAccountScreen(env.container, *env.settledConfig()));
         CustomerProfileView* view = nullptr;
-        waitFor([&] { return (view = qobject_cast<CustomerProfileView*>(screen->profileView())) && view->settled(); });
+        requireWait(waitFor([&] { return (view = qobject_cast<CustomerProfileView*>(screen->profileView())) && view->settled(); }),
+                    "the profile");
         return view;
     }
     ui::Button* button(QWidget* in, const QString& text) {
@@ -33,13 +34,13 @@ protected:
     }
     ui::Dialog* dialog() {
         ui::Dialog* d = nullptr;
-        waitFor([&] {
+        const bool shown = waitFor([&] {
             for (auto* c : window.findChildren<ui::Dialog*>()) {
                 if (c->isVisible()) d = c;
             }
             return d != nullptr;
         });
-        return d;
+        return shown ? d : nullptr;
     }
 };
 

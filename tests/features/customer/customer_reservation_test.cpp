@@ -26,13 +26,13 @@ protected:
     ReservationScreen* open(int maxParty = 12) {
         env.configure();
         auto* screen = push(new ReservationScreen(env.container, CustomerConfig{env.server.baseUrl(), "CEN", {}, {}}, maxParty));
-        waitFor([&] { return screen->freeTimes().has_value(); });
+        requireWait(waitFor([&] { return screen->freeTimes().has_value(); }), "the free times");
         return screen;
     }
     template <class T>
     T* topAs() {
         T* page = nullptr;
-        waitFor([&] { return (page = qobject_cast<T*>(nav->top())) != nullptr; });
+        requireWait(waitFor([&] { return (page = qobject_cast<T*>(nav->top())) != nullptr; }), "the page on top");
         return page;
     }
 };

@@ -45,11 +45,11 @@ protected:
     template <class P>
     P* push(P* page) {
         detach(nav->push(page));
-        QTest::qWait(10);
+        EXPECT_TRUE(layoutsDone(&window));
         return page;
     }
     ui::Page* top() const { return qobject_cast<ui::Page*>(nav->top()); }
-    bool waitFor(const std::function<bool()>& done, int ms = 5000) { return waitUntil(done, ms); }
+    [[nodiscard]] bool waitFor(const std::function<bool()>& done, int ms = 5000) { return waitUntil(done, ms); }
 
     // Builds the screen in light and in dark and saves both pictures under build/screenshots.
     void shoot(const QString& name, const std::function<void()>& build) {
@@ -59,9 +59,9 @@ protected:
         for (Brightness b : {Brightness::Light, Brightness::Dark}) {
             controller->setBrightness(b);
             nav->popToRoot();
-            QTest::qWait(20);
+            ASSERT_TRUE(layoutsDone(&window));
             build();
-            QTest::qWait(150);
+            ASSERT_TRUE(layoutsDone(&window));
             const QString file = dir + QStringLiteral("/%1_%2.png").arg(name, b == Brightness::Light ? "light" : "dark");
             ASSERT_TRUE(window.grab().toImage().save(file)) << file.toStdString();
         }

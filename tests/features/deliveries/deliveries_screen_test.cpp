@@ -48,8 +48,7 @@ struct BoardFixture : ::testing::Test {
     }
     DeliveriesScreen* open(const Session& s) {
         auto* screen = h.show(new DeliveriesScreen(*h.container, s));
-        waitUntil([&] { return !screen->cards().isEmpty(); }, 2000);
-        return screen;
+        return waitUntil([&] { return !screen->cards().isEmpty(); }) ? screen : nullptr;
     }
     db::Delivery row(const QString& id) {
         const auto& d = h.database->deliveries();
@@ -159,8 +158,12 @@ TEST_F(BoardFixture, NotDeliveredAsksFirst) {
     auto* dialog = qobject_cast<ui::Dialog*>(ui::OverlayPanel::topmost(&h.window));
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->action("Volver"), Qt::LeftButton);
-    h.settle(150);
+    // The answer reaches the card through the event loop; whatever it would write is queued
+    // ahead of the read below.
+    ASSERT_EQ(ui::OverlayPanel::topmost(&h.window), nullptr);
+    test::FloorHarness::handlePosted();
     EXPECT_EQ(row(onTheRoadId).status, deliveryStatus::enCamino);
+    EXPECT_EQ(ops("delivery.advance"), 0);
 
     QTest::mouseClick(screen->card(onTheRoadId)->button("No se pudo entregar"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return ui::OverlayPanel::topmost(&h.window) != nullptr; }));

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qv;
 using qv::test::await;
 using qv::test::waitUntil;
@@ -72,7 +74,12 @@ TEST_F(MapFixture, ShowsBothMarkersCentredOnTheDriverWithItsTiles) {
     EXPECT_EQ(screen->map()->markerRect(1).center(), middle);
     // Only the tiles on screen are asked for, with the User-Agent.
     ASSERT_TRUE(tiles.waitForRequests(screen->map()->visibleTiles().size()));
-    h.settle(100);
+    // Every tile on screen has arrived: whatever else the map asked for went out with them.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto visible = screen->map()->visibleTiles();
+        return std::all_of(visible.begin(), visible.end(), [&](const auto& t) { return screen->map()->hasTile(t); });
+    }));
+    h.settle();
     EXPECT_EQ(tiles.requests().size(), screen->map()->visibleTiles().size());
     for (const auto& r : tiles.requests()) {
         EXPECT_TRUE(r.path.startsWith("/15/")) << r.path.toStdString();

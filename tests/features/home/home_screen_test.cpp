@@ -78,7 +78,7 @@ TEST_F(HomeScreenTest, FollowsTheBranchProfileAndOpensTheModuleScreens) {
     auto* home = signIn(DemoRoles::demoSession(AppRole::cajero));
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->appBar()->title(), QStringLiteral("Jorge Castillo · Cajero"));
-    test::waitUntil([&] { return shown(home).size() == modulesOf(AppRole::cajero).size(); });
+    ASSERT_TRUE(test::waitUntil([&] { return shown(home).size() == modulesOf(AppRole::cajero).size(); }));
     EXPECT_EQ(shown(home), modulesOf(AppRole::cajero));
     app->screenshots(QStringLiteral("home"));
 
@@ -100,12 +100,12 @@ TEST_F(HomeScreenTest, TimeClockWithoutUserIdHasNoTarget) {
     auto* home = signIn(s);
     ASSERT_NE(home, nullptr);
     ModuleCard* clock = nullptr;
-    test::waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         for (auto* c : home->cards()) {
             if (c->module() == AppModule::relojChecador) clock = c;
         }
         return clock != nullptr;
-    });
+    }));
     ASSERT_NE(clock, nullptr);
     EXPECT_FALSE(clock->hasTarget());
     EXPECT_EQ(clock->phaseLabel()->text(), QStringLiteral("Fase 7"));
@@ -260,6 +260,6 @@ TEST(HomeScreenBackground, StartedOnlyForConnectedUsers) {
         auto& tracker = shell->read(driverTrackerProvider);
         EXPECT_EQ(tracker.trackedUser().has_value(), k.tracker);
         tracker.stop();
-        test::waitUntil([&] { return !tracker.isBusy(); });
+        ASSERT_TRUE(test::waitUntil([&] { return !tracker.isBusy(); }));
     }
 }

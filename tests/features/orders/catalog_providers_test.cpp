@@ -82,7 +82,7 @@ TEST(CatalogProviders, ModifierGroupsAreReadAgainAfterTheLastReaderLetGo) {
 
     // No groups yet for the coffee; a sync brings one whose options are all inactive.
     EXPECT_TRUE(await(floor.container->future(productModifiersProvider(6))).isEmpty());
-    waitUntil([&] { return !floor.container->isBuilt(productModifiersProvider(6)); });
+    ASSERT_TRUE(waitUntil([&] { return !floor.container->isBuilt(productModifiersProvider(6)); }));
     await(floor.db().insert(floor.db().modifierGroups(), db::ModifierGroupsCompanion{.id = 9, .name = QString("Leche")}));
     auto m = db::ModifiersCompanion::insert({.groupId = 9, .name = QString("Deslactosada")});
     m.isActive = false;

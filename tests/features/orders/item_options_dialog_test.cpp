@@ -278,7 +278,7 @@ TEST(ItemOptionsDialog, QuantityButtonsKeepTheirTonalBackground) {
         ASSERT_TRUE(waitUntil([&] { return (d = qobject_cast<ItemOptionsDialog*>(ui::OverlayPanel::topmost(&w.window))); }));
         QTest::mouseClick(d->moreButton(), Qt::LeftButton);  // both enabled
         QTest::mouseMove(d->addButton());                      // and not hovered
-        QTest::qWait(50);
+        ASSERT_TRUE(layoutsDone(&w.window));
         const QColor tonal = ThemeController::current().colors.secondaryContainer;
         for (ui::Button* b : {d->lessButton(), d->moreButton()}) {
             const QImage image = b->grab().toImage();

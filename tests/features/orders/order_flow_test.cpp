@@ -29,20 +29,19 @@ struct Floorplan {
         floor.seedDemo();
         tables = new TablesScreen(*floor.container, session);
         window.navigator->setRoot(tables);
-        waitUntil([&] { return tables->card(5) != nullptr; });
+        if (!waitUntil([&] { return tables->card(5) != nullptr; })) throw std::runtime_error("the table map never showed");
     }
 
     OrderScreen* orderScreen() { return qobject_cast<OrderScreen*>(window.navigator->top()); }
     OrderScreen* tapTable(qint64 id) {
         QTest::mouseClick(tables->card(id), Qt::LeftButton);
         OrderScreen* screen = nullptr;
-        waitUntil([&] { return (screen = orderScreen()) && screen->menu()->tileCount() > 0; });
-        return screen;
+        return waitUntil([&] { return (screen = orderScreen()) && screen->menu()->tileCount() > 0; }) ? screen : nullptr;
     }
     ItemOptionsDialog* openDialog() {
         ItemOptionsDialog* d = nullptr;
-        waitUntil([&] { return (d = qobject_cast<ItemOptionsDialog*>(ui::OverlayPanel::topmost(&window.window))); });
-        return d;
+        return waitUntil([&] { return (d = qobject_cast<ItemOptionsDialog*>(ui::OverlayPanel::topmost(&window.window))); }) ? d
+                                                                                                                  : nullptr;
     }
 
     Floor floor;

@@ -29,6 +29,8 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace qv;
 using namespace qv::test;
 
@@ -58,15 +60,15 @@ struct OpenOrder {
         }
         window.navigator->setRoot(new QWidget);
         pushed.emplace(window.navigator->push(screen = new OrderScreen(*floor.container, orderId, session)));
-        waitUntil([&] { return screen->lines().size() == statuses.size() && screen->menu()->tileCount() > 0; });
+        if (!waitUntil([&] { return screen->lines().size() == statuses.size() && screen->menu()->tileCount() > 0; }))
+            throw std::runtime_error("the order screen never showed its lines and menu");
     }
 
     TicketLineRow* row(int i) { return static_cast<TicketLineRow*>(screen->ticket()->row(lineIds[i])); }
     template <class D>
     D* dialog() {
         D* d = nullptr;
-        waitUntil([&] { return (d = qobject_cast<D*>(ui::OverlayPanel::topmost(&window.window))); }, 2000);
-        return d;
+        return waitUntil([&] { return (d = qobject_cast<D*>(ui::OverlayPanel::topmost(&window.window))); }) ? d : nullptr;
     }
     QString lineStatus(int i) {
         for (const auto& l : linesOf(floor.db(), orderId)) {
@@ -292,7 +294,7 @@ TEST(OrderScreen, LongDishNamesTakeTwoLinesAtMost) {
     p.id = 50;
     await(o.floor.db().insert(o.floor.db().products(), p));
     ASSERT_TRUE(waitUntil([&] { return o.screen->menu()->tile(50) != nullptr; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(layoutsDone(&o.window.window));
     const QString shown = o.screen->menu()->tile(50)->nameText()->text();
     EXPECT_LE(shown.count('\n'), 1);
     EXPECT_TRUE(shown.startsWith("Parrillada"));
@@ -314,10 +316,10 @@ TEST(OrderScreen, EveryOptionTheWholeNoteAndTheStateShowOnTheTicketRow) {
         for (int i = 0; i < 4; ++i) await(repo.addItem(o.orderId, {.productId = 3, .modifierIds = {2, 4}, .notes = note}));
         // Shown first while pending, then sent: the state line comes into rows already laid out.
         ASSERT_TRUE(waitUntil([&] { return o.screen->ticket()->rowCount() == 6; }));
-        QTest::qWait(80);
+        ASSERT_TRUE(layoutsDone(&o.window.window));
         await(repo.sendToKitchen(o.orderId));
         ASSERT_TRUE(waitUntil([&] { return o.screen->lines().first().status == "enviado"; }));
-        QTest::qWait(120);
+        ASSERT_TRUE(layoutsDone(&o.window.window));
         auto* first = static_cast<TicketLineRow*>(o.screen->ticket()->row(o.screen->lines().first().id));
         EXPECT_EQ(first->detailText()->text(),
                   QString::fromUtf8("+ Tres cuartos\n+ Queso extra\n“") + note + QString::fromUtf8("”\nEn cocina"));
@@ -337,7 +339,7 @@ TEST(OrderScreen, EveryOptionTheWholeNoteAndTheStateShowOnTheTicketRow) {
         }
         EXPECT_TRUE(saveShot(o.window.window, name + "_light"));
         themeController().setBrightness(Brightness::Dark);
-        QTest::qWait(80);
+        ASSERT_TRUE(layoutsDone(&o.window.window));
         EXPECT_TRUE(saveShot(o.window.window, name + "_dark"));
         themeController().setBrightness(Brightness::Light);
     }
@@ -447,7 +449,7 @@ TEST(OrderScreen, TheOptionsMenuOpensInsideTheWindow) {
         if (c.shot) {
             for (auto brightness : {Brightness::Light, Brightness::Dark}) {
                 themeController().setBrightness(brightness);
-                QTest::qWait(30);
+                ASSERT_TRUE(layoutsDone(&window));
                 // The menu is a window of its own: drawn over the screen where it stands.
                 QImage image = window.grab().toImage();
                 QPainter painter(&image);
@@ -467,7 +469,7 @@ TEST(OrderScreen, AmountsAlignWithOrWithoutAnActionInTheirFortyEightPixelSlot) {
     auto& repo = o.floor.container->read(orderRepositoryProvider);
     EXPECT_EQ(await(repo.voidItems(o.orderId, {o.lineIds[2]}, {.force = true, .reason = "Se pidió por error"})), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return o.row(2) && o.row(2)->action() == TicketLineRow::Action::None; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(layoutsDone(&o.window.window));
     // Amount, 8 px apart, a 48 px slot for the action (empty or not), the row's 4 px margin.
     for (int i = 0; i < 3; ++i) {
         TicketLineRow* row = o.row(i);

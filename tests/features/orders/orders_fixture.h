@@ -34,7 +34,7 @@ inline ThemeController& themeController() {
 
 // Saves the window in the current theme; false when it could not be written.
 inline bool saveShot(QWidget& window, const QString& name) {
-    QTest::qWait(30);
+    if (!layoutsDone(&window)) return false;
     return window.grab().toImage().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 

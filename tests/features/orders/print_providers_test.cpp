@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace qv;
 using namespace qv::test;
 
@@ -22,12 +24,15 @@ void queueJob(Floor& floor, quint16 port, const QString& title) {
 }
 
 QList<db::PrintJob> pending(Floor& floor) {
-    QList<db::PrintJob> jobs;
-    auto sub = floor.container->listen(pendingPrintJobsProvider, [&](const AsyncValue<QList<db::PrintJob>>& v) {
-        if (v.hasValue()) jobs = *v.valueOrNull();
-    });
-    waitUntil([&] { return !floor.container->read(pendingPrintJobsProvider).isLoading(); });
-    return jobs;
+    // Watched while read, so the entry stays and its query answers.
+    auto sub = floor.container->listen(pendingPrintJobsProvider, [](const AsyncValue<QList<db::PrintJob>>&) {});
+    if (!waitUntil([&] {
+            const auto v = floor.container->read(pendingPrintJobsProvider);
+            return !v.isLoading() && v.hasValue();
+        }))
+        throw std::runtime_error("the pending print jobs never loaded");
+    const auto jobs = floor.container->read(pendingPrintJobsProvider);
+    return *jobs.valueOrNull();
 }
 
 }  // namespace

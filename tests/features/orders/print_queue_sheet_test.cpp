@@ -32,8 +32,8 @@ qint64 queueJob(Floor& floor, std::optional<quint16> port, const QString& title,
 PrintQueueSheet* openSheet(TestWindow& w, Floor& floor, std::optional<QCoro::Task<void>>& task) {
     task.emplace(showPrintQueue(w.navigator, *floor.container));
     PrintQueueSheet* sheet = nullptr;
-    waitUntil([&] { return (sheet = qobject_cast<PrintQueueSheet*>(ui::OverlayPanel::topmost(&w.window))); });
-    return sheet;
+    return waitUntil([&] { return (sheet = qobject_cast<PrintQueueSheet*>(ui::OverlayPanel::topmost(&w.window))); }) ? sheet
+                                                                                                             : nullptr;
 }
 
 QString detailOf(QWidget* row) {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace qv;
 using namespace qv::test;
 
@@ -56,18 +58,16 @@ struct Map {
         screen = new TablesScreen(*floor.container, session);
         screen->setClock([] { return now; });
         window.navigator->setRoot(screen);
-        waitUntil([&] { return screen->card(12) != nullptr; });
+        if (!waitUntil([&] { return screen->card(12) != nullptr; })) throw std::runtime_error("the table map never showed");
     }
     template <class D>
     D* overlay() {
         D* d = nullptr;
-        waitUntil([&] { return (d = qobject_cast<D*>(ui::OverlayPanel::topmost(&window.window))); }, 2000);
-        return d;
+        return waitUntil([&] { return (d = qobject_cast<D*>(ui::OverlayPanel::topmost(&window.window))); }) ? d : nullptr;
     }
     OrderScreen* opened() {
         OrderScreen* s = nullptr;
-        waitUntil([&] { return (s = qobject_cast<OrderScreen*>(window.navigator->top())); });
-        return s;
+        return waitUntil([&] { return (s = qobject_cast<OrderScreen*>(window.navigator->top())); }) ? s : nullptr;
     }
     void addPartner(qint64 id, const QString& name, bool delivers) {
         await(floor.db().insert(floor.db().deliveryPartners(),

@@ -165,7 +165,9 @@ TEST_F(TimeClockFixture, AClockInAfterNowCountsAsZero) {
     await(TimeClockRepository(*h.database, [] { return QDateTime(QDate(2026, 3, 5), QTime(9, 0)); }).clockIn(userId));
     auto* screen = open();
     ASSERT_TRUE(waitUntil([&] { return screen->clockButton()->text() == "Marcar salida"; }));
-    EXPECT_EQ(screen->stateLine()->text(), QString::fromUtf8("Trabajando desde las 09:00 · 0 min"));
+    // Until the first tick of the injected clock the line counts from the machine's clock.
+    EXPECT_TRUE(waitUntil([&] { return screen->stateLine()->text() == QString::fromUtf8("Trabajando desde las 09:00 · 0 min"); }))
+        << screen->stateLine()->text().toStdString();
     press(screen);
     ASSERT_TRUE(waitUntil([&] { return h.messageText() == "Salida marcada. Trabajaste 0 min."; }));
 }

@@ -55,12 +55,10 @@ protected:
         return app->waitForRoot<StartScreen>();
     }
     ConnectWizard* wizardOf(StartScreen* s) {
-        test::waitUntil([&] { return s->wizard() != nullptr && s->wizard()->isVisible(); });
-        return s->wizard();
+        return test::waitUntil([&] { return s->wizard() != nullptr && s->wizard()->isVisible(); }) ? s->wizard() : nullptr;
     }
     PinPad* pinPadOf(StartScreen* s) {
-        test::waitUntil([&] { return s->pinPad() != nullptr && s->pinPad()->isVisible(); });
-        return s->pinPad();
+        return test::waitUntil([&] { return s->pinPad() != nullptr && s->pinPad()->isVisible(); }) ? s->pinPad() : nullptr;
     }
     void type(ConnectWizard* w, const QString& text) {
         w->serverField()->lineEdit()->clear();
@@ -68,7 +66,7 @@ protected:
     }
     void connectAndWait(ConnectWizard* w) {
         click(w->connectButton());
-        test::waitUntil([&] { return !w->isBusy(); }, 20000);
+        ASSERT_TRUE(test::waitUntil([&] { return !w->isBusy(); }, 20000));
     }
     std::optional<TerminalConfig> stored() { return test::await(shell->read(authRepositoryProvider).readConfig()); }
 

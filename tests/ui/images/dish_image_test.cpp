@@ -93,8 +93,13 @@ TEST(DishImage, PictureOrPlaceholderByAddress) {
         SCOPED_TRACE(k.name);
         DishImage view(k.url, QStringLiteral("Sopa de frijoles"), 2, 52);
         if (k.url && !k.url->isEmpty() && !k.url->startsWith(QStringLiteral("asset:"))) {
-            // A download finishes one way or the other; wait for the server to have answered.
-            qv::test::waitUntil([&] { return view.showsPicture(); }, k.picture ? 5000 : 500);
+            // The answer is final once the download has finished: a second request for the same
+            // address shares it and hears back right after the view does.
+            bool finished = false;
+            QObject listener;
+            qv::ui::NetworkImageCache::instance().load(*k.url, QSize(1, 1), &listener,
+                                                      [&](const QImage&) { finished = true; });
+            ASSERT_TRUE(qv::test::waitUntil([&] { return finished; }));
         }
         EXPECT_EQ(view.showsPicture(), k.picture);
         EXPECT_EQ(view.accessibleName(), k.picture ? QStringLiteral("Foto de Sopa de frijoles") : QString());

@@ -1,3 +1,4 @@
+#include "support/wait.h"
 #include "ui/kit/badge.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -188,7 +189,7 @@ void render(Brightness brightness, const QString& file) {
     auto pushed = nav->push(samplePage());
     bar->showMessage({"Pedido pasado a Mesa 3", std::nullopt, "Deshacer", {}, true});
     window.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::layoutsDone(&window));
     const QImage image = window.grab().toImage();
     ASSERT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(file)) << file.toStdString();

@@ -353,7 +353,7 @@ TEST(Pill, WithAnIconItWrapsToTwoLinesThenEndsInAnEllipsis) {
         row->addStretch();
         host.resize(c.width, 200);
         host.show();
-        QTest::qWait(10);
+        ASSERT_TRUE(test::layoutsDone(&host));
         const QStringList lines = pill->linesAt(pill->width());
         EXPECT_EQ(lines.size(), c.lines) << lines.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut);

@@ -549,7 +549,9 @@ TEST(Database, StatementIssuedDuringATransactionRunsAfterIt) {
     std::optional<qint64> seen;
     auto counter = [&]() -> QCoro::Task<void> { seen = co_await db->count(db->categories()); };
     auto t2 = counter();
-    test::waitUntil([] { return false; }, 50);
+    // What decides is the count's answer below: it holds the row the transaction inserted, so
+    // it ran after the transaction, however long the body was held.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(seen.has_value());
     release = true;
     await(std::move(tx));

@@ -78,7 +78,7 @@ TEST(Durability, KilledWriterLosesNoCommittedTransaction) {
             },
             60000));
         child.kill();
-        child.waitForFinished();
+        ASSERT_TRUE(child.waitForFinished());
         output += child.readAllStandardOutput();
         acknowledged = std::max(acknowledged, lastCommitted());
     }

@@ -9,7 +9,7 @@ class CashierWatch : public CashierTest {
 protected:
     // Waits until the newest result satisfies `done`.
     template <class T, class P>
-    bool waitLast(Recorder<T>& rec, P done) {
+    [[nodiscard]] bool waitLast(Recorder<T>& rec, P done) {
         return test::waitUntil([&] { return !rec.values.isEmpty() && done(rec.last()); });
     }
     static QStringList labels(const QList<UnpaidOrder>& list) {
