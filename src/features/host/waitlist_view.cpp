@@ -16,6 +16,7 @@
 #include "ui/url_launcher.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -113,7 +114,10 @@ WaitlistView::WaitlistView(Container& container, QWidget* parent) : QWidget(pare
 
 WaitlistView::~WaitlistView() = default;
 
-qint64 WaitlistView::waitedMinutes(const WaitlistEntry& e, const QDateTime& clock) { return e.createdAt.secsTo(clock) / 60; }
+// A party written down on a terminal whose clock runs ahead has not waited a negative time.
+qint64 WaitlistView::waitedMinutes(const WaitlistEntry& e, const QDateTime& clock) {
+    return std::max<qint64>(0, e.createdAt.secsTo(clock) / 60);
+}
 
 void WaitlistView::setEntries(const QList<WaitlistEntry>& entries, const QDateTime& clock) {
     _empty->setVisible(entries.isEmpty());

@@ -374,6 +374,14 @@ TEST_F(HostFixture, EachTabIconStandsJustBeforeItsLabel) {
     EXPECT_EQ(icons, QStringList({"event_seat", "hourglass_top"}));
 }
 
+TEST_F(HostFixture, APartyWrittenDownByAClockAheadHasWaitedNoTime) {
+    store(QList<WaitlistEntry>{waiting("a", "Ana", -30)});
+    auto* screen = open();
+    screen->showTab(1);
+    ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 1; }));
+    EXPECT_EQ(host::WaitlistView::subtitleOf(screen->waitlist()->rows()[0])->text(), "Espera 0 de 15 min");
+}
+
 TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
     auto ana = waiting("a", "Ana", 20);
     ana.phone = QStringLiteral("9999-0000");
