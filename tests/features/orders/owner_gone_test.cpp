@@ -100,7 +100,7 @@ public:
             {.name = QStringLiteral("Cocina"), .purpose = QStringLiteral("comanda"), .connection = QStringLiteral("lan")});
         printer.address = std::optional<QString>(QStringLiteral("127.0.0.1"));
         printer.port = printerPort;
-        await(_db->insert(_db->printers(), printer));
+        (void)await(_db->insert(_db->printers(), printer));
     }
     ~Terminal() { end(); }
 
@@ -125,8 +125,8 @@ public:
     QString sentOrder(const QString& waiter) {
         auto& orders = _container->read(orderRepositoryProvider);
         const QString order = await(orders.open({.channel = QString("llevar"), .terminalCode = QString("T01")}));
-        await(orders.addItem(order, {.productId = 3}));
-        await(orders.sendToKitchen(order, waiter));
+        (void)await(orders.addItem(order, {.productId = 3}));
+        (void)await(orders.sendToKitchen(order, waiter));
         return order;
     }
     qint64 pending() {
