@@ -120,9 +120,9 @@ void Container::invalidateEntries(const std::vector<Entry*>& roots) {
     }
     for (auto* x : order) teardown(*x);
 
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!*alive) return;
+        if (!alive) return;
         Entry* x = *it;
         if (!wanted(*x)) {
             scheduleReleaseIfUnused(*x);
@@ -142,12 +142,12 @@ void Container::invalidateEntries(const std::vector<Entry*>& roots) {
 
 void Container::onStateChanged(Entry& e) {
     if (_disposed || !e._built) return;
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     auto entryAlive = e.aliveToken();
     // Taken first: an entry a listener builds now already sees the new state.
     const std::vector<Entry*> dependents(e._dependents.begin(), e._dependents.end());
     e.notifyListeners();
-    if (!*alive || !*entryAlive || !e._built) return;
+    if (!alive || !entryAlive || !e._built) return;
     std::vector<Entry*> stillWatching;
     for (Entry* d : dependents) {
         if (e._dependents.contains(d)) stillWatching.push_back(d);
@@ -183,7 +183,7 @@ void Container::releaseIfUnused(const EntryId& id) {
 void Container::dispose() {
     if (_disposed) return;
     _disposed = true;
-    *_alive = false;
+    _life.end();
 
     std::vector<std::pair<quint64, std::function<void()>>> actions;
     for (auto& [id, e] : _entries) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/async/stream.h"
 #include "core/di/async_value.h"
 #include "core/di/completer.h"
@@ -58,9 +59,9 @@ public:
         auto& entry = builtEntry(provider);
         auto listener = entry.addListener(typename EntryType::Callback(std::move(onChange)));
         retain(entry);
-        auto alive = _alive;
+        const Lifetime::Alive alive = _life.alive();
         Subscription sub([this, alive, entryPtr = static_cast<di_detail::Entry*>(&entry), listener] {
-            if (!*alive || !listener->active) return;
+            if (!alive || !listener->active) return;
             static_cast<EntryType*>(entryPtr)->removeListener(listener);
             unretain(*entryPtr);
         });
@@ -103,7 +104,7 @@ public:
         _waiters.emplace(waiter, [done]() mutable {
             done.fail(std::make_exception_ptr(std::runtime_error("container disposed")));
         });
-        auto alive = _alive;
+        const Lifetime::Alive alive = _life.alive();
         std::optional<T> value;
         std::exception_ptr error;
         try {
@@ -111,7 +112,7 @@ public:
         } catch (...) {
             error = std::current_exception();
         }
-        if (*alive) _waiters.erase(waiter);
+        if (alive) _waiters.erase(waiter);
         if (error) std::rethrow_exception(error);
         co_return std::move(*value);
     }
@@ -171,7 +172,8 @@ private:
     std::map<quint64, std::function<void()>> _waiters;
     quint64 _waiterCounter = 0;
     std::unique_ptr<QObject> _anchor;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Ends at dispose: listeners and waiters still out touch nothing of the container after it.
+    Lifetime _life;
     quint64 _buildCounter = 0;
     quint64 _disposerCounter = 0;
     bool _disposed = false;

@@ -12,7 +12,7 @@ Entry::Entry(Container& container, EntryId id, QString name, bool autoRelease)
       _autoRelease(autoRelease),
       _ref(std::make_unique<Ref>(*this)) {}
 
-Entry::~Entry() { *_alive = false; }
+Entry::~Entry() { _life.end(); }
 
 void Entry::stateChanged() { _container.onStateChanged(*this); }
 

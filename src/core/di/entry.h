@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include <QString>
 
 #include <functional>
@@ -44,7 +46,7 @@ public:
     Container& container() const { return _container; }
     Ref& ref() { return *_ref; }
     // Set to false when the entry goes; async work checks it before touching the entry.
-    std::shared_ptr<bool> aliveToken() const { return _alive; }
+    Lifetime::Alive aliveToken() const { return _life.alive(); }
 
 protected:
     friend class qv::Container;
@@ -66,7 +68,7 @@ private:
     QString _name;
     bool _autoRelease;
     std::unique_ptr<Ref> _ref;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _life;
 
     bool _built = false;
     bool _building = false;
@@ -106,7 +108,7 @@ protected:
         const auto snapshot = _listenerList;  // a listener may stop or start listening meanwhile
         auto alive = aliveToken();
         for (const auto& l : snapshot) {
-            if (!*alive || !isBuilt()) return;
+            if (!alive || !isBuilt()) return;
             if (l->active) l->callback(current());
         }
     }

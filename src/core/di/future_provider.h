@@ -35,7 +35,7 @@ protected:
     }
 
 private:
-    static QCoro::Task<void> run(FutureEntry* self, std::shared_ptr<bool> alive, quint64 generation,
+    static QCoro::Task<void> run(FutureEntry* self, Lifetime::Alive alive, quint64 generation,
                                  QCoro::Task<T> task) {
         std::optional<T> value;
         std::exception_ptr error;
@@ -44,7 +44,7 @@ private:
         } catch (...) {
             error = std::current_exception();
         }
-        if (!*alive) co_return;
+        if (!alive) co_return;
         if (error) {
             self->deliverError(generation, error);
         } else {

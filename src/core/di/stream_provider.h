@@ -29,10 +29,10 @@ protected:
             _subscription = stream.listen(
                 nullptr,
                 [this, alive, generation](const T& v) {
-                    if (*alive) this->deliverData(generation, v);
+                    if (alive) this->deliverData(generation, v);
                 },
                 [this, alive, generation](std::exception_ptr e) {
-                    if (*alive) this->deliverError(generation, std::move(e));
+                    if (alive) this->deliverError(generation, std::move(e));
                 });
         } catch (...) {
             this->deliverError(generation, std::current_exception());

@@ -10,6 +10,7 @@
 namespace qv {
 
 FlushGate::~FlushGate() {
+    _life.end();
     // The waiting requests wake up to a closed gate and fail.
     _closed = true;
     for (std::coroutine_handle<> request : std::exchange(_sleeping, {})) request.resume();
@@ -69,7 +70,7 @@ QCoro::Task<std::optional<int>> FlushGate::requestUntil(Job job, std::function<b
 }
 
 QCoro::Task<void> FlushGate::run(quint64 number, Job job) {
-    QPointer<FlushGate> self(this);
+    const Lifetime::Alive self = _life.alive();
     Outcome outcome;
     try {
         outcome.value = co_await job();

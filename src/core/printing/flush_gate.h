@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QMap>
@@ -61,6 +63,8 @@ private:
     QMap<quint64, Outcome> _outcomes;  // the last few runs, for the requests still waking up
     QHash<quint64, int> _waiting;      // requests that will read each run's outcome
     std::vector<std::coroutine_handle<>> _sleeping;
+    // Runs still out when the gate goes stop there.
+    Lifetime _life;
 };
 
 }  // namespace qv

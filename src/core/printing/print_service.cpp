@@ -8,7 +8,6 @@
 #include "core/printing/ticket_request.h"
 
 #include <QHash>
-#include <QPointer>
 
 #include <utility>
 
@@ -42,19 +41,19 @@ QString destinationOf(const db::Order& order, const std::optional<db::DiningTabl
 }  // namespace
 
 PrintService::PrintService(const db::AppDatabase& db, std::shared_ptr<PrintTransport> transport, Clock clock)
-    : _db(db), _transport(std::move(transport)), _clock(std::move(clock)), _open(std::make_unique<QObject>()) {}
+    : _db(db), _transport(std::move(transport)), _clock(std::move(clock)) {}
 
 PrintService::~PrintService() {
     // Passes still out see the queue closed before their lanes go.
-    _open.reset();
+    _life.end();
 }
 
 QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, QString orderId, QString staffName,
                                                    std::optional<qint64> owedJobId) {
+    const Lifetime::Alive open = _life.alive();
     const QList<qint64> ids =
         co_await queueKitchenTickets(std::move(lines), std::move(orderId), std::move(staffName), owedJobId);
-    if (ids.isEmpty()) co_return 0;
-    const QPointer<QObject> open(_open.get());
+    if (!open || ids.isEmpty()) co_return 0;
     co_await tryJobs(ids);
     if (!open) co_return 0;
     const db::PrintJobsTable& t = _db.printJobs();
@@ -65,13 +64,16 @@ QCoro::Task<int> PrintService::printKitchenTickets(QList<db::OrderItem> lines, Q
 QCoro::Task<QList<qint64>> PrintService::queueKitchenTickets(QList<db::OrderItem> lines, QString orderId,
                                                              QString staffName, std::optional<qint64> owedJobId) {
     if (lines.isEmpty()) co_return QList<qint64>{};
+    const Lifetime::Alive open = _life.alive();
     const db::OrdersTable& orders = _db.orders();
     const db::Order order = co_await _db.getSingle(db::select(orders).where(orders.id.equals(orderId)));
+    if (!open) co_return QList<qint64>{};
 
     std::optional<db::DiningTable> table;
     if (order.tableId) {
         const db::DiningTablesTable& tables = _db.diningTables();
         table = co_await _db.getSingleOrNull(db::select(tables).where(tables.id.equals(*order.tableId)));
+        if (!open) co_return QList<qint64>{};
     }
     const QString destination = destinationOf(order, table);
 
@@ -80,16 +82,19 @@ QCoro::Task<QList<qint64>> PrintService::queueKitchenTickets(QList<db::OrderItem
     const db::OrderItemModifiersTable& mods = _db.orderItemModifiers();
     const QList<db::OrderItemModifier> options =
         co_await _db.get(db::select(mods).where(mods.orderItemId.isIn(lineIds)));
+    if (!open) co_return QList<qint64>{};
 
     QHash<qint64, QString> stationNames;
     for (const db::KitchenStation& s : co_await _db.get(db::select(_db.kitchenStations())))
         stationNames.insert(s.id, s.name);
+    if (!open) co_return QList<qint64>{};
 
     const db::PrintersTable& printers = _db.printers();
     const QList<db::Printer> kitchenPrinters = co_await _db.get(
         db::select(printers)
             .where(printers.purpose.isIn(QStringList{printerPurpose::comanda, printerPurpose::ambos}))
             .orderBy({printers.id.asc()}));
+    if (!open) co_return QList<qint64>{};
 
     // Lines grouped by station, groups in the order of their first lines.
     QList<std::optional<qint64>> groupOrder;
@@ -172,14 +177,18 @@ QCoro::Task<std::optional<db::Printer>> PrintService::receiptPrinter() {
 
 QCoro::Task<bool> PrintService::printReceipt(QByteArray bytes, QString reference, QString title,
                                              std::optional<qint64> owedJobId) {
+    const Lifetime::Alive open = _life.alive();
     const QList<qint64> queued = co_await queueReceipt(std::move(bytes), std::move(reference), std::move(title), owedJobId);
+    if (!open) co_return false;
     // Nothing queued: another run laid the owed ticket out in its place, and it is tried as it is.
     co_return co_await printQueued(queued.isEmpty() ? owedJobId.value_or(0) : queued.first());
 }
 
 QCoro::Task<QList<qint64>> PrintService::queueReceipt(QByteArray bytes, QString reference, QString title,
                                                       std::optional<qint64> owedJobId) {
+    const Lifetime::Alive open = _life.alive();
     const std::optional<db::Printer> printer = co_await receiptPrinter();
+    if (!open) co_return QList<qint64>{};
     auto job = db::PrintJobsCompanion::insert(
         {.orderId = reference, .title = title, .bytes = bytes, .createdAt = _clock()});
     setPrinter(job, printer);
@@ -189,7 +198,7 @@ QCoro::Task<QList<qint64>> PrintService::queueReceipt(QByteArray bytes, QString 
 }
 
 QCoro::Task<bool> PrintService::printQueued(qint64 jobId) {
-    const QPointer<QObject> open(_open.get());
+    const Lifetime::Alive open = _life.alive();
     co_await tryJobs({jobId});
     if (!open) co_return false;
     const db::PrintJobsTable& jobs = _db.printJobs();
@@ -307,7 +316,7 @@ FlushGate& PrintService::lane(const Destination& printer) {
 }
 
 QCoro::Task<int> PrintService::flush() {
-    const QPointer<QObject> open(_open.get());
+    const Lifetime::Alive open = _life.alive();
     const qint64 last = co_await newestJob(_db);
     if (!open) co_return 0;
     const QList<Destination> printers = co_await printersWithJobs(_db, last);
@@ -322,7 +331,7 @@ QCoro::Task<int> PrintService::flush() {
 }
 
 QCoro::Task<void> PrintService::tryJobs(QList<qint64> ids) {
-    const QPointer<QObject> open(_open.get());
+    const Lifetime::Alive open = _life.alive();
     const db::PrintJobsTable& jobs = _db.printJobs();
     const QList<db::ColumnsRow> rows = co_await _db.getColumns(
         db::selectOnly(jobs, {jobs.id, jobs.address, jobs.port, jobs.connection})
@@ -376,7 +385,7 @@ QCoro::Task<void> PrintService::tryJobs(QList<qint64> ids) {
 QCoro::Task<int> PrintService::pass(Destination printer) {
     // The pass may outlive the queue (its callers can stop waiting for it): after every wait it
     // checks that the queue is still there, and it keeps the transport alive while a ticket is out.
-    const QPointer<QObject> open(_open.get());
+    const Lifetime::Alive open = _life.alive();
     const std::shared_ptr<PrintTransport> transport = _transport;
     const db::PrintJobsTable& jobs = _db.printJobs();
     // Jobs queued after the pass began wait for the next one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/async/stream.h"
 #include "core/data/local/app_database.h"
 #include "core/printing/print_transport.h"
@@ -89,8 +90,9 @@ private:
     std::map<Destination, std::unique_ptr<FlushGate>> _lanes;
     // Jobs whose callers wait for them, and whether a pass has tried them yet.
     QHash<qint64, bool> _awaited;
-    // Gone first when the queue is destroyed: passes still out check it after every wait.
-    std::unique_ptr<QObject> _open;
+    // Ends first when the queue is destroyed: passes and sends still out check it after every
+    // wait.
+    Lifetime _life;
 };
 
 }  // namespace qv

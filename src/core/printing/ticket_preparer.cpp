@@ -23,10 +23,12 @@ TicketPreparer::TicketPreparer(const db::AppDatabase& db, db::SettingsStore sett
     : _db(db), _settings(std::move(settings)), _print(print) {}
 
 QCoro::Task<TicketOutcome> TicketPreparer::print(qint64 owedJobId) const {
+    const Lifetime::Alive alive = _life.alive();
     TicketOutcome outcome;
     const db::PrintJobsTable& jobs = _db.printJobs();
     const std::optional<db::PrintJob> job =
         co_await _db.getSingleOrNull(db::select(jobs).where(jobs.id.equals(owedJobId)));
+    if (!alive) co_return outcome;
     if (!job) {
         outcome.notPrepared = QStringLiteral("se quitó de la cola de impresión antes de prepararlo");
         co_return outcome;
@@ -50,9 +52,11 @@ QCoro::Task<TicketOutcome> TicketPreparer::print(qint64 owedJobId) const {
 }
 
 QCoro::Task<TicketOutcome> TicketPreparer::printKitchenTickets(QString orderId) const {
+    const Lifetime::Alive alive = _life.alive();
     TicketOutcome outcome;
     // Another run may have prepared them meanwhile; it then sends them and tells nobody here.
     for (OwedTicket& o : co_await OwedTicket::read(_db, orderId)) {
+        if (!alive) co_return outcome;
         if (o.request.kind != TicketRequest::Kind::kitchen) continue;
         const TicketOutcome one = co_await prepare(std::move(o));
         if (!outcome.notPrepared) outcome.notPrepared = one.notPrepared;
@@ -64,15 +68,19 @@ QCoro::Task<TicketOutcome> TicketPreparer::printKitchenTickets(QString orderId) 
 }
 
 QCoro::Task<int> TicketPreparer::prepareOwed() const {
+    const Lifetime::Alive alive = _life.alive();
     const int left = co_await layOutOwed();
+    if (!alive) co_return left;
     co_await _print.flush();
     co_return left;
 }
 
 QCoro::Task<int> TicketPreparer::layOutOwed() const {
+    const Lifetime::Alive alive = _life.alive();
     int left = 0;
     // None waits for a printer: one that hangs would hold every owed ticket behind it.
     for (OwedTicket& o : co_await OwedTicket::read(_db, std::nullopt)) {
+        if (!alive) co_return left;
         const qint64 id = o.jobId;
         const QString title = o.title;
         const std::optional<QString> keptReason = o.reason;
@@ -88,11 +96,14 @@ QCoro::Task<int> TicketPreparer::layOutOwed() const {
 }
 
 QCoro::Task<int> TicketPreparer::retry() const {
+    const Lifetime::Alive alive = _life.alive();
     co_await layOutOwed();
+    if (!alive) co_return 0;
     co_return co_await _print.flush();
 }
 
 QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed, Printing printing) const {
+    const Lifetime::Alive alive = _life.alive();
     const qint64 owedJobId = owed.jobId;
     TicketOutcome outcome;
     // What is being done, said as the reason when it fails.
@@ -104,6 +115,7 @@ QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed, Printing pri
             const QList<db::OrderItem> lines = co_await _db.get(db::select(items)
                                                                     .where(items.id.isIn(owed.request.lineIds))
                                                                     .orderBy({items.createdAt.asc(), items.id.asc()}));
+            if (!alive) co_return outcome;
             if (lines.isEmpty()) throw std::runtime_error("the sent lines are gone");
             step = QStringLiteral("no se pudieron armar las comandas");
             if (printing == Printing::now)
@@ -113,6 +125,7 @@ QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed, Printing pri
                 co_await _print.queueKitchenTickets(lines, owed.reference, owed.request.staffName, owedJobId);
         } else {
             const QByteArray bytes = co_await receipt(owed.request, step);
+            if (!alive) co_return outcome;
             step = QStringLiteral("no se pudo guardar en la cola de impresión");
             if (printing == Printing::now)
                 outcome.printed = co_await _print.printReceipt(bytes, owed.reference, owed.title, owedJobId);
@@ -122,7 +135,8 @@ QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed, Printing pri
     } catch (...) {
         outcome.detail = std::current_exception();
     }
-    if (!outcome.detail) co_return outcome;
+    // Gone meanwhile (the program ends): the ticket stays owed as it was, for the next start.
+    if (!alive || !outcome.detail) co_return outcome;
     // A failure after the ticket took the owed ticket's place (while printing) leaves it queued.
     bool owes = true;
     try {
@@ -136,14 +150,18 @@ QCoro::Task<TicketOutcome> TicketPreparer::prepare(OwedTicket owed, Printing pri
 }
 
 QCoro::Task<QByteArray> TicketPreparer::receipt(const TicketRequest& request, QString& step) const {
+    const Lifetime::Alive alive = _life.alive();
     step = QStringLiteral("los datos de la sucursal guardados no se pueden leer");
     std::optional<BranchInfo> branch;
     if (const auto text = co_await _settings.read(QString::fromLatin1(keys::branch)))
         branch = BranchInfo::fromJson(parseJson(*text));
+    if (!alive) co_return {};
     step = QStringLiteral("no se pudo leer la impresora de facturas");
     const int width = co_await _print.receiptPaperWidth();
+    if (!alive) co_return {};
     step = QStringLiteral("el logo o el mensaje del recibo guardados no se pueden leer");
     const ReceiptBrand brand = co_await ReceiptBrand::load(_settings, width);
+    if (!alive) co_return {};
 
     if (request.kind == TicketRequest::Kind::closeReport) {
         step = QStringLiteral("no se pudo armar el reporte de cierre");
@@ -155,11 +173,14 @@ QCoro::Task<QByteArray> TicketPreparer::receipt(const TicketRequest& request, QS
     std::optional<InvoiceRangeInfo> range;
     if (const auto text = co_await _settings.read(QString::fromLatin1(keys::invoiceRange)))
         range = InvoiceRangeInfo::fromJson(parseJson(*text));
+    if (!alive) co_return {};
     step = QStringLiteral("la factura ya no está en esta terminal");
     const db::InvoicesTable& inv = _db.invoices();
     const db::Invoice invoice = co_await _db.getSingle(db::select(inv).where(inv.id.equals(request.invoiceId)));
+    if (!alive) co_return {};
     const db::PaymentsTable& pay = _db.payments();
     const QList<db::Payment> payments = co_await _db.get(db::select(pay).where(pay.invoiceId.equals(invoice.id)));
+    if (!alive) co_return {};
     const db::OrderItemsTable& items = _db.orderItems();
     const QList<db::OrderItem> lines = co_await _db.get(
         db::select(items).where(items.invoiceId.equals(invoice.id)).orderBy({items.createdAt.asc(), items.id.asc()}));

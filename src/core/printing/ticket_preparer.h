@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_store.h"
 #include "core/printing/print_service.h"
@@ -64,6 +65,8 @@ private:
     const db::AppDatabase& _db;
     db::SettingsStore _settings;
     PrintService& _print;
+    // Last: a run still waiting when the preparer goes stops there (the ticket stays owed).
+    Lifetime _life;
 };
 
 }  // namespace qv

@@ -16,7 +16,7 @@ using State = AsyncValue<std::optional<CustomerProfile>>;
 CustomerAccountNotifier::CustomerAccountNotifier(Services services)
     : Notifier(State::loading()), _s(std::move(services)) {}
 
-CustomerAccountNotifier::~CustomerAccountNotifier() { *_alive = false; }
+CustomerAccountNotifier::~CustomerAccountNotifier() { _life.end(); }
 
 std::optional<CustomerProfile> CustomerAccountNotifier::profile() const {
     const auto* v = state().valueOrNull();
@@ -26,14 +26,14 @@ std::optional<CustomerProfile> CustomerAccountNotifier::profile() const {
 void CustomerAccountNotifier::_set(std::optional<CustomerProfile> profile) { setState(State::data(std::move(profile))); }
 
 QCoro::Task<void> CustomerAccountNotifier::load() {
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     std::optional<CustomerProfile> restored;
     std::exception_ptr error;
     try {
         const auto stored = co_await _s.settings.read(key(keys::customerProfile));
-        if (stored) {
+        if (stored && alive) {
             const auto token = co_await _s.secrets.read(key(keys::secureCustomerToken));
-            if (token) {
+            if (token && alive) {
                 bool damaged = false;
                 try {
                     restored = CustomerProfile::fromJson(parseJson(*stored));
@@ -47,7 +47,7 @@ QCoro::Task<void> CustomerAccountNotifier::load() {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (error) {
         setState(State::errorAfter(state(), error));
     } else {
@@ -56,25 +56,34 @@ QCoro::Task<void> CustomerAccountNotifier::load() {
 }
 
 QCoro::Task<void> CustomerAccountNotifier::_saveProfile(CustomerProfile profile) {
+    const Lifetime::Alive alive = _life.alive();
     co_await _s.settings.write(key(keys::customerProfile), dumpJson(profile.toJson()));
+    if (!alive) co_return;
     _set(profile);
 }
 
 QCoro::Task<void> CustomerAccountNotifier::_store(QString token, CustomerProfile profile) {
+    const Lifetime::Alive alive = _life.alive();
     co_await _s.secrets.write(key(keys::secureCustomerToken), token);
+    if (!alive) co_return;
     // Whatever was loaded for the previous customer goes before the new one is shown.
     if (_s.customerChanged) _s.customerChanged();
     co_await _saveProfile(std::move(profile));
 }
 
 QCoro::Task<void> CustomerAccountNotifier::_remember(QString password) {
+    const Lifetime::Alive alive = _life.alive();
     co_await _s.vault.write(password);
+    if (!alive) co_return;
     if (_s.passwordChanged) _s.passwordChanged();
 }
 
 QCoro::Task<void> CustomerAccountNotifier::login(QString login, QString password) {
+    const Lifetime::Alive alive = _life.alive();
     const CustomerSignIn session = co_await _s.api.login(login.trimmed(), password);
+    if (!alive) co_return;
     co_await _store(session.token, session.profile);
+    if (!alive) co_return;
     co_await _remember(password);
 }
 
@@ -82,28 +91,37 @@ QCoro::Task<QString> CustomerAccountNotifier::registerCustomer(QString name, QSt
     const QString mail = email.trimmed();
     std::optional<QString> sentMail;
     if (!mail.isEmpty()) sentMail = mail;
+    const Lifetime::Alive alive = _life.alive();
     const CustomerRegistration r = co_await _s.api.registerCustomer(name.trimmed(), phone.trimmed(), sentMail);
+    if (!alive) co_return r.password;
     co_await _remember(r.password);
+    if (!alive) co_return r.password;
     co_await _store(r.token, r.profile);
     co_return r.password;
 }
 
 QCoro::Task<bool> CustomerAccountNotifier::socialLogin(QString provider) {
+    const Lifetime::Alive alive = _life.alive();
     const std::optional<SocialToken> token = co_await _s.social.signIn(provider);
-    if (!token) co_return false;
+    if (!alive || !token) co_return false;
     const CustomerSocialSignIn r = co_await _s.api.socialLogin(provider, token->accessToken.value_or(QString()));
+    if (!alive) co_return false;
     co_await _store(r.token, r.profile);
     co_return true;
 }
 
 QCoro::Task<CustomerProfile> CustomerAccountNotifier::refresh() {
+    const Lifetime::Alive alive = _life.alive();
     const CustomerProfile p = co_await _s.api.me();
+    if (!alive) co_return p;
     co_await _saveProfile(p);
     co_return p;
 }
 
 QCoro::Task<CustomerProfile> CustomerAccountNotifier::updateProfile(QString phone) {
+    const Lifetime::Alive alive = _life.alive();
     const CustomerProfile p = co_await _s.api.updateProfile(phone);
+    if (!alive) co_return p;
     co_await _saveProfile(p);
     co_return p;
 }
@@ -113,28 +131,37 @@ QCoro::Task<PasswordRecovery> CustomerAccountNotifier::forgotPassword(QString lo
 }
 
 QCoro::Task<void> CustomerAccountNotifier::resetPassword(QString code, QString login, QString password) {
+    const Lifetime::Alive alive = _life.alive();
     const CustomerSignIn session = co_await _s.api.resetPassword(code.trimmed(), login.trimmed(), password);
+    if (!alive) co_return;
     co_await _store(session.token, session.profile);
+    if (!alive) co_return;
     co_await _remember(password);
 }
 
 QCoro::Task<QString> CustomerAccountNotifier::changePassword(std::optional<QString> currentPassword,
                                                              QString password) {
+    const Lifetime::Alive alive = _life.alive();
     const QString message = co_await _s.api.changePassword(currentPassword, password);
+    if (!alive) co_return message;
     co_await _remember(password);
+    if (!alive) co_return message;
     const auto current = profile();
     if (current && !current->hasPassword) co_await _saveProfile(current->copyWith());
     co_return message;
 }
 
 QCoro::Task<void> CustomerAccountNotifier::logout() {
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     co_await _s.secrets.remove(key(keys::secureCustomerToken));
+    if (!alive) co_return;
     co_await _s.settings.remove(key(keys::customerProfile));
+    if (!alive) co_return;
     co_await _s.vault.remove();
+    if (!alive) co_return;
     if (_s.passwordChanged) _s.passwordChanged();
     co_await _s.social.signOut();
-    if (!*alive) co_return;
+    if (!alive) co_return;
     _set(std::nullopt);
     if (_s.customerChanged) _s.customerChanged();
 }

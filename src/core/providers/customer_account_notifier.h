@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/customer/customer_profile.h"
 #include "core/customer/password_recovery.h"
 #include "core/di/async_value.h"
@@ -66,7 +67,8 @@ private:
     void _set(std::optional<CustomerProfile> profile);
 
     Services _s;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Last: an operation still waiting on the server or the stores stops when this goes.
+    Lifetime _life;
 };
 
 }  // namespace qv

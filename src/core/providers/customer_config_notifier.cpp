@@ -13,7 +13,7 @@ CustomerConfigNotifier::CustomerConfigNotifier(db::SettingsStore& settings, Tabl
     : Notifier(AsyncValue<std::optional<CustomerConfig>>::loading()), _settings(settings), _lookupTable(std::move(lookupTable)),
       _signOut(std::move(signOut)) {}
 
-CustomerConfigNotifier::~CustomerConfigNotifier() { *_alive = false; }
+CustomerConfigNotifier::~CustomerConfigNotifier() { _life.end(); }
 
 QCoro::Task<std::optional<CustomerConfig>> CustomerConfigNotifier::readConfig(db::SettingsStore& settings) {
     const auto url = co_await settings.read(key(keys::serverUrl));
@@ -29,7 +29,7 @@ QCoro::Task<std::optional<CustomerConfig>> CustomerConfigNotifier::readConfig(db
 }
 
 QCoro::Task<void> CustomerConfigNotifier::reload() {
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     if (!state().isLoading()) setState(AsyncValue<std::optional<CustomerConfig>>::reloading(state()));
     std::optional<CustomerConfig> config;
     std::exception_ptr error;
@@ -38,7 +38,7 @@ QCoro::Task<void> CustomerConfigNotifier::reload() {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (error) {
         setState(AsyncValue<std::optional<CustomerConfig>>::errorAfter(state(), error));
     } else {
@@ -52,31 +52,39 @@ QCoro::Task<bool> CustomerConfigNotifier::staffTerminal() {
 }
 
 QCoro::Task<void> CustomerConfigNotifier::save(QString branch, QString address, QString table) {
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     const std::optional<QString> previousUrl = co_await _settings.read(key(keys::serverUrl));
+    if (!alive) co_return;
     QString url = address.trimmed();
     // Staff PINs and tokens go to the terminal's own server; a customer screen never moves it.
     if (co_await staffTerminal() && previousUrl) url = *previousUrl;
+    if (!alive) co_return;
 
     QString branchCode = branch.trimmed().toUpper();
     const QString tableCode = table.trimmed();
     // Asked before anything changes, so a failed lookup leaves the address and the session alone.
     std::optional<CustomerTable> found;
     if (!tableCode.isEmpty()) found = co_await _lookupTable(url, tableCode);
+    if (!alive) co_return;
 
     // A customer token belongs to the server that issued it.
     if (!previousUrl || previousUrl->trimmed() != url) co_await _signOut();
+    if (!alive) co_return;
     co_await _settings.write(key(keys::serverUrl), url);
+    if (!alive) co_return;
     if (found) {
         branchCode = found->branchCode;
         co_await _settings.write(key(keys::customerTableToken), tableCode);
+        if (!alive) co_return;
         co_await _settings.write(key(keys::customerTableName), found->table);
     } else {
         co_await _settings.remove(key(keys::customerTableToken));
+        if (!alive) co_return;
         co_await _settings.remove(key(keys::customerTableName));
     }
+    if (!alive) co_return;
     co_await _settings.write(key(keys::customerBranch), branchCode);
-    if (!*alive) co_return;
+    if (!alive) co_return;
     co_await reload();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/customer/customer_config.h"
 #include "core/di/async_value.h"
 #include "core/di/notifier.h"
@@ -44,7 +45,8 @@ private:
     db::SettingsStore& _settings;
     TableLookup _lookupTable;
     SignOut _signOut;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Last: a save or reload still waiting on the server or the database stops when this goes.
+    Lifetime _life;
 };
 
 }  // namespace qv

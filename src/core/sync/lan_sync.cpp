@@ -156,6 +156,8 @@ struct Round {
     QString address;
     QString key;
     HubCourse course;
+    // Whether the exchange's owner, and the database and client it lent, are still there.
+    Lifetime::Alive alive;
     int pagesLeft = LanSync::sharePagesPerExchange;
     bool restarted = false;
 
@@ -165,16 +167,19 @@ struct Round {
             --pagesLeft;
             const QList<RelayedOp> page = takePage(pending);
             const QString hub = co_await client->send(address, key, page);
+            if (!alive) co_return;
             const HubCourse::Step step = course.meet(hub);
             if (step == HubCourse::Step::other || (step == HubCourse::Step::restart && restarted)) throw changedHub();
             co_await db->transaction([step, hub, page](Tx& tx) {
                 HubCourse::settle(tx, step, hub);
                 markShared(tx, page);
             });
+            if (!alive) co_return;
             if (step == HubCourse::Step::restart) {
                 restarted = true;
                 const qsizetype limit = shareLimit();
                 pending = co_await db->transaction([limit](Tx& tx) { return unsharedOps(tx, limit); });
+                if (!alive) co_return;
             }
         }
     }
@@ -188,6 +193,7 @@ struct Round {
         spent.start();
         for (;;) {
             HubPage page = co_await client->fetch(address, key, since);
+            if (!alive) co_return;
             // A hub that does not name itself is told apart by its address.
             const QString hub = page.hub.isEmpty() ? QStringLiteral("@") + address : page.hub;
             const HubCourse::Step step = course.meet(hub);
@@ -204,7 +210,9 @@ struct Round {
                     followNewHub(tx, hub);
                     return unsharedOps(tx, limit);
                 });
+                if (!alive) co_return;
                 co_await share(again);
+                if (!alive) co_return;
                 since = 0;
                 placeOp.reset();
                 continue;
@@ -213,6 +221,7 @@ struct Round {
             const std::optional<QString> adoptAt = since > 0 && !placeOp && page.at && !page.at->isEmpty() ? page.at : std::nullopt;
             const qsizetype count = page.ops.size();
             const Applied applied = co_await apply(std::move(page.ops), since, adoptAt, applier, step, hub);
+            if (!alive) co_return;
             if (applied.failure) std::rethrow_exception(applied.failure);
             const bool progressed = applied.last != since;
             if (progressed) placeOp = applied.lastOp;
@@ -287,9 +296,11 @@ QCoro::Task<LanReport> LanSync::exchange() {
 }
 
 QCoro::Task<void> LanSync::_logOwn(HubStore& hub) {
+    const Lifetime::Alive alive = _life.alive();
     // Its own log is one more hub: what this terminal gave another hub before goes into it
     // too, and a later return to another hub offers again what was recorded meanwhile.
     const QString self = co_await hub.identity();
+    if (!alive) co_return;
     const QDateTime now = hub.now();
     const HubStore* store = &hub;
     // The hub's own operations are in its tables already: logged and marked together.
@@ -309,7 +320,9 @@ QCoro::Task<void> LanSync::_exchangeWithHub() {
         std::optional<QString> placeOp;
         std::optional<QString> logOwner;
     };
+    const Lifetime::Alive alive = _life.alive();
     const std::optional<QString> key = co_await _secrets->read(QString::fromLatin1(keys::secureHubKey));
+    if (!alive) co_return;
     const Start start = co_await _db->transaction([](Tx& tx) {
         Start s;
         s.address = SettingsStore::read(tx, QString::fromLatin1(keys::hubAddress));
@@ -323,10 +336,12 @@ QCoro::Task<void> LanSync::_exchangeWithHub() {
         s.logOwner = SettingsStore::read(tx, logOwnerKey);
         return s;
     });
+    if (!alive) co_return;
     if (!start.address || !key || key->isEmpty()) throw HubException::notConfigured();
 
-    Round round{_db, _client, *start.address, *key, HubCourse(start.logOwner)};
+    Round round{_db, _client, *start.address, *key, HubCourse(start.logOwner), alive};
     co_await round.share(start.unshared);
+    if (!alive) co_return;
     if (round.restarted) {
         co_await round.read(0, std::nullopt, *_applier);
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_store.h"
 #include "core/hub/hub_client.h"
@@ -56,6 +57,8 @@ private:
     const LocalOpApplier* _applier;
     SecureStore* _secrets;
     HubStore* _hub = nullptr;
+    // Last: an exchange still waiting on the hub or the database when this goes stops there.
+    Lifetime _life;
 };
 
 }  // namespace qv

@@ -25,8 +25,8 @@ std::optional<QString> textMember(const Json& obj, const char* key) {
 
 }  // namespace
 
-QCoro::Task<PullLogoPlan> PullLogoPlan::prepare(SyncApi& api, const Json& answer,
-                                                std::optional<QString> storedVersion) {
+QCoro::Task<PullLogoPlan> PullLogoPlan::prepare(SyncApi& api, const Json& answer, std::optional<QString> storedVersion,
+                                                Lifetime::Alive alive) {
     PullLogoPlan plan;
     const Json* brand = brandOf(answer);
     if (!brand) co_return plan;
@@ -49,6 +49,7 @@ QCoro::Task<PullLogoPlan> PullLogoPlan::prepare(SyncApi& api, const Json& answer
     QByteArray bytes80;
     try {
         bytes58 = co_await api.download(*url58);
+        if (!alive) co_return plan;
         bytes80 = co_await api.download(*url80);
     } catch (...) {
         // The old logos and version stay, so the next pull tries again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/data/remote/sync_api.h"
 #include "core/util/json.h"
 
@@ -25,8 +26,10 @@ public:
     };
 
     // Compares the answer's brand logo version with the stored one and downloads both logos
-    // when it changed. Never fails.
-    static QCoro::Task<PullLogoPlan> prepare(SyncApi& api, const Json& answer, std::optional<QString> storedVersion);
+    // when it changed. Never fails. `alive` tells whether the caller, and the `api` it lent, are
+    // still there after a download: without them it keeps the stored logos and returns.
+    static QCoro::Task<PullLogoPlan> prepare(SyncApi& api, const Json& answer, std::optional<QString> storedVersion,
+                                             Lifetime::Alive alive);
 
     // Writes the plan's settings inside the pull's transaction.
     void apply(db::Tx& tx) const;

@@ -61,14 +61,13 @@ SyncController::SyncController(Ref& ref, Services services, Options options)
       _options(std::move(options)),
       _hub(_services.hub),
       _lan(_services.lan) {
-    std::weak_ptr<bool> alive = _alive;
-    ref.onDispose([this, alive] {
-        if (!alive.expired()) stop();
+    ref.onDispose([this, alive = _life.alive()] {
+        if (alive) stop();
     });
 }
 
 SyncController::~SyncController() {
-    *_alive = false;
+    _life.end();
     _subscriptions.clear();
     if (_realtime) detach(disposeClient(std::move(_realtime)));
 }
@@ -107,14 +106,14 @@ void SyncController::stop() {
 }
 
 QCoro::Task<void> SyncController::_firstRun(Session session, quint64 generation) {
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     std::exception_ptr failure;
     try {
         co_await syncNow();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (*alive) co_await _startHub(session, generation);
+    if (alive) co_await _startHub(session, generation);
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -127,14 +126,14 @@ QCoro::Task<void> SyncController::syncNow() {
     }
     _running = true;
     const quint64 generation = _generation;
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     setState(SyncStatus{SyncPhase::syncing, std::nullopt, state().lastSyncAt, _realtimeConnected, false});
 
     // Never two engine runs at once, even when a stopped session's run is still under way.
     while (_inFlight) {
         auto previous = _inFlight;
         co_await previous->wait();
-        if (!*alive) co_return;
+        if (!alive) co_return;
     }
     auto mine = std::make_shared<Completer<bool>>();
     _inFlight = mine;
@@ -148,13 +147,13 @@ QCoro::Task<void> SyncController::syncNow() {
         std::optional<QString> message;
         if (report.rejected > 0)
             message = QString::number(report.rejected) + QStringLiteral(" operación(es) rechazadas por el servidor");
-        if (*alive) next = SyncStatus{SyncPhase::idle, message, _options.clock(), false, false};
+        if (alive) next = SyncStatus{SyncPhase::idle, message, _options.clock(), false, false};
     } catch (const ApiException& e) {
         apiError = e;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (apiError && *alive) {
+    if (apiError && alive) {
         std::optional<QString> lan;
         if (apiError->offline()) lan = co_await _exchangeOverLan();
         if (apiError->offline()) {
@@ -165,7 +164,7 @@ QCoro::Task<void> SyncController::syncNow() {
     }
 
     mine->complete(true);
-    if (!*alive) {
+    if (!alive) {
         if (failure) std::rethrow_exception(failure);
         co_return;
     }
@@ -189,6 +188,7 @@ QCoro::Task<void> SyncController::syncNow() {
 }
 
 QCoro::Task<std::optional<QString>> SyncController::_exchangeOverLan() {
+    const Lifetime::Alive alive = _life.alive();
     LanSync* lan = _lan;
     try {
         co_await lan->exchange();
@@ -200,15 +200,16 @@ QCoro::Task<std::optional<QString>> SyncController::_exchangeOverLan() {
         qWarning() << "LAN exchange failed";
         co_return std::nullopt;
     }
+    if (!alive) co_return std::nullopt;
     co_return lan->hub() ? hubServingText() : hubClientText();
 }
 
 QCoro::Task<void> SyncController::_startHub(Session session, quint64 generation) {
     if (session.role != AppRole::cajero && session.role != AppRole::administrador) co_return;
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     SecureStore& secrets = _services.secrets();
     const auto key = co_await secrets.read(QString::fromLatin1(keys::secureHubKey));
-    if (!*alive || !key || key->isEmpty() || !_current(generation)) co_return;
+    if (!alive || !key || key->isEmpty() || !_current(generation)) co_return;
     HubStore& store = _services.hubStore();
     const auto address = _hub->start(*key, store);
     if (!address) co_return;
@@ -219,11 +220,12 @@ QCoro::Task<void> SyncController::_startHub(Session session, quint64 generation)
 }
 
 QCoro::Task<void> SyncController::_startRealtime(Session session, quint64 generation) {
-    auto alive = _alive;
+    const Lifetime::Alive alive = _life.alive();
     const db::SettingsStore& settings = _services.settings();
     const auto serverUrl = co_await settings.read(QString::fromLatin1(keys::serverUrl));
+    if (!alive) co_return;
     const auto realtime = co_await settings.read(QString::fromLatin1(keys::realtime));
-    if (!*alive || !serverUrl || !realtime) co_return;
+    if (!alive || !serverUrl || !realtime) co_return;
     if (!session.branchId || !_current(generation)) co_return;
 
     const RealtimeSettings parsed = RealtimeSettings::fromJson(parseJson(*realtime));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/async/stream.h"
 #include "core/data/remote/realtime_client.h"
 #include "core/data/repositories/session.h"
@@ -106,7 +107,8 @@ private:
     quint64 _generation = 0;
     // The run whose engine call is under way, also one left over from a stopped session.
     std::shared_ptr<Completer<bool>> _inFlight;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Last: runs still waiting on the server, the hub or the database stop when this goes.
+    Lifetime _life;
 };
 
 }  // namespace qv

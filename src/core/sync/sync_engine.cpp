@@ -46,22 +46,26 @@ SyncEngine::SyncEngine(const db::AppDatabase& db, SyncApi& api, const db::Settin
     : _db(db), _api(api), _settings(settings), _secureStore(secureStore), _clock(std::move(clock)) {}
 
 QCoro::Task<SyncReport> SyncEngine::sync() const {
+    const Lifetime::Alive alive = _life.alive();
     const auto [applied, rejected] = co_await push();
     Q_UNUSED(applied);
+    if (!alive) co_return SyncReport{};
     co_await pull();
+    if (!alive) co_return SyncReport{};
     const QString now = _clock().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     co_await _settings.write(QString::fromLatin1(keys::lastSyncAt), now);
     co_return SyncReport{.rejected = rejected};
 }
 
 QCoro::Task<std::pair<int, int>> SyncEngine::push() const {
+    const Lifetime::Alive alive = _life.alive();
     int applied = 0;
     int rejected = 0;
     const auto& t = _db.outboxOps();
     for (;;) {
         const QList<db::OutboxOp> rows =
             co_await _db.get(db::select(t).where(t.status.equals(pending)).orderBy({t.rowidAsc()}).limit(batchSize));
-        if (rows.isEmpty()) co_return std::pair{applied, rejected};
+        if (!alive || rows.isEmpty()) co_return std::pair{applied, rejected};
 
         // A payload that no longer parses would block the outbox for good: reject it here with
         // its parse error and send the rest.
@@ -81,6 +85,7 @@ QCoro::Task<std::pair<int, int>> SyncEngine::push() const {
                 for (const auto& r : poisoned) markRejected(tx, r);
             });
             rejected += int(poisoned.size());
+            if (!alive) co_return std::pair{applied, rejected};
         }
         if (elements.isEmpty()) continue;
 
@@ -91,6 +96,8 @@ QCoro::Task<std::pair<int, int>> SyncEngine::push() const {
         } catch (const ApiException& e) {
             failure = e;
         }
+        // Gone while the server answered: the outbox stays as it is for the next start.
+        if (!alive) co_return std::pair{applied, rejected};
         if (failure) {
             const db::OutboxOp& first = sent.first();
             co_await _db.update(t, t.opId.equals(first.opId),
@@ -112,6 +119,7 @@ QCoro::Task<std::pair<int, int>> SyncEngine::push() const {
             return changed;
         });
         for (const auto& r : results) ++(r.applied ? applied : rejected);
+        if (!alive) co_return std::pair{applied, rejected};
 
         if (results.size() < elements.size()) co_return std::pair{applied, rejected};
         // An answer naming none of the batch's operations would bring the same batch back at once.
@@ -120,17 +128,23 @@ QCoro::Task<std::pair<int, int>> SyncEngine::push() const {
 }
 
 QCoro::Task<int> SyncEngine::pull() const {
+    const Lifetime::Alive alive = _life.alive();
     const std::optional<QString> cursor = co_await _settings.read(QString::fromLatin1(keys::cursor));
+    if (!alive) co_return 0;
     auto answer = std::make_shared<const Json>(co_await _api.pull(cursor));
+    if (!alive) co_return 0;
     PullTransaction::checkAnswer(*answer);
 
     // Downloads happen before the transaction: no transaction body waits on the network.
     const std::optional<QString> storedLogoVersion =
         co_await _settings.read(QString::fromLatin1(keys::printLogoVersion));
-    const PullLogoPlan logos = co_await PullLogoPlan::prepare(_api, *answer, storedLogoVersion);
+    if (!alive) co_return 0;
+    const PullLogoPlan logos = co_await PullLogoPlan::prepare(_api, *answer, storedLogoVersion, alive);
+    if (!alive) co_return 0;
 
     const PullOutcome outcome =
         co_await _db.transaction([answer, logos](db::Tx& tx) { return PullTransaction::run(tx, *answer, logos); });
+    if (!alive) co_return 0;
 
     // The secure store is no part of the database transaction: the key goes in once it committed.
     if (outcome.hubKey) co_await _secureStore.write(QString::fromLatin1(keys::secureHubKey), *outcome.hubKey);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/data/local/app_database.h"
 #include "core/data/local/settings_store.h"
 #include "core/data/remote/sync_api.h"
@@ -45,6 +46,8 @@ private:
     const db::SettingsStore& _settings;
     SecureStore& _secureStore;
     Clock _clock;
+    // Last: a run still waiting on the server or the database when the engine goes stops there.
+    Lifetime _life;
 };
 
 }  // namespace qv

@@ -44,15 +44,15 @@ QCoro::Task<bool> DriverTracker::tick() {
     const quint64 generation = _generation;
     const qint64 userId = *_user;
     _busy = true;
-    // The tracker outlives its ticks in the program, but a test may drop it first.
-    QPointer<DriverTracker> self(this);
-    auto current = [&] { return self && self->_generation == generation; };
+    // The container may dispose the tracker while a report waits.
+    const Lifetime::Alive alive = _life.alive();
+    auto current = [&] { return alive && _generation == generation; };
     auto finish = [&] {
-        if (!self) return;
-        self->_busy = false;
-        if (self->_reportWhenFree) {
-            self->_reportWhenFree = false;
-            detach(self->tick());
+        if (!alive) return;
+        _busy = false;
+        if (_reportWhenFree) {
+            _reportWhenFree = false;
+            detach(tick());
         }
     };
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
@@ -50,6 +52,8 @@ private:
     bool _busy = false;
     // A start found an older report still running: its first report follows that one.
     bool _reportWhenFree = false;
+    // Last: a report still waiting on the position, the server or the database stops there.
+    Lifetime _life;
 };
 
 }  // namespace qv

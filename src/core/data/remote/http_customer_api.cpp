@@ -48,9 +48,15 @@ HttpCustomerApi::HttpCustomerApi(TextReader readServerUrl, TextReader readToken,
 HttpCustomerApi::~HttpCustomerApi() = default;
 
 QCoro::Task<Json> HttpCustomerApi::_call(Call call) {
+    const Lifetime::Alive alive = _life.alive();
+    const auto gone = [] {
+        return ApiException(QStringLiteral("Sin conexión. Revisa tu internet e inténtalo de nuevo."), true);
+    };
     const std::optional<QString> serverUrl = co_await _readServerUrl();
+    if (!alive) throw gone();
     if (!serverUrl) throw ApiException(QStringLiteral("Falta configurar la dirección del restaurante."), false);
     const std::optional<QString> token = co_await _readToken();
+    if (!alive) throw gone();
 
     QString address = HttpSyncApi::cleanBaseUrl(*serverUrl) + kPrefix + call.path;
     if (!call.query.isEmpty()) {

@@ -73,6 +73,8 @@ private:
     TextReader _readToken;
     Timeouts _timeouts;
     HttpExchange _http;
+    // Last: a call whose address or token arrives after the client went sends nothing.
+    Lifetime _life;
 };
 
 }  // namespace qv

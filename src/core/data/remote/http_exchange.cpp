@@ -108,6 +108,7 @@ QCoro::Task<HttpOutcome> HttpExchange::send(HttpRequest request, HttpLimits limi
     req.setTransferTimeout(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limits.receive.count(), 1, INT_MAX)));
     for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
 
+    const Lifetime::Alive alive = _life.alive();
     const std::shared_ptr<QNetworkAccessManager> network = _network;
     QNetworkReply* reply = nullptr;
     if (request.body) {
@@ -174,7 +175,7 @@ QCoro::Task<HttpOutcome> HttpExchange::send(HttpRequest request, HttpLimits limi
 
     HttpOutcome out;
     if (*failure != HttpFailure::None) {
-        if (_network == network) _network = _makeNetwork();
+        if (alive && _network == network) _network = _makeNetwork();
         out.failure = *failure;
         co_return out;
     }

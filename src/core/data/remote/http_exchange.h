@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -73,6 +75,8 @@ private:
     // go on draining that answer on its connection, so the connection goes with the manager
     // once its last request has ended, and later requests use a fresh manager.
     std::shared_ptr<QNetworkAccessManager> _network;
+    // Last: a request answered after the client went touches nothing of it.
+    Lifetime _life;
 };
 
 }  // namespace qv

@@ -101,8 +101,11 @@ Json HttpSyncApi::_decodeObject(const QByteArray& body) {
 // Requests are built as named locals before they are awaited: GCC 12 mishandles brace-built
 // temporaries inside co_await expressions.
 QCoro::Task<QByteArray> HttpSyncApi::_authorized(Call call) {
+    const Lifetime::Alive alive = _life.alive();
     const std::optional<QString> serverUrl = co_await _readServerUrl();
+    if (!alive) throw ApiException::noAnswer();
     const std::optional<QString> token = co_await _readToken();
+    if (!alive) throw ApiException::noAnswer();
     if (!serverUrl || !token) throw ApiException::notSignedIn();
     Request request;
     request.method = call.method;

@@ -77,6 +77,8 @@ private:
     Timeouts _timeouts;
     HttpExchange _http;
     std::optional<QString> _hubAddress;
+    // Last: a call whose address or token arrives after the client went sends nothing.
+    Lifetime _life;
 };
 
 }  // namespace qv

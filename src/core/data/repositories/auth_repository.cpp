@@ -23,11 +23,15 @@ QCoro::Task<void> AuthRepository::saveConfig(TerminalConfig config) const {
 }
 
 QCoro::Task<Session> AuthRepository::loginWithPin(QString pin) const {
+    const Lifetime::Alive alive = _life.alive();
     const std::optional<TerminalConfig> config = co_await readConfig();
+    if (!alive) throw ApiException::noAnswer();
     if (!config) throw ApiException(QStringLiteral("Falta configurar esta terminal."), false);
 
     const LoginResult answer =
         co_await _api.loginWithPin(config->serverUrl, config->branchCode, pin, config->terminalCode);
+    // Gone while the server answered (the program ends): nothing of this sign-in is kept.
+    if (!alive) throw ApiException::noAnswer();
 
     const std::optional<AppRole> role = appRoleFromName(answer.role);
     if (!role || *role == AppRole::comensal || *role == AppRole::mesa) {
@@ -46,8 +50,10 @@ QCoro::Task<Session> AuthRepository::loginWithPin(QString pin) const {
 
     // Demo data go first, so nothing of this sign-in is cleared with them.
     if (_onLogin) co_await _onLogin();
+    if (!alive) throw ApiException::noAnswer();
 
     co_await _secureStore.write(keys::secureToken, answer.token);
+    if (!alive) throw ApiException::noAnswer();
     co_await _settings.write(keys::session, dumpJson(session.toJson()));
     if (answer.realtime) {
         co_await _settings.write(keys::realtime, dumpJson(answer.realtime->toJson()));
@@ -68,16 +74,19 @@ QCoro::Task<Session> AuthRepository::loginWithPin(QString pin) const {
 }
 
 QCoro::Task<std::optional<Session>> AuthRepository::restore() const {
+    const Lifetime::Alive alive = _life.alive();
     const std::optional<QString> text = co_await _settings.read(keys::session);
     // Nobody signed in: the secure store is left alone (it may not be running on this desktop).
-    if (!text) co_return std::nullopt;
+    if (!text || !alive) co_return std::nullopt;
     const std::optional<QString> token = co_await _secureStore.read(keys::secureToken);
     if (!token) co_return std::nullopt;
     co_return std::optional<Session>(Session::fromJson(parseJson(*text)));
 }
 
 QCoro::Task<void> AuthRepository::logout() const {
+    const Lifetime::Alive alive = _life.alive();
     co_await _secureStore.remove(keys::secureToken);
+    if (!alive) co_return;
     co_await _settings.remove(keys::session);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/data/local/settings_store.h"
 #include "core/data/remote/sync_api.h"
 #include "core/data/repositories/session.h"
@@ -39,6 +40,8 @@ private:
     db::SettingsStore _settings;
     SecureStore& _secureStore;
     LoginAction _onLogin;
+    // Last: a sign-in answered after this went stores nothing.
+    Lifetime _life;
 };
 
 }  // namespace qv
