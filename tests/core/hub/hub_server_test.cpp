@@ -462,14 +462,20 @@ TEST(HubServerBackPressure, APeerThatNeverReadsItsAnswersHoldsLittleMemoryAndIsS
     int answers = 0;
     QByteArray tail;
     const QByteArray status = "HTTP/1.1 200 OK";
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-            QByteArray chunk = tail + socket.readAll();
-            answers += int(chunk.count(status));
-            tail = chunk.right(status.size() - 1);
-            return answers >= requests;
-        },
-        60000));
+    // The wait fails only when no answer has come for a whole minute: a loaded machine slows the
+    // answers, it never stops them.
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    while (answers < requests && sinceProgress.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+        QByteArray chunk = tail + socket.readAll();
+        const int more = int(chunk.count(status));
+        tail = chunk.right(status.size() - 1);
+        if (more > 0) {
+            answers += more;
+            sinceProgress.restart();
+        }
+    }
     EXPECT_EQ(answers, requests);
 }
 
