@@ -212,26 +212,12 @@ std::optional<QString> CheckoutModel::moneyRefusal() const {
     return centsTooLargeMessage();
 }
 
-std::optional<CheckoutModel::RefusedField> CheckoutModel::refusedField(const QString& refusal) const {
-    // Only the first line the till refuses is named; any later one is not what it spoke of.
-    const auto named = [&](const QString& message, int key, RefusedField::Field field) -> std::optional<RefusedField> {
-        if (refusal == message) return RefusedField{key, field};
-        return std::nullopt;
-    };
-    for (const PaymentLineDraft& l : _lines) {
-        const db::PaymentMethod* m = methodOf(l);
-        if (!m) return std::nullopt;
-        if (m->requiresReference && l.reference.trimmed().isEmpty())
-            return named(QStringLiteral("El pago con %1 necesita número de referencia.").arg(m->name), l.key,
-                         RefusedField::Reference);
-        if (m->type != QLatin1String("efectivo") || l.received.trimmed().isEmpty()) continue;
-        const auto received = parseCents(l.received);
-        const auto owed = checkedOwed(l).get();
-        if (received && owed && *received < *owed)
-            return named(QStringLiteral("Lo recibido en efectivo no alcanza para ese pago."), l.key,
-                         RefusedField::Received);
-    }
-    return std::nullopt;
+std::optional<CheckoutModel::RefusedField> CheckoutModel::refusedField(
+    const std::optional<RefusedPayment>& payment) const {
+    if (!payment || payment->index < 0 || payment->index >= _lines.size()) return std::nullopt;
+    return RefusedField{_lines[payment->index].key, payment->field == RefusedPayment::Reference
+                                                        ? RefusedField::Reference
+                                                        : RefusedField::Received};
 }
 
 std::variant<CheckoutChargeInput, QString> CheckoutModel::chargeInput() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/local/tables.h"
+#include "core/data/repositories/cashier_exception.h"
 #include "core/data/repositories/payment_input.h"
 #include "core/domain/checked_cents.h"
 
@@ -105,16 +106,16 @@ public:
     // A refusal when a sum of the checkout's figures would not fit; the figures above then read 0.
     std::optional<QString> moneyRefusal() const;
     bool canCharge() const { return !selection().isEmpty() && !moneyRefusal() && remaining() == 0; }
-    // The line field the till's `refusal` of a charge is about, found as the till checks the lines:
-    // in order, the reference of a method that needs one, then the cash received; nothing when the
-    // refusal is about something else.
+    // The line field the till's refusal of a charge is about: the refused payment is the line in
+    // the same place, as `chargeInput` sends one payment per line; nothing when the refusal names
+    // no payment or the lines changed since.
     struct RefusedField {
         enum Field { Reference, Received };
         int key = 0;
         Field field = Reference;
         bool operator==(const RefusedField&) const = default;
     };
-    std::optional<RefusedField> refusedField(const QString& refusal) const;
+    std::optional<RefusedField> refusedField(const std::optional<RefusedPayment>& payment) const;
     // The payments to send, or the message when an amount is not an amount.
     std::variant<CheckoutChargeInput, QString> chargeInput() const;
 

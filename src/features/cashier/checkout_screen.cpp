@@ -666,7 +666,7 @@ QCoro::Task<void> CheckoutScreen::charge() {
         refresh();
         // A refusal about a field puts the cursor in it, in sight; any other leaves it where the
         // cashier pressed, right under the refusal.
-        const auto named = _model.refusedField(e.message);
+        const auto named = _model.refusedField(e.payment);
         PaymentLineEditor* editor = named ? _editors->find(named->key) : nullptr;
         ui::TextField* field = !editor ? nullptr
                                : named->field == CheckoutModel::RefusedField::Reference ? editor->referenceField()

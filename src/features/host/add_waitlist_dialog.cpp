@@ -17,7 +17,7 @@
 
 #include <limits>
 
-namespace qv::host {
+namespace qv::hoststand {
 
 QString AddWaitlistDialog::capitalizeWords(const QString& text) {
     QString out = text;
@@ -124,4 +124,4 @@ void AddWaitlistDialog::add() {
     }(this));
 }
 
-}  // namespace qv::host
+}  // namespace qv::hoststand

@@ -12,7 +12,7 @@ class Stepper;
 class TextField;
 }  // namespace ui
 
-namespace host {
+namespace hoststand {
 
 // "Anotar en la lista de espera": name, phone, party size and the minutes quoted to the party.
 // "Anotar" stays disabled without a name and while the party is being written down.
@@ -47,5 +47,5 @@ private:
     ui::Button* _add;
 };
 
-}  // namespace host
+}  // namespace hoststand
 }  // namespace qv

@@ -5,7 +5,7 @@
 
 #include <QVBoxLayout>
 
-namespace qv::host {
+namespace qv::hoststand {
 
 EmptyView::EmptyView(const QString& iconName, const QString& text, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -25,4 +25,4 @@ EmptyView::EmptyView(const QString& iconName, const QString& text, QWidget* pare
 
 QString EmptyView::text() const { return _text->text(); }
 
-}  // namespace qv::host
+}  // namespace qv::hoststand

@@ -6,7 +6,7 @@ namespace qv::ui {
 class Text;
 }
 
-namespace qv::host {
+namespace qv::hoststand {
 
 // A large icon over a centred text, for a list with nothing in it.
 class EmptyView : public QWidget {
@@ -19,4 +19,4 @@ private:
     ui::Text* _text;
 };
 
-}  // namespace qv::host
+}  // namespace qv::hoststand

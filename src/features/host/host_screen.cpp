@@ -95,7 +95,7 @@ HostScreen::HostScreen(Container& container, QWidget* parent)
     auto* resPage = new QWidget;
     auto* resStack = new QVBoxLayout(resPage);
     resStack->setContentsMargins(0, 0, 0, 0);
-    _resEmpty = new host::EmptyView(QStringLiteral("event_available"),
+    _resEmpty = new hoststand::EmptyView(QStringLiteral("event_available"),
                                     QStringLiteral("No hay reservaciones para hoy ni mañana.\nLas que hagan los clientes en "
                                                    "la página o la app aparecerán aquí."));
     resStack->addWidget(_resEmpty);
@@ -115,7 +115,7 @@ HostScreen::HostScreen(Container& container, QWidget* parent)
     _resScroll = scroll;
     resStack->addWidget(scroll, 1);
     _pages->addWidget(resPage);
-    _waitlist = new host::WaitlistView(container);
+    _waitlist = new hoststand::WaitlistView(container);
     _pages->addWidget(_waitlist);
     setBody(body);
     connect(tabs, &QTabBar::currentChanged, this, [this](int i) { _pages->setCurrentIndex(i); });
@@ -151,9 +151,9 @@ HostScreen::~HostScreen() = default;
 void HostScreen::showTab(int index) { tabBar()->setCurrentIndex(index); }
 
 void HostScreen::openAddDialog() {
-    auto* dialog = new host::AddWaitlistDialog(_container);
+    auto* dialog = new hoststand::AddWaitlistDialog(_container);
     // The party just added is shown where it now stands: on the waiting list.
-    detach([](HostScreen* screen, host::AddWaitlistDialog* dialog) -> QCoro::Task<void> {
+    detach([](HostScreen* screen, hoststand::AddWaitlistDialog* dialog) -> QCoro::Task<void> {
         QPointer<HostScreen> self(screen);
         const QVariant added = co_await dialog->exec(screen);
         if (self && added.toBool()) self->showTab(1);
@@ -207,18 +207,18 @@ void HostScreen::refresh() {
                 header->setContentsMargins(4, 8, 0, 0);
                 return header;
             }
-            return new host::ReservationCard(_container);
+            return new hoststand::ReservationCard(_container);
         },
         [&clock](QWidget* w, const Item& i) {
-            if (auto* card = qobject_cast<host::ReservationCard*>(w)) card->setReservation(*i.reservation, clock);
+            if (auto* card = qobject_cast<hoststand::ReservationCard*>(w)) card->setReservation(*i.reservation, clock);
         });
     _waitlist->setEntries(_waiting, clock);
 }
 
-QList<host::ReservationCard*> HostScreen::reservationCards() const {
-    QList<host::ReservationCard*> out;
+QList<hoststand::ReservationCard*> HostScreen::reservationCards() const {
+    QList<hoststand::ReservationCard*> out;
     for (int i = 0; i < _resList->count(); ++i) {
-        if (auto* c = qobject_cast<host::ReservationCard*>(_resList->itemAt(i)->widget())) out << c;
+        if (auto* c = qobject_cast<hoststand::ReservationCard*>(_resList->itemAt(i)->widget())) out << c;
     }
     return out;
 }
@@ -227,7 +227,7 @@ QStringList HostScreen::reservationOutline() const {
     QStringList out;
     for (int i = 0; i < _resList->count(); ++i) {
         QWidget* w = _resList->itemAt(i)->widget();
-        if (auto* c = qobject_cast<host::ReservationCard*>(w)) {
+        if (auto* c = qobject_cast<hoststand::ReservationCard*>(w)) {
             out << c->reservation().name;
         } else if (auto* t = qobject_cast<ui::Text*>(w)) {
             out << t->text();

@@ -23,11 +23,11 @@ template <class Key, class W>
 class KeyedChildren;
 }
 
-namespace host {
+namespace hoststand {
 class EmptyView;
 class ReservationCard;
 class WaitlistView;
-}  // namespace host
+}  // namespace hoststand
 
 // The host stand: today's and coming reservations, and the waiting list.
 class HostScreen : public ui::Page {
@@ -36,11 +36,11 @@ public:
     explicit HostScreen(Container& container, QWidget* parent = nullptr);
     ~HostScreen() override;
 
-    QList<host::ReservationCard*> reservationCards() const;
+    QList<hoststand::ReservationCard*> reservationCards() const;
     // "Hoy" and "Mañana" headers and the cards' names, in the order shown.
     QStringList reservationOutline() const;
-    host::EmptyView* reservationsEmpty() const { return _resEmpty; }
-    host::WaitlistView* waitlist() const { return _waitlist; }
+    hoststand::EmptyView* reservationsEmpty() const { return _resEmpty; }
+    hoststand::WaitlistView* waitlist() const { return _waitlist; }
     // Why a stored list could not be read (empty while both read well).
     QString listError() const;
     void showTab(int index);
@@ -59,12 +59,12 @@ private:
     ui::Text* _error;
     QStackedWidget* _pages;
     TabIcons* _tabIcons;
-    host::EmptyView* _resEmpty;
+    hoststand::EmptyView* _resEmpty;
     QWidget* _resScroll;
     QVBoxLayout* _resList;
     // Cards stay while their reservation does, so an open table picker survives the clock.
     std::unique_ptr<ui::KeyedChildren<QString, QWidget>> _resItems;
-    host::WaitlistView* _waitlist;
+    hoststand::WaitlistView* _waitlist;
 };
 
 }  // namespace qv

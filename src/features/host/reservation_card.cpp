@@ -18,7 +18,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace qv::host {
+namespace qv::hoststand {
 
 ReservationCard::ReservationCard(Container& container, QWidget* parent) : ui::Card(parent), _container(container) {
     auto* column = new QVBoxLayout(this);
@@ -189,4 +189,4 @@ void ReservationCard::whatsapp() {
     _container.read(ui::urlLauncherProvider).open(ChatLink::to(r.phone.value_or(QString()), message));
 }
 
-}  // namespace qv::host
+}  // namespace qv::hoststand

@@ -20,7 +20,7 @@ class Pill;
 class Text;
 }  // namespace ui
 
-namespace host {
+namespace hoststand {
 
 // One reservation at the host stand: time and party, who and what, its state (or how late it
 // is) and the actions for a coming party.
@@ -64,5 +64,5 @@ private:
     ui::FlowLayout* _actions;
 };
 
-}  // namespace host
+}  // namespace hoststand
 }  // namespace qv

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace qv::host {
+namespace qv::hoststand {
 
 QList<db::DiningTable> TablePickerDialog::offered(const QList<db::DiningTable>& tables, qint64 partySize) {
     QList<db::DiningTable> free;
@@ -63,4 +63,4 @@ QCoro::Task<std::optional<db::DiningTable>> TablePickerDialog::pick(QWidget* scr
     co_return tables.value(chosen.toInt());
 }
 
-}  // namespace qv::host
+}  // namespace qv::hoststand

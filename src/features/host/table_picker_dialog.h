@@ -13,7 +13,7 @@ namespace qv {
 
 class Container;
 
-namespace host {
+namespace hoststand {
 
 // "¿En qué mesa?": the free tables for a party, those big enough first, fewer seats first.
 class TablePickerDialog {
@@ -25,5 +25,5 @@ public:
     static QString optionText(const db::DiningTable& table, qint64 partySize);
 };
 
-}  // namespace host
+}  // namespace hoststand
 }  // namespace qv

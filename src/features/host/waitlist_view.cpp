@@ -22,7 +22,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace qv::host {
+namespace qv::hoststand {
 
 // One waiting party; its buttons act on the entry it shows now.
 class WaitlistRow : public ui::Card {
@@ -166,6 +166,6 @@ void WaitlistView::notify(const WaitlistEntry& entry) {
     setStatus(entry, waitlistStatus::avisado);
 }
 
-}  // namespace qv::host
+}  // namespace qv::hoststand
 
 #include "waitlist_view.moc"

@@ -21,7 +21,7 @@ class KeyedChildren;
 class Text;
 }
 
-namespace host {
+namespace hoststand {
 
 class WaitlistRow;
 
@@ -54,5 +54,5 @@ private:
     std::unique_ptr<ui::KeyedChildren<std::pair<QString, int>, WaitlistRow>> _rows;
 };
 
-}  // namespace host
+}  // namespace hoststand
 }  // namespace qv

@@ -326,44 +326,28 @@ namespace {
 
 using Refused = CheckoutModel::RefusedField;
 
-// The till refuses the first line, in order, whose method needs a reference left blank or whose
-// cash received falls short; the checkout finds that field from the refusal, and no field for
-// any other refusal.
-TEST(CheckoutModel, FindsTheFieldALineRefusalIsAbout) {
-    const QString card = "El pago con Tarjeta necesita número de referencia.";
-    const QString transfer = "El pago con Transferencia necesita número de referencia.";
-    const QString shortCash = "Lo recibido en efectivo no alcanza para ese pago.";
+// The till names the refused payment by its place among those sent, one per line in order; the
+// checkout finds that line's field, and none when the refusal names no payment or no line is there.
+TEST(CheckoutModel, FindsTheFieldOfTheRefusedPayment) {
     CheckoutModel m = model({item("a", 30000)});
     m.splitEqually(3);
     ASSERT_EQ(m.lines().size(), 3);
     const int first = m.lines()[0].key, second = m.lines()[1].key, third = m.lines()[2].key;
-    m.line(second)->methodId = 2;  // Tarjeta
-    m.line(third)->methodId = 3;   // Transferencia
-    EXPECT_EQ(m.refusedField(card), (Refused{second, Refused::Reference}));
-    // Only the first blank one is refused: a refusal naming the later method is about nothing here.
-    EXPECT_EQ(m.refusedField(transfer), std::nullopt);
-    m.line(second)->reference = "  ";  // blank still
-    EXPECT_EQ(m.refusedField(card), (Refused{second, Refused::Reference}));
-    m.line(second)->reference = "A1";
-    EXPECT_EQ(m.refusedField(transfer), (Refused{third, Refused::Reference}));
-    EXPECT_EQ(m.refusedField(shortCash), std::nullopt);
-    m.line(third)->reference = "T9";
-    EXPECT_EQ(m.refusedField(transfer), std::nullopt);
-
-    // The first line carries the tip: L 100.00 plus 10 % of L 300.00 is not covered by L 125.
-    m.setTipPercent(10);
-    m.line(first)->received = "125";
-    EXPECT_EQ(m.refusedField(shortCash), (Refused{first, Refused::Received}));
-    m.line(first)->received = "130";
-    EXPECT_EQ(m.refusedField(shortCash), std::nullopt);
-    // Lines are checked in order: the first line's short cash comes before the second's blank
-    // reference.
-    m.line(first)->received = "50";
-    m.line(second)->reference = "";
-    EXPECT_EQ(m.refusedField(shortCash), (Refused{first, Refused::Received}));
-    EXPECT_EQ(m.refusedField(card), std::nullopt);
-    EXPECT_EQ(m.refusedField("Se agotó el rango de facturación de esta caja. Hay que registrar uno nuevo en el panel."),
-              std::nullopt);
+    const struct {
+        std::optional<RefusedPayment> payment;
+        std::optional<Refused> field;
+    } cases[] = {
+        {RefusedPayment{0, RefusedPayment::Received}, Refused{first, Refused::Received}},
+        {RefusedPayment{1, RefusedPayment::Reference}, Refused{second, Refused::Reference}},
+        {RefusedPayment{2, RefusedPayment::Reference}, Refused{third, Refused::Reference}},
+        {RefusedPayment{3, RefusedPayment::Reference}, std::nullopt},
+        {RefusedPayment{-1, RefusedPayment::Received}, std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(m.refusedField(c.payment), c.field);
+    // The keys follow the lines: with the second line gone, the second payment is the third line.
+    m.removeLine(second);
+    EXPECT_EQ(m.refusedField(RefusedPayment{1, RefusedPayment::Reference}), (Refused{third, Refused::Reference}));
 }
 
 }  // namespace

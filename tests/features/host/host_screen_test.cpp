@@ -36,7 +36,7 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
-using qv::host::ReservationCard;
+using qv::hoststand::ReservationCard;
 using qv::test::await;
 using qv::test::waitUntil;
 
@@ -259,7 +259,7 @@ TEST_F(HostFixture, AddingAPartyToTheWaitingList) {
     EXPECT_TRUE(screen->waitlist()->emptyView()->isVisible());
     screen->openAddDialog();
     ASSERT_TRUE(waitUntil([&] { return ui::OverlayPanel::topmost(&h.window) != nullptr; }));
-    auto* dialog = qobject_cast<host::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window));
+    auto* dialog = qobject_cast<hoststand::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->partySize()->value(), 2);
     EXPECT_EQ(dialog->quotedMinutes(), 15);
@@ -279,7 +279,7 @@ TEST_F(HostFixture, AddingAPartyToTheWaitingList) {
     QTest::mouseClick(dialog->quotedChips()[3], Qt::LeftButton);
     EXPECT_EQ(dialog->quotedMinutes(), 30);
     ASSERT_TRUE(dialog->addButton()->isEnabled());
-    QPointer<host::AddWaitlistDialog> guard(dialog);
+    QPointer<hoststand::AddWaitlistDialog> guard(dialog);
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     if (guard) {
         EXPECT_FALSE(dialog->addButton()->isEnabled());
@@ -309,7 +309,7 @@ TEST_F(HostFixture, AnotarInTheDemonstrationShowsThePartyAndNoSyncError) {
     ASSERT_EQ(screen->tabBar()->currentIndex(), 0);
     QTest::mouseClick(screen->floatingButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return ui::OverlayPanel::topmost(&h.window) != nullptr; }));
-    auto* dialog = qobject_cast<host::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window));
+    auto* dialog = qobject_cast<hoststand::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window));
     ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->nameField()->lineEdit(), "Familia Reyes");
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
@@ -332,8 +332,8 @@ TEST_F(HostFixture, TheWaitChipsShowTheirWholeLabels) {
     // Styled as the program is from its start (the pictures apply the theme's style sheet).
     h.screenshots("host_waitlist_dialog");
     screen->openAddDialog();
-    host::AddWaitlistDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<host::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window))); }));
+    hoststand::AddWaitlistDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<hoststand::AddWaitlistDialog*>(ui::OverlayPanel::topmost(&h.window))); }));
     // Once the opening animation has brought every chip inside the dialog.
     EXPECT_TRUE(waitUntil([&] {
         for (ui::Chip* chip : dialog->quotedChips())
@@ -379,7 +379,7 @@ TEST_F(HostFixture, APartyWrittenDownByAClockAheadHasWaitedNoTime) {
     auto* screen = open();
     screen->showTab(1);
     ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 1; }));
-    EXPECT_EQ(host::WaitlistView::subtitleOf(screen->waitlist()->rows()[0])->text(), "Espera 0 de 15 min");
+    EXPECT_EQ(hoststand::WaitlistView::subtitleOf(screen->waitlist()->rows()[0])->text(), "Espera 0 de 15 min");
 }
 
 TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
@@ -394,11 +394,11 @@ TEST_F(HostFixture, WaitingPartiesAreToldSeatedOrGone) {
     ASSERT_TRUE(waitUntil([&] { return screen->waitlist()->rows().size() == 3; }));
     EXPECT_EQ(screen->tabBar()->tabText(1), "Lista de espera (3)");
     const auto rows = screen->waitlist()->rows();
-    EXPECT_EQ(host::WaitlistView::subtitleOf(rows[0])->text(), "Espera 20 de 15 min");
-    EXPECT_EQ(host::WaitlistView::subtitleOf(rows[0])->palette().color(QPalette::WindowText), ThemeController::current().colors.error);
-    EXPECT_EQ(host::WaitlistView::subtitleOf(rows[1])->text(), "Espera 15 de 15 min");
-    EXPECT_NE(host::WaitlistView::subtitleOf(rows[1])->palette().color(QPalette::WindowText), ThemeController::current().colors.error);
-    EXPECT_EQ(host::WaitlistView::subtitleOf(rows[2])->text(), QString::fromUtf8("Espera 5 de 15 min · ya se le avisó · cumpleaños"));
+    EXPECT_EQ(hoststand::WaitlistView::subtitleOf(rows[0])->text(), "Espera 20 de 15 min");
+    EXPECT_EQ(hoststand::WaitlistView::subtitleOf(rows[0])->palette().color(QPalette::WindowText), ThemeController::current().colors.error);
+    EXPECT_EQ(hoststand::WaitlistView::subtitleOf(rows[1])->text(), "Espera 15 de 15 min");
+    EXPECT_NE(hoststand::WaitlistView::subtitleOf(rows[1])->palette().color(QPalette::WindowText), ThemeController::current().colors.error);
+    EXPECT_EQ(hoststand::WaitlistView::subtitleOf(rows[2])->text(), QString::fromUtf8("Espera 5 de 15 min · ya se le avisó · cumpleaños"));
 
     auto tap = [&](int row, const QString& tooltip) {
         for (auto* b : screen->waitlist()->rows()[row]->findChildren<ui::IconButton*>())
@@ -440,14 +440,14 @@ TEST_F(HostFixture, TheClockUpdatesWaitingRowsInPlaceSoATapStillLands) {
     // The 30 s tick: the minutes move on, the rows and their buttons are the same widgets.
     standNow = clockNow.addSecs(2 * 60);
     ASSERT_TRUE(waitUntil([&] {
-        return host::WaitlistView::subtitleOf(screen->waitlist()->rows()[0])->text() == "Espera 7 de 15 min";
+        return hoststand::WaitlistView::subtitleOf(screen->waitlist()->rows()[0])->text() == "Espera 7 de 15 min";
     }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (int i = 0; i < 4; ++i) {
         ASSERT_FALSE(before[i].isNull()) << i;
         EXPECT_EQ(screen->waitlist()->rows()[i], before[i].data()) << i;
     }
-    EXPECT_EQ(host::WaitlistView::subtitleOf(before[3])->text(), "Espera 3 de 15 min");
+    EXPECT_EQ(hoststand::WaitlistView::subtitleOf(before[3])->text(), "Espera 3 de 15 min");
 
     QTest::mouseClick(seated, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return storedWaitlist()[3].status == "sentado"; }));

@@ -206,9 +206,11 @@ QHash<qint64, PaymentMethod> checkMethods(Tx& tx, const QList<PaymentInput>& pay
         const auto m = methods.constFind(p.methodId);
         if (m == methods.constEnd()) throw CashierException(unknownMethod);
         if (m->requiresReference && p.reference.trimmed().isEmpty())
-            throw CashierException(QStringLiteral("El pago con %1 necesita número de referencia.").arg(m->name));
+            throw CashierException(QStringLiteral("El pago con %1 necesita número de referencia.").arg(m->name),
+                                   RefusedPayment{i, RefusedPayment::Reference});
         const qint64 owed = fitting(CheckedCents(p.amountCents) + (i == 0 ? tipCents : 0));
-        if (p.receivedCents && *p.receivedCents < owed) throw CashierException(receivedShort);
+        if (p.receivedCents && *p.receivedCents < owed)
+            throw CashierException(receivedShort, RefusedPayment{i, RefusedPayment::Received});
     }
     return methods;
 }

@@ -62,10 +62,12 @@ TEST_F(CashierCharge, PaymentChecksGiveTheirExactMessagesInOrderAndWriteNothing)
     setRange(range(5, 10));
     const QString before = snapshot();
 
+    using P = RefusedPayment;
     const struct {
         QList<PaymentInput> payments;
         qint64 tip;
         const char* message;
+        std::optional<RefusedPayment> payment = std::nullopt;  // the payment and field the refusal is about
     } cases[] = {
         {{}, 0, "Agrega al menos una forma de pago."},
         {{{cash, 10100}, {cash, -100}}, 0, "Los montos de los pagos no pueden ser negativos."},
@@ -74,17 +76,34 @@ TEST_F(CashierCharge, PaymentChecksGiveTheirExactMessagesInOrderAndWriteNothing)
         {{{cash, 10250}}, 0, "Los pagos exceden la factura por L 2.50."},
         {{{cash, 5}, {card, 5, std::nullopt, "R"}}, 0, "Faltan L 99.90 por cubrir."},
         {{{99, 10000}}, 0, "Forma de pago desconocida."},
-        {{{card, 10000, std::nullopt, "   "}}, 0, "El pago con Tarjeta necesita número de referencia."},
+        {{{card, 10000, std::nullopt, "   "}}, 0, "El pago con Tarjeta necesita número de referencia.", P{0, P::Reference}},
         // The first failing payment decides.
-        {{{transfer, 5000}, {99, 5000}}, 0, "El pago con Transferencia necesita número de referencia."},
+        {{{transfer, 5000}, {99, 5000}}, 0, "El pago con Transferencia necesita número de referencia.",
+         P{0, P::Reference}},
         {{{cash, 5000, 5000}, {99, 5000}}, 0, "Forma de pago desconocida."},
-        {{{cash, 10000, 9999}}, 0, "Lo recibido en efectivo no alcanza para ese pago."},
-        {{{card, 10000, 9000, "V-1"}}, 0, "Lo recibido en efectivo no alcanza para ese pago."},
+        {{{cash, 5000, 5000}, {card, 2000}, {transfer, 3000}}, 0, "El pago con Tarjeta necesita número de referencia.",
+         P{1, P::Reference}},
+        {{{cash, 10000, 9999}}, 0, "Lo recibido en efectivo no alcanza para ese pago.", P{0, P::Received}},
+        {{{card, 10000, 9000, "V-1"}}, 0, "Lo recibido en efectivo no alcanza para ese pago.", P{0, P::Received}},
         // The tip rides on the first payment, so what is received must cover it too.
-        {{{cash, 10000, 10499}}, 500, "Lo recibido en efectivo no alcanza para ese pago."},
-        {{{cash, 4000, 4500}, {cash, 6000, 5999}}, 500, "Lo recibido en efectivo no alcanza para ese pago."},
+        {{{cash, 10000, 10499}}, 500, "Lo recibido en efectivo no alcanza para ese pago.", P{0, P::Received}},
+        {{{cash, 4000, 4500}, {cash, 6000, 5999}}, 500, "Lo recibido en efectivo no alcanza para ese pago.",
+         P{1, P::Received}},
+        // A short cash payment before a blank reference is the one refused.
+        {{{cash, 4000, 3000}, {card, 6000}}, 0, "Lo recibido en efectivo no alcanza para ese pago.", P{0, P::Received}},
     };
-    for (const auto& c : cases) EXPECT_EQ(refused("o1", {l}, c.payments, c.tip), c.message) << c.message;
+    for (const auto& c : cases) {
+        std::optional<RefusedPayment> payment;
+        QString message = QStringLiteral("<accepted>");
+        try {
+            await(repo.charge("o1", {l}, c.payments, session, c.tip, QString(), QString()));
+        } catch (const CashierException& e) {
+            message = e.message;
+            payment = e.payment;
+        }
+        EXPECT_EQ(message, c.message) << c.message;
+        EXPECT_EQ(payment, c.payment) << c.message;
+    }
     EXPECT_EQ(snapshot(), before);
 }
 
