@@ -4,7 +4,7 @@
 // Goal: every event published, no stall over 100 ms, growth under 128 MB.
 // Baseline in the same run: the same burst read by a bare QWebSocket that does nothing with the
 // messages. The time of each is the client thread's CPU time over the burst (the wall time is the
-// burst's own pace); prints the ratio last.
+// burst's own pace); prints the ratio per event received last.
 
 #include "core/data/remote/http_sync_api.h"
 #include "core/data/remote/realtime_client.h"
@@ -191,11 +191,16 @@ int main(int argc, char** argv) {
     const double ours = reporter.ms("BM_BurstOfLargeEvents/iterations:1/manual_time");
     const double bare = reporter.ms("BM_BareSocketBurst/iterations:1/manual_time");
     std::cout << "\nbaseline: the same burst read by a bare QWebSocket that does nothing with the messages; "
-                 "time is the client thread's CPU time over the burst\n";
-    std::cout << "events received (median): " << medianOf(receivedBy["BM_BurstOfLargeEvents"]) << " of " << messages
-              << ", bare socket " << medianOf(receivedBy["BM_BareSocketBurst"]) << " (with the greeting)\n";
-    if (ours > 0 && bare > 0)
-        std::cout << "burst of 1,918 events of 0.9 MB: " << ours << " ms, bare socket " << bare << " ms, ratio " << ours / bare << "\n";
+                 "time is the client thread's CPU time over the burst, compared per event received\n";
+    const int oursEvents = medianOf(receivedBy["BM_BurstOfLargeEvents"]);
+    const int bareEvents = medianOf(receivedBy["BM_BareSocketBurst"]);
+    std::cout << "events received (median): " << oursEvents << " of " << messages << ", bare socket " << bareEvents
+              << " (with the greeting)\n";
+    // Per message received, so a client that drops what it cannot read does not look cheap.
+    if (ours > 0 && bare > 0 && oursEvents > 0 && bareEvents > 0)
+        std::cout << "burst of 1,918 events of 0.9 MB: " << ours << " ms, bare socket " << bare << " ms; per event "
+                  << ours / oursEvents << " ms, bare " << bare / bareEvents << " ms, ratio "
+                  << (ours / oursEvents) / (bare / bareEvents) << "\n";
     benchmark::Shutdown();
     return 0;
 }
