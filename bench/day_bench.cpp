@@ -3,6 +3,9 @@
 // day: "direct", where every terminal talks to the server all day, and "hub", where the server is
 // down from the second table until the close and the terminals share operations over the
 // cashier's LAN hub. Each step is timed; the iteration time is the day's total.
+// Baseline in the same run: the direct day, the cheapest way to serve the same day through the same
+// screens (no hub between the terminals). The data paths under the screens are measured against raw
+// sqlite3 by order_flow_bench, charge_bench and kitchen_bench. Prints the hub day's ratio last.
 
 #include "e2e/day_steps.h"
 
@@ -198,6 +201,10 @@ int main(int argc, char** argv) {
         if (!total.empty())
             std::printf("%-64s %10.1f   slowest screen step %.1f ms\n\n", (mode + " | total").c_str(), median(total), worstUi);
     }
+    const double direct = median(samples["direct | total"]), viaHub = median(samples["hub | total"]);
+    std::printf("baseline: the same day with every terminal talking to the server directly (no hub)\n");
+    if (direct > 0 && viaHub > 0)
+        std::printf("the day over the hub: %.1f ms, direct %.1f ms, ratio %.2f\n", viaHub, direct, viaHub / direct);
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,10 @@
 // addresses for 30 s while a terminal exchanges every 3 s with fresh connections; it reports
 // the exchanges that succeeded, the longest stall of the hub's thread (the cashier's screen)
 // and how much the process grew.
+// Baselines in the same run: the direct application for the flow and the catch-up; the exchange with
+// nothing pending for the one with 10,000 pending; and a bare HTTP round trip on loopback (a
+// QTcpServer writing a fixed answer, a QNetworkAccessManager asking) for the empty exchange.
+// Prints the ratios last.
 
 #include "core/hub/http_hub_client.h"
 
@@ -18,9 +22,16 @@
 #include "support/connection_flood.h"
 #include "support/lan_terminal.h"
 
+#include "bench_support.h"
+
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <QCoreApplication>
@@ -103,7 +114,7 @@ void BM_CatchUpInOneExchange(benchmark::State& state) {
     test::LanTerminal hub("C1"), reader("M1");
     reader.useHub(hub.serve());
     test::await(hub.store.accept(operations(behind), false));
-    for (auto _ : state) QCoro::waitFor(reader.lan.exchange());
+    for (auto _ : state) test::await(reader.lan.exchange());
     const qint64 lines = test::await(reader.db->count(reader.db->orderItems()));
     if (lines != behind / 2) state.SkipWithError("the reader did not catch up in one exchange");
     state.counters["ops_per_s"] = benchmark::Counter(double(behind), benchmark::Counter::kIsRate);
@@ -125,7 +136,7 @@ void BM_ExchangeWithTenThousandPending(benchmark::State& state) {
         }
     }));
     reader.exchange();
-    for (auto _ : state) QCoro::waitFor(reader.lan.exchange());
+    for (auto _ : state) test::await(reader.lan.exchange());
 }
 
 void BM_EmptyExchange(benchmark::State& state) {
@@ -135,6 +146,43 @@ void BM_EmptyExchange(benchmark::State& state) {
     reader.exchange();
     reader.exchange();
     for (auto _ : state) test::await(reader.lan.exchange());
+}
+
+// The least an exchange with nothing new can cost: one HTTP request and its answer on a kept-alive
+// loopback connection, the answer written without reading anything.
+void BM_BareHttpRoundTrip(benchmark::State& state) {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) return state.SkipWithError("cannot listen on 127.0.0.1");
+    const QByteArray body = R"({"ops":[],"next":0})";
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            auto pending = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, pending, &answer] {
+                pending->append(socket->readAll());
+                while (pending->contains("\r\n\r\n")) {
+                    pending->remove(0, pending->indexOf("\r\n\r\n") + 4);
+                    socket->write(answer);
+                }
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/hub/ops?since=0").arg(server.serverPort())));
+    request.setRawHeader("X-Hub-Key", "clave-del-local");
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(30000);
+    for (auto _ : state) {
+        QNetworkReply* reply = nam.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) loop.exec();
+        const bool ok = reply->error() == QNetworkReply::NoError && reply->readAll() == body;
+        reply->deleteLater();
+        if (!ok) return state.SkipWithError("the bare round trip failed");
+    }
 }
 
 qint64 residentBytes() {
@@ -214,6 +262,7 @@ BENCHMARK(BM_DirectApply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_CatchUpInOneExchange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EmptyExchange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ExchangeWithTenThousandPending)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareHttpRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char** argv) {
     // A flooding process of the flood case: 32 addresses, until its time is spent.
@@ -230,7 +279,25 @@ int main(int argc, char** argv) {
     tzset();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchkit::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double flow = reporter.ms("BM_PostToApplied/iterations:1/real_time");
+    const double direct = reporter.ms("BM_DirectApply/10000/iterations:1/real_time");
+    const double catchUp = reporter.ms("BM_CatchUpInOneExchange/iterations:1/real_time");
+    const double direct20k = reporter.ms("BM_DirectApply/20000/iterations:1/real_time");
+    const double pending = reporter.ms("BM_ExchangeWithTenThousandPending/min_time:1.000/real_time");
+    const double empty = reporter.ms("BM_EmptyExchange/min_time:1.000/real_time");
+    const double bare = reporter.ms("BM_BareHttpRoundTrip/min_time:1.000/real_time");
+    std::cout << "\nbaselines: the same operations applied directly in transactions of 500, no hub; the exchange "
+                 "with nothing pending; a bare HTTP round trip on loopback\n";
+    auto line = [](const char* what, double ours, const char* baseline, double base) {
+        if (ours > 0 && base > 0)
+            std::cout << what << ": " << ours << " ms, " << baseline << " " << base << " ms, ratio " << ours / base << "\n";
+    };
+    line("10,000 operations posted and applied", flow, "applied directly", direct);
+    line("catching up 20,000 in one exchange", catchUp, "applied directly", direct20k);
+    line("exchange with 10,000 pending", pending, "with nothing pending", empty);
+    line("exchange with nothing new", empty, "bare HTTP round trip", bare);
     benchmark::Shutdown();
     return 0;
 }
