@@ -33,7 +33,9 @@ inline void requireWait(bool met, const char* what) {
 
 // Handles the layout requests and style changes posted so far, and those they post in turn, until
 // a round finds every layout under `root` done: geometry and pixels read afterwards are final.
-[[nodiscard]] inline bool layoutsDone(QWidget* root, int timeoutMs = 5000) {
+// A screen still being filled (a database answer on its way) keeps asking for layouts; on a loaded,
+// sanitized machine that lasts seconds, so the cap only guards against a layout that never settles.
+[[nodiscard]] inline bool layoutsDone(QWidget* root, int timeoutMs = 30000) {
     return waitUntil(
         [root] {
             QCoreApplication::sendPostedEvents();
